@@ -1,0 +1,12 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace monitor {
+
+// Potential score of a token from 0 to 100. Reads the record only; throws
+// ConversionError for a value that the score cannot read outside its guarded
+// step.
+double compute_token_score_100(const nlohmann::json& record);
+
+}  // namespace monitor

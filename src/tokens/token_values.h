@@ -1,0 +1,46 @@
+#pragma once
+
+// The rules by which every part of the monitor reads values out of a token
+// record: conversions, truth, equality with 1, ordering and text form.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace monitor {
+
+// The one failure of value handling; its message says which value failed.
+struct ConversionError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Integer of a number (reals truncate toward zero), a boolean or a decimal
+// integer text ("  +1_000 "); anything else throws ConversionError.
+std::int64_t coerce_int(const nlohmann::json& value);
+
+// Double of a number, a boolean or a numeric text (decimal with optional
+// exponent, or inf/infinity/nan in any case); anything else throws.
+double coerce_float(const nlohmann::json& value);
+
+// False for null, false, 0, 0.0, "", [] and {}; true otherwise. Never throws.
+bool is_truthy(const nlohmann::json& value);
+
+// True for the integer 1, the real 1.0 and true. Never throws.
+bool equals_one(const nlohmann::json& value);
+
+// Value of a number or boolean for an ordering comparison or an addition,
+// without conversion; anything else throws ConversionError.
+double ordering_value(const nlohmann::json& value);
+
+// Text of a value for display: strings as they are, integers plainly, reals
+// in the shortest form that reads back ("12.0", "1e-05", "1.5e+16").
+std::string text_form(const nlohmann::json& value);
+
+// Member `key` of `record`, or `fallback` when the key is absent (a present
+// null is returned as null). A record that is not an object has no members.
+const nlohmann::json& field_or(
+    const nlohmann::json& record, const char* key, const nlohmann::json& fallback);
+
+}  // namespace monitor
