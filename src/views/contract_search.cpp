@@ -1,0 +1,98 @@
+#include "views/contract_search.h"
+
+#include <QLineEdit>
+
+#include <utility>
+
+#include "tokens/token_values.h"
+#include "views/code_points.h"
+
+namespace monitor {
+
+namespace {
+
+constexpr qsizetype SEARCH_KEY_LENGTH = 42;
+constexpr qsizetype KEY_HEAD_IN_MESSAGE = 8;
+const nlohmann::json NO_NAME = nullptr;
+
+// The found message names the token: its name text, the text form of a name
+// that is not a text, or the head of the key when the record has no name.
+QString found_name(const nlohmann::json& record, const QString& key)
+{
+    if (!record.is_object() || !record.contains("name"))
+        return first_code_points(key, KEY_HEAD_IN_MESSAGE);
+    const nlohmann::json& name = field_or(record, "name", NO_NAME);
+    if (name.is_string())
+        return QString::fromStdString(name.get<std::string>());
+    return QString::fromStdString(text_form(name));
+}
+
+}  // namespace
+
+ContractSearch::ContractSearch(TokenStore& store, QLineEdit& search_input, StatusSink& status,
+    std::function<void()> update_display)
+    : store_(store)
+    , search_input_(search_input)
+    , status_(status)
+    , update_display_(std::move(update_display))
+{
+}
+
+std::optional<QString> ContractSearch::search_key(const QString& typed)
+{
+    // QString::trimmed drops exactly the characters Unicode calls white space.
+    const QString key = typed.trimmed().toLower();
+    if (!key.startsWith(QStringLiteral("0x")) || code_point_count(key) != SEARCH_KEY_LENGTH)
+        return std::nullopt;
+    return key;
+}
+
+TokenRecord ContractSearch::find_in_pool(const TokenStore::RecordPool& pool, const QString& key)
+{
+    const std::string exact = key.toStdString();
+    if (const auto hit = pool.find(exact); hit != pool.end())
+        return hit->second;
+    // The pool keeps addresses as received, often with capital letters; a
+    // search is rare enough for a scan.
+    const std::string* best_key = nullptr;
+    const TokenRecord* best = nullptr;
+    for (const auto& [address, record] : pool) {
+        if (QString::fromStdString(address).toLower() != key)
+            continue;
+        if (!best_key || address < *best_key) {
+            best_key = &address;
+            best = &record;
+        }
+    }
+    return best ? *best : TokenRecord();
+}
+
+void ContractSearch::handle_search()
+{
+    const std::optional<QString> key = search_key(search_input_.text());
+    if (!key) {
+        status_.show_temp_status(QStringLiteral("请输入有效的合约地址!"), 3000);
+        return;
+    }
+    TokenRecord found = find_in_pool(store_.all_tokens_pool(), *key);
+    if (!found) {
+        status_.show_temp_status(QStringLiteral("内存池中暂未找到该代币，请等待数据更新..."), 3000);
+        return;
+    }
+    const QString name = found_name(*found, *key);
+    store_.set_search_result_token(std::move(found));
+    update_display_();
+    status_.show_temp_status(QStringLiteral("已找到并置顶: ") + name);
+}
+
+void ContractSearch::handle_clear_search()
+{
+    search_input_.clear();
+    if (!store_.search_result_token())
+        return;
+    store_.set_search_result_token(nullptr);
+    update_display_();
+    status_.show_temp_status(QStringLiteral("已清除查找结果"));
+}
+
+}  // namespace monitor

@@ -1,0 +1,120 @@
+#include "views/new_token_table.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QHeaderView>
+
+#include "tokens/token_values.h"
+#include "views/address_cell.h"
+#include "views/colors.h"
+#include "views/creation_time.h"
+#include "views/token_links.h"
+
+namespace monitor {
+
+namespace {
+
+const nlohmann::json ABSENT_TEXT = nullptr;
+const nlohmann::json ABSENT_CREATE_TIME = 0;
+const nlohmann::json EMPTY_RECORD = nlohmann::json::object();
+
+// Name and symbol: empty when absent or null, text as it came, any other
+// value in its text form.
+QString field_text(const nlohmann::json& record, const char* key)
+{
+    const nlohmann::json& value = field_or(record, key, ABSENT_TEXT);
+    if (value.is_null())
+        return QString();
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(text_form(value));
+}
+
+QTableWidgetItem* centered_item(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+QTableWidgetItem* link_item(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setForeground(QBrush(COLOR_BLUE_LINK));
+    QFont font = item->font();
+    font.setUnderline(true);
+    item->setFont(font);
+    return item;
+}
+
+}  // namespace
+
+NewTokenTable::NewTokenTable(StatusSink& status, QWidget* parent)
+    : QTableWidget(parent)
+    , status_(status)
+{
+    setColumnCount(5);
+    setHorizontalHeaderLabels({ QStringLiteral("名称"), QStringLiteral("符号"),
+        QStringLiteral("合约地址"), QStringLiteral("创建时间"), QStringLiteral("独家") });
+    QHeaderView* header = horizontalHeader();
+    header->setSectionResizeMode(COLUMN_NAME, QHeaderView::Fixed);
+    header->setSectionResizeMode(COLUMN_SYMBOL, QHeaderView::Fixed);
+    header->setSectionResizeMode(COLUMN_ADDRESS, QHeaderView::Stretch);
+    header->setSectionResizeMode(COLUMN_CREATED, QHeaderView::Fixed);
+    header->setSectionResizeMode(COLUMN_EXCLUSIVE, QHeaderView::Fixed);
+    setColumnWidth(COLUMN_NAME, 100);
+    setColumnWidth(COLUMN_SYMBOL, 70);
+    setColumnWidth(COLUMN_CREATED, 83);
+    setColumnWidth(COLUMN_EXCLUSIVE, 50);
+    connect(this, &QTableWidget::cellClicked, this, &NewTokenTable::handle_left_table_click);
+}
+
+CellReadError NewTokenTable::refresh_left_table(const TokenStore::RecordList& new_tokens_list)
+{
+    displayed_new_tokens_.assign(new_tokens_list.begin(), new_tokens_list.end());
+    setRowCount(static_cast<int>(displayed_new_tokens_.size()));
+    CellReadError first_error;
+    for (int row = 0; row < rowCount(); ++row) {
+        const TokenRecord& record = displayed_new_tokens_[static_cast<std::size_t>(row)];
+        draw_row(row, record ? *record : EMPTY_RECORD, first_error);
+    }
+    return first_error;
+}
+
+void NewTokenTable::draw_row(int row, const nlohmann::json& record, CellReadError& first_error)
+{
+    setItem(row, COLUMN_NAME, link_item(field_text(record, "name")));
+    setItem(row, COLUMN_SYMBOL, new QTableWidgetItem(field_text(record, "symbol")));
+    show_address(row, field_text(record, "contractAddress"));
+
+    const auto created = read_cell_value(first_error,
+        [&] { return coerce_int(field_or(record, "createTime", ABSENT_CREATE_TIME)); });
+    setItem(
+        row, COLUMN_CREATED, centered_item(created ? creation_clock_text(*created) : QString()));
+
+    const bool exclusive = equals_one(field_or(record, "exclusive", ABSENT_TEXT));
+    setItem(row, COLUMN_EXCLUSIVE, centered_item(exclusive ? QStringLiteral("✅") : QString()));
+}
+
+// A row keeps its address cell for as long as it exists; only the address
+// that it shows and copies follows the row's token.
+void NewTokenTable::show_address(int row, const QString& full_address)
+{
+    if (auto* cell = dynamic_cast<AddressCell*>(cellWidget(row, COLUMN_ADDRESS))) {
+        cell->set_address(full_address);
+        return;
+    }
+    setCellWidget(row, COLUMN_ADDRESS,
+        new AddressCell(full_address, ADDRESS_PREFIX_LEN,
+            [this](const QString& address) { copy_to_clipboard(address, status_); }));
+}
+
+void NewTokenTable::handle_left_table_click(int row, int column)
+{
+    if (column != COLUMN_NAME || row < 0)
+        return;
+    if (static_cast<std::size_t>(row) < displayed_new_tokens_.size())
+        open_binance_link(displayed_new_tokens_[static_cast<std::size_t>(row)]);
+}
+
+}  // namespace monitor

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <vector>
+
+#include <QTableWidget>
+
+#include "tokens/token_store.h"
+#include "views/cell_read_error.h"
+#include "views/status_sink.h"
+
+namespace monitor {
+
+class AddressCell;
+
+// The left table: the newest tokens, newest first, with name links, symbol,
+// address cell, creation time at UTC+8 and the exclusive mark.
+class NewTokenTable : public QTableWidget {
+public:
+    static constexpr int COLUMN_NAME = 0;
+    static constexpr int COLUMN_SYMBOL = 1;
+    static constexpr int COLUMN_ADDRESS = 2;
+    static constexpr int COLUMN_CREATED = 3;
+    static constexpr int COLUMN_EXCLUSIVE = 4;
+    static constexpr int ADDRESS_PREFIX_LEN = 11;
+
+    // `status` receives the copy confirmations of the address cells.
+    explicit NewTokenTable(StatusSink& status, QWidget* parent = nullptr);
+
+    // Redraws every row from the list. A value that cannot be read blanks its
+    // cell and the refresh goes on; the first such message is returned.
+    CellReadError refresh_left_table(const TokenStore::RecordList& new_tokens_list);
+
+    // A click on a name opens the page of the token that row shows.
+    void handle_left_table_click(int row, int column);
+
+    // The records of the rows as last drawn, row 0 first.
+    const std::vector<TokenRecord>& displayed_new_tokens() const { return displayed_new_tokens_; }
+
+private:
+    void draw_row(int row, const nlohmann::json& record, CellReadError& first_error);
+    void show_address(int row, const QString& full_address);
+
+    StatusSink& status_;
+    std::vector<TokenRecord> displayed_new_tokens_;
+};
+
+}  // namespace monitor

@@ -1,0 +1,37 @@
+#include "views/token_links.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+
+#include "build_settings.h"
+#include "tokens/token_values.h"
+#include "views/code_points.h"
+
+namespace monitor {
+
+QUrl token_page_url(const QString& contract_address)
+{
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(contract_address));
+    return QUrl(
+        QString::fromUtf8(build_settings::TOKEN_PAGE_URL_PREFIX) + encoded, QUrl::TolerantMode);
+}
+
+void open_binance_link(const TokenRecord& token)
+{
+    if (!token)
+        return;
+    const nlohmann::json& address = field_or(*token, "contractAddress", nullptr);
+    if (!is_truthy(address) || !address.is_string())
+        return;
+    QDesktopServices::openUrl(token_page_url(QString::fromStdString(address.get<std::string>())));
+}
+
+void copy_to_clipboard(const QString& text, StatusSink& status)
+{
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    status.show_temp_status(QStringLiteral("合约地址已复制: ") + first_code_points(text, 6)
+        + QStringLiteral("...") + last_code_points(text, 4));
+}
+
+}  // namespace monitor
