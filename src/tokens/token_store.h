@@ -50,6 +50,11 @@ public:
     std::size_t cleanup_token_pool(double now);
 
 private:
+    void take_new_token(const nlohmann::json& element, double now);
+    void apply_update(const nlohmann::json& update, double now);
+    TokenRecord& merge_into_pool(const std::string& address, const nlohmann::json& update);
+    void rescore(const std::string& address, const TokenRecord& record);
+
     RecordList new_tokens_list_;
     AddressSet seen_new_tokens_;
     RecordPool all_tokens_pool_;

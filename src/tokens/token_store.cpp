@@ -1,0 +1,231 @@
+#include "tokens/token_store.h"
+
+#include "tokens/token_score.h"
+#include "tokens/token_values.h"
+
+#include <cstdint>
+
+namespace monitor {
+
+namespace {
+
+const nlohmann::json ABSENT_ZERO = 0;
+const nlohmann::json ABSENT_NULL = nullptr;
+
+// The element's contract address, or nullptr when the element is to be
+// skipped. Only a non-empty string can key the containers: an address that is
+// true but not a string (a number, say) is skipped like a missing one rather
+// than failing the element.
+const std::string* address_of(const nlohmann::json& element)
+{
+    if (!element.is_object())
+        throw ConversionError(
+            std::string("batch element is not an object: ") + element.type_name());
+    const auto hit = element.find("contractAddress");
+    if (hit == element.end() || !hit->is_string())
+        return nullptr;
+    const auto& address = hit->get_ref<const std::string&>();
+    return address.empty() ? nullptr : &address;
+}
+
+void require_array(const nlohmann::json& batch)
+{
+    if (!batch.is_array())
+        throw ConversionError(std::string("batch is not an array: ") + batch.type_name());
+}
+
+// Runs `handle` on each element in order. A ConversionError ends only the
+// element that raised it; its message is collected for the caller to show.
+template <typename Handle>
+std::vector<std::string> for_each_element(const nlohmann::json& batch, Handle handle)
+{
+    require_array(batch);
+    std::vector<std::string> failures;
+    for (const auto& element : batch) {
+        try {
+            handle(element);
+        } catch (const ConversionError& error) {
+            failures.emplace_back(error.what());
+        }
+    }
+    return failures;
+}
+
+void write_arrival_annotations(nlohmann::json& record)
+{
+    record["price_change_state"] = "unchanged";
+    record["buy_change"] = 0;
+}
+
+std::int64_t checked_difference(std::int64_t a, std::int64_t b)
+{
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference))
+        throw ConversionError("countBuy increase beyond 64 bits");
+    return difference;
+}
+
+// buy_change plus a positive increase, keeping the stored number's kind.
+nlohmann::json raised_buy_change(const nlohmann::json& stored, std::int64_t increase)
+{
+    if (stored.is_number_float())
+        return stored.get<double>() + static_cast<double>(increase);
+    if (!stored.is_number() && !stored.is_boolean())
+        throw ConversionError(
+            std::string("cannot add to buy_change of type ") + stored.type_name());
+    std::int64_t raised = 0;
+    if (__builtin_add_overflow(coerce_int(stored), increase, &raised))
+        throw ConversionError("buy_change beyond 64 bits");
+    return raised;
+}
+
+// Adds a rise of countBuy to buy_change; a fall is ignored. A value that
+// cannot be read skips the step silently: the merge still follows.
+void apply_buy_step(nlohmann::json& record, const nlohmann::json& update)
+{
+    const auto incoming = update.find("countBuy");
+    if (incoming == update.end() || incoming->is_null())
+        return;
+    try {
+        const std::int64_t incoming_count = coerce_int(*incoming);
+        const std::int64_t stored_count = coerce_int(field_or(record, "countBuy", ABSENT_ZERO));
+        const std::int64_t increase = checked_difference(incoming_count, stored_count);
+        if (increase > 0)
+            record["buy_change"]
+                = raised_buy_change(field_or(record, "buy_change", ABSENT_ZERO), increase);
+    } catch (const ConversionError&) {
+    }
+}
+
+// Marks the direction of a price move; an equal price leaves the last
+// direction in place until the ranking has shown it.
+void apply_price_step(nlohmann::json& record, const nlohmann::json& update)
+{
+    const auto incoming = update.find("price");
+    const auto stored = record.find("price");
+    if (incoming == update.end() || incoming->is_null() || stored == record.end()
+        || stored->is_null())
+        return;
+    try {
+        const double incoming_price = coerce_float(*incoming);
+        const double stored_price = coerce_float(*stored);
+        if (incoming_price > stored_price)
+            record["price_change_state"] = "up";
+        else if (incoming_price < stored_price)
+            record["price_change_state"] = "down";
+    } catch (const ConversionError&) {
+    }
+}
+
+void merge_keys(nlohmann::json& record, const nlohmann::json& update)
+{
+    auto& target = record.get_ref<nlohmann::json::object_t&>();
+    for (const auto& [key, value] : update.get_ref<const nlohmann::json::object_t&>())
+        target.insert_or_assign(key, value);
+}
+
+bool is_expired(const nlohmann::json& record, double now)
+{
+    if (!equals_one(field_or(record, "progress", ABSENT_NULL)))
+        return false;
+    const nlohmann::json& last_updated = field_or(record, "last_updated", ABSENT_NULL);
+    const double age = last_updated.is_number() ? now - last_updated.get<double>() : 0.0;
+    return age > TOKEN_EXPIRATION_SECONDS;
+}
+
+}  // namespace
+
+std::vector<std::string> TokenStore::handle_new_tokens(const nlohmann::json& batch, double now)
+{
+    return for_each_element(
+        batch, [&](const nlohmann::json& element) { take_new_token(element, now); });
+}
+
+std::vector<std::string> TokenStore::handle_update_tokens(const nlohmann::json& batch, double now)
+{
+    return for_each_element(
+        batch, [&](const nlohmann::json& update) { apply_update(update, now); });
+}
+
+void TokenStore::take_new_token(const nlohmann::json& element, double now)
+{
+    const std::string* address = address_of(element);
+    if (address == nullptr || !seen_new_tokens_.insert(*address).second)
+        return;
+
+    // The one copy of the element: the batch belongs to the caller.
+    auto record = std::make_shared<nlohmann::json>(element);
+    new_tokens_list_.push_front(record);
+    if (new_tokens_list_.size() > MAX_NEW_TOKENS_DISPLAY)
+        new_tokens_list_.pop_back();
+
+    nlohmann::json& fields = *record;
+    fields["last_updated"] = now;
+    write_arrival_annotations(fields);
+    all_tokens_pool_.insert_or_assign(*address, record);
+
+    // A score of 0 leaves an existing candidate entry alone, even when it
+    // still refers to the record this announcement just replaced in the pool.
+    const double score = compute_token_score_100(fields);
+    if (score > 0.0) {
+        fields["score"] = score;
+        right_table_candidates_.insert_or_assign(*address, std::move(record));
+    }
+}
+
+void TokenStore::apply_update(const nlohmann::json& update, double now)
+{
+    const std::string* address = address_of(update);
+    if (address == nullptr)
+        return;
+
+    const TokenRecord& record = merge_into_pool(*address, update);
+    nlohmann::json& fields = *record;
+    fields["last_updated"] = now;
+
+    const double score = compute_token_score_100(fields);
+    if (score > 0.0) {
+        fields["score"] = score;
+        right_table_candidates_.insert_or_assign(*address, record);
+    } else {
+        right_table_candidates_.erase(*address);
+    }
+}
+
+TokenRecord& TokenStore::merge_into_pool(const std::string& address, const nlohmann::json& update)
+{
+    const auto [slot, inserted] = all_tokens_pool_.try_emplace(address);
+    if (!inserted) {
+        nlohmann::json& record = *slot->second;
+        apply_buy_step(record, update);
+        apply_price_step(record, update);
+        merge_keys(record, update);
+        return slot->second;
+    }
+    // Unknown address: the update itself becomes the record.
+    try {
+        slot->second = std::make_shared<nlohmann::json>(update);
+    } catch (...) {
+        all_tokens_pool_.erase(slot);
+        throw;
+    }
+    write_arrival_annotations(*slot->second);
+    return slot->second;
+}
+
+std::size_t TokenStore::cleanup_token_pool(double now)
+{
+    std::size_t removed = 0;
+    for (auto entry = all_tokens_pool_.begin(); entry != all_tokens_pool_.end();) {
+        if (is_expired(*entry->second, now)) {
+            right_table_candidates_.erase(entry->first);
+            entry = all_tokens_pool_.erase(entry);
+            ++removed;
+        } else {
+            ++entry;
+        }
+    }
+    return removed;
+}
+
+}  // namespace monitor
