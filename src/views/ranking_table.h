@@ -1,0 +1,94 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <QTableWidget>
+
+#include "tokens/clock.h"
+#include "tokens/token_store.h"
+#include "views/cell_read_error.h"
+#include "views/status_sink.h"
+
+namespace monitor {
+
+// A new item with `text`, aligned as given.
+QTableWidgetItem* create_aligned_item(
+    const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+
+// The right table: the best-scored candidates, the pinned search result on
+// top, with one-shot price and buy highlights and a 3-second flash for rows
+// that enter the table. Drawing consumes the pool records' display
+// annotations, so this is the one view that writes into the store's records.
+class RankingTable : public QTableWidget {
+public:
+    static constexpr int COLUMN_NAME = 0;
+    static constexpr int COLUMN_SYMBOL = 1;
+    static constexpr int COLUMN_ADDRESS = 2;
+    static constexpr int COLUMN_SCORE = 3;
+    static constexpr int COLUMN_TOP10 = 4;
+    static constexpr int COLUMN_PRICE = 5;
+    static constexpr int COLUMN_HOLDERS = 6;
+    static constexpr int COLUMN_COUNT = 7;
+    static constexpr int COLUMN_COUNT_BUY = 8;
+    static constexpr int COLUMN_COUNT_SELL = 9;
+    static constexpr int COLUMN_MARKET_CAP = 10;
+    static constexpr int COLUMN_LIQUIDITY = 11;
+    static constexpr int COLUMN_PROGRESS = 12;
+    static constexpr int COLUMN_SOCIALS = 13;
+    static constexpr int COLUMN_TOTAL = 14;
+    static constexpr double FLASH_SECONDS = 3.0;
+    static constexpr int ADDRESS_PREFIX_LEN = 6;
+
+    // `clock` gives the time of the flashes; `status` receives the copy
+    // confirmations of the address cells. Both must outlive the table.
+    RankingTable(const Clock& clock, StatusSink& status, QWidget* parent = nullptr);
+
+    // Redraws the table from the store's candidates, pool and pinned record.
+    // A value that a cell cannot read blanks that cell (an unreadable
+    // annotation counts as absent) and the refresh goes on to the end; the
+    // message of the first such value is returned. Other failures propagate.
+    CellReadError refresh_right_table(const TokenStore& store);
+
+    // A click on a name opens the page of the token that row shows.
+    void handle_right_table_click(int row, int column);
+
+    // The rows as last laid out, row 0 first (the pinned record when pinned).
+    const std::vector<TokenRecord>& displayed_top_tokens() const { return displayed_top_tokens_; }
+
+    // Addresses of the rows of the last completed refresh.
+    const std::unordered_set<std::string>& seen_on_right_table() const
+    {
+        return seen_on_right_table_;
+    }
+
+private:
+    struct RowHighlights {
+        bool is_flashing = false;
+        bool is_search_result = false;
+        bool price_changed = false;
+        bool buys_shown = false;
+    };
+
+    std::vector<TokenRecord> ranked_rows(const TokenStore& store, CellReadError& first_error) const;
+    void draw_row(int row, const nlohmann::json& token, nlohmann::json* pool_record,
+        bool is_search_result, CellReadError& first_error);
+    bool start_or_read_flash(
+        const std::string& address, nlohmann::json* pool_record, CellReadError& first_error);
+    void draw_read_cell(int row, int column, const std::optional<QString>& text);
+    bool draw_price(int row, const nlohmann::json& token, nlohmann::json* pool_record,
+        CellReadError& first_error);
+    bool draw_trade_count(int row, const nlohmann::json& token, nlohmann::json* pool_record,
+        CellReadError& first_error);
+    void show_address(int row, const QString& full_address);
+    void paint_row(int row, const RowHighlights& highlights);
+
+    const Clock& clock_;
+    StatusSink& status_;
+    std::vector<TokenRecord> displayed_top_tokens_;
+    std::unordered_set<std::string> seen_on_right_table_;
+};
+
+}  // namespace monitor
