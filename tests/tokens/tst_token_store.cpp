@@ -1,0 +1,412 @@
+#include "tokens/token_store.h"
+#include "tokens/token_values.h"
+
+#include <QtTest>
+
+#include <fstream>
+
+using monitor::ConversionError;
+using monitor::TokenRecord;
+using monitor::TokenStore;
+using nlohmann::json;
+
+namespace {
+
+constexpr double T0 = 1'700'000'000.0;
+
+json load_fixture(const char* name)
+{
+    const std::string path = std::string(MONITOR_TEST_DATA_DIR) + "/fixtures/store/" + name;
+    std::ifstream file(path);
+    if (!file)
+        throw std::runtime_error("missing fixture " + path);
+    return json::parse(file);
+}
+
+json scoring_token(const std::string& address)
+{
+    return { { "contractAddress", address }, { "exclusive", 1 }, { "progress", 0.5 },
+        { "holders", 100 }, { "liquidity", 5000 } };
+}
+
+QStringList addresses_of(const TokenStore::RecordList& records)
+{
+    QStringList addresses;
+    for (const TokenRecord& record : records)
+        addresses << QString::fromStdString(record->at("contractAddress").get<std::string>());
+    return addresses;
+}
+
+QStringList candidate_order(const TokenStore& store)
+{
+    QStringList addresses;
+    for (const auto& [address, record] : store.right_table_candidates())
+        addresses << QString::fromStdString(address);
+    return addresses;
+}
+
+TokenRecord pool_record(const TokenStore& store, const std::string& address)
+{
+    const auto hit = store.all_tokens_pool().find(address);
+    return hit == store.all_tokens_pool().end() ? nullptr : hit->second;
+}
+
+TokenRecord candidate_record(const TokenStore& store, const std::string& address)
+{
+    const auto hit = store.right_table_candidates().find(address);
+    return hit == store.right_table_candidates().end() ? nullptr : hit->second;
+}
+
+}  // namespace
+
+class TestTokenStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void new_tokens_are_taken_newest_first();
+    void new_token_list_is_cut_at_100();
+    void buy_and_price_steps();
+    void unreadable_buy_and_price_skip_their_steps();
+    void update_only_token_becomes_the_record();
+    void reannounced_update_only_token_that_scores();
+    void reannounced_update_only_token_that_scores_zero();
+    void candidate_order_through_drop_and_reentry();
+    void merge_replaces_annotations_and_keeps_kinds();
+    void cleanup_removes_finished_idle_tokens_data();
+    void cleanup_removes_finished_idle_tokens();
+    void cleanup_keeps_list_seen_set_and_pin();
+    void cleanup_ages_from_the_last_update();
+    void failing_element_ends_only_itself();
+    void failing_update_keeps_its_earlier_steps();
+    void batch_that_is_not_an_array_fails();
+};
+
+void TestTokenStore::new_tokens_are_taken_newest_first()
+{
+    TokenStore store;
+    const auto failures
+        = store.handle_new_tokens(load_fixture("new_tokens_batch.json")["batch"], T0);
+    QVERIFY(failures.empty());
+
+    const QStringList expected_list = { QStringLiteral("0xddd"), QStringLiteral("0xccc"),
+        QStringLiteral("0xbbb"), QStringLiteral("0xaaa") };
+    QCOMPARE(addresses_of(store.new_tokens_list()), expected_list);
+    QCOMPARE(store.seen_new_tokens().size(), std::size_t(4));
+    QCOMPARE(store.all_tokens_pool().size(), std::size_t(4));
+    QCOMPARE(
+        candidate_order(store), QStringList({ QStringLiteral("0xaaa"), QStringLiteral("0xccc") }));
+
+    // The repeated 0xaaa was ignored, data included; unread keys stay as sent.
+    const TokenRecord alpha = pool_record(store, "0xaaa");
+    QCOMPARE(alpha->at("name"), json("Alpha"));
+    QCOMPARE(alpha->at("extraKey"), json::parse(R"({"kept":[1,2.0]})"));
+    QVERIFY(alpha->at("extraKey").at("kept").at(1).is_number_float());
+    QCOMPARE(alpha->at("score"), json(45.0));
+    QVERIFY(!pool_record(store, "0xbbb")->contains("score"));
+
+    // One record shared by every holder, never a copy.
+    QCOMPARE(store.new_tokens_list().back().get(), alpha.get());
+    QCOMPARE(candidate_record(store, "0xaaa").get(), alpha.get());
+
+    // Arrival annotations overwrite received keys of the same name.
+    const TokenRecord delta = pool_record(store, "0xddd");
+    QCOMPARE(delta->at("last_updated"), json(T0));
+    QCOMPARE(delta->at("price_change_state"), json("unchanged"));
+    QCOMPARE(delta->at("buy_change"), json(0));
+}
+
+void TestTokenStore::new_token_list_is_cut_at_100()
+{
+    TokenStore store;
+    json batch = json::array();
+    for (int i = 0; i < 101; ++i)
+        batch.push_back(scoring_token("0x" + std::to_string(i)));
+    store.handle_new_tokens(batch, T0);
+
+    QCOMPARE(store.new_tokens_list().size(), monitor::MAX_NEW_TOKENS_DISPLAY);
+    QCOMPARE(store.new_tokens_list().front()->at("contractAddress"), json("0x100"));
+    QCOMPARE(store.new_tokens_list().back()->at("contractAddress"), json("0x1"));
+    QVERIFY(pool_record(store, "0x0"));
+    QVERIFY(candidate_record(store, "0x0"));
+    QVERIFY(store.seen_new_tokens().contains("0x0"));
+    QCOMPARE(store.right_table_candidates().begin()->first, std::string("0x0"));
+}
+
+void TestTokenStore::buy_and_price_steps()
+{
+    const json fixture = load_fixture("buy_and_price_steps.json");
+    TokenStore store;
+    store.handle_new_tokens(fixture["announce"], T0);
+    const TokenRecord record = pool_record(store, "0xaaa");
+
+    const std::vector<std::pair<json, json>> after_each
+        = { { 50, "up" }, { 50, "up" }, { 55, "down" } };
+    for (std::size_t i = 0; i < after_each.size(); ++i) {
+        QVERIFY(store.handle_update_tokens(fixture["updates"][i], T0 + double(i + 1)).empty());
+        QCOMPARE(record->at("buy_change"), after_each[i].first);
+        QCOMPARE(record->at("price_change_state"), after_each[i].second);
+        QCOMPARE(record->at("last_updated"), json(T0 + double(i + 1)));
+    }
+    QCOMPARE(record->at("countBuy"), json("145"));
+    QCOMPARE(pool_record(store, "0xaaa").get(), record.get());
+}
+
+void TestTokenStore::unreadable_buy_and_price_skip_their_steps()
+{
+    const json fixture = load_fixture("buy_and_price_steps.json");
+    TokenStore store;
+    store.handle_new_tokens(fixture["announce"], T0);
+    store.handle_update_tokens(fixture["updates"][0], T0);
+    const TokenRecord record = pool_record(store, "0xaaa");
+
+    // countBuy "abc" and price "cheap" skip both steps, the merge still happens
+    // and the unguarded countBuy makes the score fail for this element only.
+    const auto failures = store.handle_update_tokens(fixture["unreadable"], T0 + 5);
+    QCOMPARE(failures.size(), std::size_t(1));
+    QCOMPARE(record->at("buy_change"), json(50));
+    QCOMPARE(record->at("price_change_state"), json("up"));
+    QCOMPARE(record->at("countBuy"), json("abc"));
+    QCOMPARE(record->at("holders"), json(300));
+    QCOMPARE(record->at("last_updated"), json(T0 + 5));
+    QCOMPARE(record->at("score"), json(45.0));
+
+    // A stored buy_change that is not a number cannot be raised.
+    (*record)["countBuy"] = 10;
+    (*record)["buy_change"] = "shown";
+    store.handle_update_tokens(json::parse(R"([{"contractAddress":"0xaaa","countBuy":20}])"), T0);
+    QCOMPARE(record->at("buy_change"), json("shown"));
+
+    // An increase from a record without countBuy counts from 0, a real
+    // buy_change stays real.
+    record->erase("countBuy");
+    (*record)["buy_change"] = 1.5;
+    store.handle_update_tokens(json::parse(R"([{"contractAddress":"0xaaa","countBuy":30}])"), T0);
+    QCOMPARE(record->at("buy_change"), json(31.5));
+}
+
+void TestTokenStore::update_only_token_becomes_the_record()
+{
+    const json fixture = load_fixture("update_only_token.json");
+    TokenStore store;
+    QVERIFY(store.handle_update_tokens(fixture["update"], T0).empty());
+
+    const TokenRecord record = pool_record(store, "0xeee");
+    QVERIFY(record);
+    QVERIFY(store.new_tokens_list().empty());
+    QVERIFY(!store.seen_new_tokens().contains("0xeee"));
+    QCOMPARE(record->at("source"), json("update"));
+    QCOMPARE(record->at("buy_change"), json(0));
+    QCOMPARE(record->at("price_change_state"), json("unchanged"));
+    QCOMPARE(record->at("last_updated"), json(T0));
+    QCOMPARE(candidate_record(store, "0xeee").get(), record.get());
+}
+
+void TestTokenStore::reannounced_update_only_token_that_scores()
+{
+    const json fixture = load_fixture("update_only_token.json");
+    TokenStore store;
+    store.handle_new_tokens(json::array({ scoring_token("0xfirst") }), T0);
+    store.handle_update_tokens(fixture["update"], T0);
+    const TokenRecord update_made = pool_record(store, "0xeee");
+    store.set_search_result_token(update_made);
+
+    store.handle_new_tokens(fixture["announce_scoring"], T0 + 1);
+    const TokenRecord announced = pool_record(store, "0xeee");
+    QVERIFY(announced.get() != update_made.get());
+    QCOMPARE(announced->at("source"), json("announcement"));
+    QVERIFY(!announced->contains("countBuy"));
+    QCOMPARE(announced->at("buy_change"), json(0));
+    QCOMPARE(store.new_tokens_list().front().get(), announced.get());
+    QCOMPARE(candidate_order(store),
+        QStringList({ QStringLiteral("0xfirst"), QStringLiteral("0xeee") }));
+    QCOMPARE(candidate_record(store, "0xeee").get(), announced.get());
+    QCOMPARE(store.search_result_token().get(), update_made.get());
+}
+
+void TestTokenStore::reannounced_update_only_token_that_scores_zero()
+{
+    const json fixture = load_fixture("update_only_token.json");
+    TokenStore store;
+    store.handle_update_tokens(fixture["update"], T0);
+    const TokenRecord update_made = pool_record(store, "0xeee");
+
+    store.handle_new_tokens(fixture["announce_not_scoring"], T0 + 1);
+    const TokenRecord announced = pool_record(store, "0xeee");
+    QCOMPARE(announced->at("source"), json("announcement"));
+    // The candidate entry keeps the record it had until the next update.
+    QCOMPARE(candidate_record(store, "0xeee").get(), update_made.get());
+
+    // The next update works on the pool's record; a score of 0 drops the entry.
+    store.handle_update_tokens(fixture["update_not_scoring"], T0 + 2);
+    QVERIFY(!candidate_record(store, "0xeee"));
+    QCOMPARE(update_made->at("last_updated"), json(T0));
+
+    store.handle_update_tokens(fixture["update_scoring"], T0 + 3);
+    QCOMPARE(candidate_record(store, "0xeee").get(), announced.get());
+    QCOMPARE(announced->at("score"), json(45.0));
+}
+
+void TestTokenStore::candidate_order_through_drop_and_reentry()
+{
+    const json fixture = load_fixture("candidate_order.json");
+    TokenStore store;
+    store.handle_new_tokens(fixture["announce"], T0);
+    const QStringList initial
+        = { QStringLiteral("0xaaa"), QStringLiteral("0xbbb"), QStringLiteral("0xccc") };
+    QCOMPARE(candidate_order(store), initial);
+
+    store.handle_update_tokens(fixture["drop_bbb"], T0);
+    QCOMPARE(
+        candidate_order(store), QStringList({ QStringLiteral("0xaaa"), QStringLiteral("0xccc") }));
+    QCOMPARE(pool_record(store, "0xbbb")->at("score"), json(45.0));
+
+    store.handle_update_tokens(fixture["rescore_aaa"], T0);
+    QCOMPARE(candidate_order(store).first(), QStringLiteral("0xaaa"));
+    QCOMPARE(pool_record(store, "0xaaa")->at("score"), json(60.0));
+
+    store.handle_update_tokens(fixture["revive_bbb"], T0);
+    const QStringList reentered
+        = { QStringLiteral("0xaaa"), QStringLiteral("0xccc"), QStringLiteral("0xbbb") };
+    QCOMPARE(candidate_order(store), reentered);
+}
+
+void TestTokenStore::merge_replaces_annotations_and_keeps_kinds()
+{
+    TokenStore store;
+    store.handle_new_tokens(json::array({ scoring_token("0xaaa") }), T0);
+    const TokenRecord record = pool_record(store, "0xaaa");
+
+    store.handle_update_tokens(json::parse(R"([{"contractAddress":"0xaaa",
+        "price_change_state":"sent","last_updated":"sent","holders":120.0,"note":null}])"),
+        T0 + 9);
+    QCOMPARE(record->at("price_change_state"), json("sent"));
+    QCOMPARE(record->at("last_updated"), json(T0 + 9));
+    QVERIFY(record->at("holders").is_number_float());
+    QVERIFY(record->at("note").is_null());
+    QCOMPARE(record->at("exclusive"), json(1));
+}
+
+void TestTokenStore::cleanup_removes_finished_idle_tokens_data()
+{
+    QTest::addColumn<double>("age");
+    QTest::addColumn<QStringList>("removed");
+
+    const QStringList finished = { QStringLiteral("0xdone-int"), QStringLiteral("0xdone-real"),
+        QStringLiteral("0xdone-true") };
+    QTest::newRow("fresh") << 10.0 << QStringList();
+    QTest::newRow("exactly 1800 s") << 1800.0 << QStringList();
+    QTest::newRow("just past 1800 s") << 1800.001 << finished;
+    QTest::newRow("a day") << 86400.0 << finished;
+}
+
+void TestTokenStore::cleanup_removes_finished_idle_tokens()
+{
+    QFETCH(double, age);
+    QFETCH(QStringList, removed);
+
+    TokenStore store;
+    store.handle_new_tokens(load_fixture("cleanup_pool.json")["announce"], T0);
+    const std::size_t before = store.all_tokens_pool().size();
+
+    QCOMPARE(store.cleanup_token_pool(T0 + age), std::size_t(removed.size()));
+    QCOMPARE(store.all_tokens_pool().size(), before - std::size_t(removed.size()));
+    for (const QString& address : removed)
+        QVERIFY(!pool_record(store, address.toStdString()));
+    QVERIFY(pool_record(store, "0xalmost"));
+    QVERIFY(pool_record(store, "0xno-progress"));
+    QVERIFY(pool_record(store, "0xdone-text"));
+}
+
+void TestTokenStore::cleanup_keeps_list_seen_set_and_pin()
+{
+    TokenStore store;
+    json finished_scoring = scoring_token("0xaaa");
+    store.handle_new_tokens(json::array({ finished_scoring }), T0);
+    const TokenRecord original = pool_record(store, "0xaaa");
+    store.set_search_result_token(original);
+    // Finished but still a candidate from its earlier positive score.
+    (*original)["progress"] = 1;
+
+    QCOMPARE(store.cleanup_token_pool(T0 + 1801), std::size_t(1));
+    QVERIFY(!pool_record(store, "0xaaa"));
+    QVERIFY(store.right_table_candidates().empty());
+    QCOMPARE(store.new_tokens_list().front().get(), original.get());
+    QVERIFY(store.seen_new_tokens().contains("0xaaa"));
+    QCOMPARE(store.search_result_token().get(), original.get());
+
+    // A new announcement stays ignored; an update brings it back as a new record.
+    store.handle_new_tokens(json::array({ finished_scoring }), T0 + 1900);
+    QVERIFY(!pool_record(store, "0xaaa"));
+    store.handle_update_tokens(json::array({ finished_scoring }), T0 + 2000);
+    const TokenRecord revived = pool_record(store, "0xaaa");
+    QVERIFY(revived && revived.get() != original.get());
+    QCOMPARE(store.search_result_token().get(), original.get());
+    QCOMPARE(candidate_record(store, "0xaaa").get(), revived.get());
+}
+
+void TestTokenStore::cleanup_ages_from_the_last_update()
+{
+    TokenStore store;
+    store.handle_new_tokens(load_fixture("cleanup_pool.json")["announce"], T0);
+    store.handle_update_tokens(json::parse(R"([{"contractAddress":"0xdone-int"}])"), T0 + 1000);
+    pool_record(store, "0xdone-real")->erase("last_updated");
+
+    QCOMPARE(store.cleanup_token_pool(T0 + 2000), std::size_t(1));
+    QVERIFY(pool_record(store, "0xdone-int"));
+    QVERIFY(pool_record(store, "0xdone-real"));
+    QVERIFY(!pool_record(store, "0xdone-true"));
+}
+
+void TestTokenStore::failing_element_ends_only_itself()
+{
+    TokenStore store;
+    const auto failures
+        = store.handle_new_tokens(load_fixture("failing_elements.json")["announce"], T0);
+
+    QCOMPARE(failures.size(), std::size_t(3));
+    QVERIFY2(QByteArray::fromStdString(failures[0]).contains("not an object"), failures[0].c_str());
+    QVERIFY2(QByteArray::fromStdString(failures[1]).contains("null"), failures[1].c_str());
+    QVERIFY2(QByteArray::fromStdString(failures[2]).contains("array"), failures[2].c_str());
+
+    // The failing token keeps what it did before its score: seen, listed,
+    // annotated and pooled, but no score and no candidate entry.
+    const QStringList expected_list
+        = { QStringLiteral("0xccc"), QStringLiteral("0xbad"), QStringLiteral("0xaaa") };
+    QCOMPARE(addresses_of(store.new_tokens_list()), expected_list);
+    const TokenRecord bad = pool_record(store, "0xbad");
+    QVERIFY(store.seen_new_tokens().contains("0xbad"));
+    QCOMPARE(bad->at("price_change_state"), json("unchanged"));
+    QVERIFY(!bad->contains("score"));
+    QCOMPARE(
+        candidate_order(store), QStringList({ QStringLiteral("0xaaa"), QStringLiteral("0xccc") }));
+}
+
+void TestTokenStore::failing_update_keeps_its_earlier_steps()
+{
+    const json fixture = load_fixture("failing_elements.json");
+    TokenStore store;
+    store.handle_new_tokens(fixture["announce"], T0);
+    const auto failures = store.handle_update_tokens(fixture["updates"], T0 + 7);
+
+    QCOMPARE(failures.size(), std::size_t(1));
+    const TokenRecord failed = pool_record(store, "0xaaa");
+    QCOMPARE(failed->at("buy_change"), json(12));
+    QVERIFY(failed->at("count").is_null());
+    QCOMPARE(failed->at("last_updated"), json(T0 + 7));
+    QCOMPARE(failed->at("score"), json(45.0));
+    QCOMPARE(candidate_record(store, "0xaaa").get(), failed.get());
+    // The element after the failure was applied.
+    QCOMPARE(pool_record(store, "0xccc")->at("score"), json(60.0));
+}
+
+void TestTokenStore::batch_that_is_not_an_array_fails()
+{
+    TokenStore store;
+    QVERIFY_THROWS_EXCEPTION(ConversionError, store.handle_new_tokens(scoring_token("0xaaa"), T0));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, store.handle_update_tokens(json(nullptr), T0));
+    QVERIFY(store.all_tokens_pool().empty());
+    QVERIFY(store.handle_new_tokens(json::array(), T0).empty());
+}
+
+QTEST_APPLESS_MAIN(TestTokenStore)
+#include "tst_token_store.moc"
