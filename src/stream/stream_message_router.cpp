@@ -1,0 +1,93 @@
+#include "stream/stream_message_router.h"
+
+#include "stream/stream_owner.h"
+
+#include <stdexcept>
+
+namespace monitor {
+
+namespace {
+
+bool is_truthy(const nlohmann::json& value)
+{
+    switch (value.type()) {
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::discarded:
+        return false;
+    case nlohmann::json::value_t::boolean:
+        return value.get<bool>();
+    case nlohmann::json::value_t::number_integer:
+        return value.get<std::int64_t>() != 0;
+    case nlohmann::json::value_t::number_unsigned:
+        return value.get<std::uint64_t>() != 0;
+    case nlohmann::json::value_t::number_float:
+        return value.get<double>() != 0.0;
+    case nlohmann::json::value_t::string:
+        // json::empty() sees a string as one scalar; the length decides here.
+        return !value.get_ref<const std::string&>().empty();
+    case nlohmann::json::value_t::binary:
+        return !value.get_binary().empty();
+    case nlohmann::json::value_t::array:
+    case nlohmann::json::value_t::object:
+        return !value.empty();
+    }
+    return false;
+}
+
+const std::string& stream_name_text(const nlohmann::json& name)
+{
+    if (!name.is_string()) {
+        throw std::runtime_error(std::string("stream name must be a string, got ")
+            + name.type_name() + ": " + name.dump());
+    }
+    return name.get_ref<const std::string&>();
+}
+
+}  // namespace
+
+nlohmann::json stream_name_of(const nlohmann::json& message)
+{
+    const auto c = message.find("c");
+    if (c != message.end() && is_truthy(*c)) {
+        return *c;
+    }
+    const auto stream = message.find("stream");
+    if (stream != message.end()) {
+        return *stream;
+    }
+    return std::string();
+}
+
+StreamRoute route_of(const nlohmann::json& message)
+{
+    if (!message.contains("d")) {
+        return StreamRoute::Ignored;
+    }
+    const nlohmann::json name = stream_name_of(message);
+    const std::string& text = stream_name_text(name);
+    if (text.find("new_tokens") != std::string::npos) {
+        return StreamRoute::NewTokens;
+    }
+    if (text.find("update_tokens") != std::string::npos) {
+        return StreamRoute::UpdateTokens;
+    }
+    return StreamRoute::Ignored;
+}
+
+StreamRoute dispatch_stream_message(const QByteArray& utf8, StreamOwner& owner)
+{
+    const nlohmann::json message = nlohmann::json::parse(utf8.cbegin(), utf8.cend());
+    if (!message.is_object()) {
+        throw std::runtime_error(
+            std::string("message must be a JSON object, got ") + message.type_name());
+    }
+    const StreamRoute route = route_of(message);
+    if (route == StreamRoute::NewTokens) {
+        owner.handle_new_tokens(message.at("d"));
+    } else if (route == StreamRoute::UpdateTokens) {
+        owner.handle_update_tokens(message.at("d"));
+    }
+    return route;
+}
+
+}  // namespace monitor

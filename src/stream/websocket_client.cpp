@@ -1,0 +1,395 @@
+#include "stream/websocket_client.h"
+
+#include "stream/stream_message_router.h"
+#include "stream/stream_owner.h"
+
+#include <QWebSocket>
+
+#include <exception>
+
+// How this Qt version ends a connection, measured on a fresh QWebSocket:
+// - the server sends a close frame: aboutToClose (closeCode() = its code and
+//   closeReason() its reason), then disconnected; no error signal;
+// - the socket refuses a message over the size cap: it closes by itself with
+//   1009 "Received message is too big.", seen exactly like a close frame;
+// - the connection drops without a close frame: error(RemoteHostClosedError)
+//   and disconnected, but no aboutToClose, and closeCode() still reads 1000;
+// - a refused connection or unknown host: disconnected may come before the
+//   error signal, and errorString() is only right once both have been sent.
+// So an end is orderly only if aboutToClose came without our doing and the
+// code is 1000, and the outcome is judged one turn of the loop after the
+// socket reported it.
+
+namespace monitor {
+
+namespace {
+
+const QString CONNECTING_TEXT = QStringLiteral("正在连接...");
+const QString CONNECTED_TEXT = QStringLiteral("✅ 已连接");
+
+QString failure_status_text(const QString& failure)
+{
+    return QStringLiteral("❌ 连接断开: ") + failure + QStringLiteral(", 5秒后重试...");
+}
+
+QString close_failure_text(QWebSocketProtocol::CloseCode code, const QString& reason)
+{
+    QString text = QStringLiteral("connection closed with code %1").arg(int(code));
+    if (!reason.isEmpty()) {
+        text += QStringLiteral(": ") + reason;
+    }
+    return text;
+}
+
+int as_msec(std::chrono::milliseconds duration)
+{
+    return int(duration.count());
+}
+
+}  // namespace
+
+WebSocketClient::WebSocketClient(StreamOwner& monitor, StreamSettings settings, QObject* parent)
+    : QObject(parent)
+    , monitor_(monitor)
+    , settings_(std::move(settings))
+{
+    // Coarse timers may fire 5 % early; a pause or a time-out must last its full length.
+    for (QTimer* timer : { &open_timer_, &pong_watchdog_, &close_timer_, &pause_timer_ }) {
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    open_timer_.setSingleShot(true);
+    open_timer_.setInterval(as_msec(settings_.open_timeout));
+    ping_timer_.setInterval(as_msec(settings_.ping_interval));
+    pong_watchdog_.setSingleShot(true);
+    pong_watchdog_.setInterval(as_msec(settings_.ping_timeout));
+    close_timer_.setSingleShot(true);
+    close_timer_.setInterval(as_msec(settings_.close_timeout));
+    pause_timer_.setSingleShot(true);
+    pause_timer_.setInterval(as_msec(settings_.retry_pause));
+
+    connect(&open_timer_, &QTimer::timeout, this, [this] {
+        if (state_ == State::Connecting) {
+            failure_ = QStringLiteral("opening the connection timed out after %1 ms")
+                           .arg(as_msec(settings_.open_timeout));
+            after_close();
+        }
+    });
+    connect(&ping_timer_, &QTimer::timeout, this, &WebSocketClient::send_ping);
+    connect(&pong_watchdog_, &QTimer::timeout, this, [this] {
+        fail_and_abort(QStringLiteral("keep-alive ping not answered within %1 ms")
+                           .arg(as_msec(settings_.ping_timeout)));
+    });
+    connect(&close_timer_, &QTimer::timeout, this, [this] {
+        // The server never completed the closing handshake.
+        if (socket_ != nullptr) {
+            socket_->abort();
+        }
+        on_socket_gone_soon();
+    });
+    connect(&pause_timer_, &QTimer::timeout, this, &WebSocketClient::start_attempt);
+}
+
+WebSocketClient::~WebSocketClient()
+{
+    discard_socket();
+}
+
+QByteArray WebSocketClient::subscription_message(const char* stream_name)
+{
+    const std::string name = nlohmann::json(stream_name).dump();
+    return QByteArray("{\"method\": \"SUBSCRIPTION\", \"params\": [")
+        + QByteArray::fromStdString(name) + QByteArray("]}");
+}
+
+void WebSocketClient::run()
+{
+    if (state_ != State::Created) {
+        return;
+    }
+    // One TLS configuration for every attempt of this run.
+    tls_ = settings_.tls.value_or(QSslConfiguration::defaultConfiguration());
+    start_attempt();
+}
+
+void WebSocketClient::stop()
+{
+    running_ = false;
+}
+
+void WebSocketClient::cancel()
+{
+    cancel_requested_ = true;
+    switch (state_) {
+    case State::Created:
+    case State::Connecting:
+    case State::Pause:
+        end();
+        break;
+    case State::Subscribing:
+    case State::Receiving:
+        close_connection();
+        break;
+    case State::Closing:  // ends once the close completes
+    case State::Ended:
+        break;
+    }
+}
+
+void WebSocketClient::set_state(State state)
+{
+    if (state_ == state) {
+        return;
+    }
+    state_ = state;
+    Q_EMIT state_changed(state);
+}
+
+void WebSocketClient::start_attempt()
+{
+    if (!running_ || cancel_requested_) {
+        end();
+        return;
+    }
+    failure_.reset();
+    monitor_.update_status_bar(CONNECTING_TEXT);
+    if (cancel_requested_) {
+        end();
+        return;
+    }
+    set_state(State::Connecting);
+    open_socket();
+}
+
+void WebSocketClient::open_socket()
+{
+    ++attempt_;
+    closing_by_us_ = false;
+    closed_by_other_side_ = false;
+    outcome_pending_ = false;
+
+    socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket_->setSslConfiguration(tls_);
+    socket_->setMaxAllowedIncomingMessageSize(quint64(settings_.max_incoming_message_size));
+    connect(socket_, &QWebSocket::connected, this, &WebSocketClient::on_connected);
+    connect(socket_, &QWebSocket::textMessageReceived, this,
+        [this](const QString& text) { on_message(text.toUtf8()); });
+    connect(socket_, &QWebSocket::binaryMessageReceived, this, &WebSocketClient::on_message);
+    connect(socket_, &QWebSocket::aboutToClose, this, &WebSocketClient::on_about_to_close);
+    connect(socket_, &QWebSocket::disconnected, this, &WebSocketClient::on_socket_gone_soon);
+    connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+        &WebSocketClient::on_socket_gone_soon);
+    connect(socket_, &QWebSocket::pong, this, [this] { pong_watchdog_.stop(); });
+
+    open_timer_.start();
+    socket_->open(settings_.url);
+}
+
+void WebSocketClient::discard_socket()
+{
+    if (socket_ == nullptr) {
+        return;
+    }
+    // abort() and the destructor emit aboutToClose and disconnected: cut the
+    // handlers first, and void any outcome still queued for this socket.
+    socket_->disconnect(this);
+    ++attempt_;
+    socket_->abort();
+    socket_->deleteLater();
+    socket_ = nullptr;
+}
+
+void WebSocketClient::on_connected()
+{
+    if (state_ != State::Connecting) {
+        return;
+    }
+    open_timer_.stop();
+    set_state(State::Subscribing);
+    for (const char* stream : { NEW_TOKENS_STREAM, UPDATE_TOKENS_STREAM }) {
+        const QByteArray message = subscription_message(stream);
+        if (socket_->sendTextMessage(QString::fromUtf8(message)) != message.size()) {
+            fail(QStringLiteral("sending the subscription to %1 failed: %2")
+                     .arg(QString::fromUtf8(stream), socket_->errorString()));
+            return;
+        }
+    }
+    monitor_.update_status_bar(CONNECTED_TEXT);
+    if (state_ != State::Subscribing) {
+        return;
+    }
+    set_state(State::Receiving);
+    ping_timer_.start();
+}
+
+void WebSocketClient::on_message(const QByteArray& utf8)
+{
+    // Frames that were already buffered when the connection began to close are dropped.
+    if (state_ != State::Receiving) {
+        return;
+    }
+    if (!running_) {
+        close_connection();
+        return;
+    }
+    std::optional<QString> failure;
+    try {
+        dispatch_stream_message(utf8, monitor_);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown exception while handling a message");
+    }
+    if (failure && state_ == State::Receiving) {
+        fail(*failure);
+    }
+}
+
+void WebSocketClient::on_about_to_close()
+{
+    if (closing_by_us_) {
+        return;
+    }
+    closed_by_other_side_ = true;
+    if (state_ == State::Subscribing || state_ == State::Receiving) {
+        ping_timer_.stop();
+        pong_watchdog_.stop();
+        set_state(State::Closing);
+    }
+}
+
+void WebSocketClient::on_socket_gone_soon()
+{
+    if (outcome_pending_) {
+        return;
+    }
+    outcome_pending_ = true;
+    QTimer::singleShot(0, this, [this, attempt = attempt_] {
+        if (attempt == attempt_) {
+            on_socket_gone();
+        }
+    });
+}
+
+void WebSocketClient::on_socket_gone()
+{
+    outcome_pending_ = false;
+    switch (state_) {
+    case State::Connecting:
+        failure_ = socket_->errorString();
+        break;
+    case State::Subscribing:
+    case State::Receiving:
+        if (socket_->state() != QAbstractSocket::UnconnectedState) {
+            return;  // an error the socket lives through; disconnected follows if not
+        }
+        failure_ = end_of_connection_failure();
+        set_state(State::Closing);  // already closed; the state only marks the way out
+        break;
+    case State::Closing:
+        if (socket_->state() != QAbstractSocket::UnconnectedState) {
+            return;  // still closing; disconnected or the close timer follows
+        }
+        if (closed_by_other_side_ && !failure_
+            && socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal) {
+            failure_ = close_failure_text(socket_->closeCode(), socket_->closeReason());
+        }
+        break;
+    case State::Created:
+    case State::Pause:
+    case State::Ended:
+        return;
+    }
+    after_close();
+}
+
+QString WebSocketClient::end_of_connection_failure() const
+{
+    if (socket_->error() == QAbstractSocket::UnknownSocketError) {
+        return QStringLiteral("connection lost without a closing handshake");
+    }
+    return socket_->errorString();
+}
+
+void WebSocketClient::fail(const QString& reason)
+{
+    failure_ = reason;
+    close_connection();
+}
+
+void WebSocketClient::fail_and_abort(const QString& reason)
+{
+    // The peer no longer answers: a closing handshake would only wait in vain.
+    if (state_ != State::Receiving) {
+        return;
+    }
+    failure_ = reason;
+    set_state(State::Closing);
+    ping_timer_.stop();
+    closing_by_us_ = true;
+    socket_->abort();
+    on_socket_gone_soon();
+}
+
+void WebSocketClient::close_connection()
+{
+    set_state(State::Closing);
+    open_timer_.stop();
+    ping_timer_.stop();
+    pong_watchdog_.stop();
+    closing_by_us_ = true;
+    if (socket_->state() == QAbstractSocket::ConnectedState) {
+        close_timer_.start();
+        socket_->close(QWebSocketProtocol::CloseCodeNormal);
+    } else {
+        socket_->abort();
+        on_socket_gone_soon();
+    }
+}
+
+void WebSocketClient::after_close()
+{
+    close_timer_.stop();
+    open_timer_.stop();
+    discard_socket();
+    if (cancel_requested_) {
+        end();
+        return;
+    }
+    if (!failure_) {
+        start_attempt();
+        return;
+    }
+    monitor_.update_status_bar(failure_status_text(*failure_));
+    if (cancel_requested_) {  // the owner may cancel from inside the status call
+        end();
+        return;
+    }
+    set_state(State::Pause);
+    pause_timer_.start();
+}
+
+void WebSocketClient::send_ping()
+{
+    if (state_ != State::Receiving) {
+        return;
+    }
+    socket_->ping();
+    if (!pong_watchdog_.isActive()) {
+        pong_watchdog_.start();
+    }
+}
+
+void WebSocketClient::end()
+{
+    for (QTimer* timer :
+        { &open_timer_, &ping_timer_, &pong_watchdog_, &close_timer_, &pause_timer_ }) {
+        timer->stop();
+    }
+    discard_socket();
+    if (state_ != State::Ended) {
+        set_state(State::Ended);
+        Q_EMIT finished();
+    }
+}
+
+}  // namespace monitor

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "stream/stream_settings.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+class QWebSocket;
+
+namespace monitor {
+
+class StreamOwner;
+
+// Keeps one WebSocket connection to the market stream, subscribes to the two
+// token streams on every connection, hands each batch to the owner and
+// reconnects after a pause whenever a connection fails. Runs on the Qt event
+// loop as a state machine: every wait is a state, driven by socket signals and
+// timers, so store calls always run to completion between two waits.
+class WebSocketClient : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Created, Connecting, Subscribing, Receiving, Closing, Pause, Ended };
+    Q_ENUM(State)
+
+    explicit WebSocketClient(
+        StreamOwner& monitor, StreamSettings settings = {}, QObject* parent = nullptr);
+    ~WebSocketClient() override;
+
+    // Starts the connection loop and returns at once. Only the first call counts.
+    void run();
+    // Lets the client end at the next message or before the next attempt;
+    // interrupts no wait.
+    void stop();
+    // Ends the client at the wait it is in. An open connection is closed on the
+    // way (Closing, then Ended); otherwise Ended at once. No status text.
+    void cancel();
+
+    bool running() const { return running_; }
+    State state() const { return state_; }
+    bool is_finished() const { return state_ == State::Ended; }
+
+    static constexpr char NEW_TOKENS_STREAM[] = "w3w@pulse-rank@56_new_tokens";
+    static constexpr char UPDATE_TOKENS_STREAM[] = "w3w@pulse-rank@56_update_tokens";
+    // {"method": "SUBSCRIPTION", "params": ["<stream_name>"]}, separators as written.
+    static QByteArray subscription_message(const char* stream_name);
+
+Q_SIGNALS:
+    void state_changed(monitor::WebSocketClient::State state);
+    void finished();
+
+private:
+    void set_state(State state);
+    void start_attempt();
+    void open_socket();
+    void discard_socket();
+    void on_connected();
+    void on_message(const QByteArray& utf8);
+    void on_about_to_close();
+    void on_socket_gone_soon();
+    void on_socket_gone();
+    QString end_of_connection_failure() const;
+    void fail(const QString& reason);
+    void fail_and_abort(const QString& reason);
+    void close_connection();
+    void after_close();
+    void send_ping();
+    void end();
+
+    StreamOwner& monitor_;
+    const StreamSettings settings_;
+    QSslConfiguration tls_;
+    bool running_ = true;
+    bool cancel_requested_ = false;
+    State state_ = State::Created;
+
+    // One fresh socket per attempt, so no close code or error of an earlier
+    // connection can leak into the judgement of this one.
+    QWebSocket* socket_ = nullptr;
+    quint64 attempt_ = 0;
+    bool closing_by_us_ = false;
+    bool closed_by_other_side_ = false;
+    bool outcome_pending_ = false;
+    std::optional<QString> failure_;
+
+    QTimer open_timer_;
+    QTimer ping_timer_;
+    QTimer pong_watchdog_;
+    QTimer close_timer_;
+    QTimer pause_timer_;
+};
+
+}  // namespace monitor

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "stream/stream_owner.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace monitor::test {
+
+// Records what the stream client hands its owner; can be told to fail.
+class FakeStreamOwner final : public StreamOwner {
+public:
+    FakeStreamOwner() { clock.start(); }
+
+    void update_status_bar(const QString& message) override
+    {
+        statuses.append(message);
+        status_times_ms.push_back(clock.elapsed());
+    }
+    void handle_new_tokens(const nlohmann::json& tokens) override { record("new_tokens", tokens); }
+    void handle_update_tokens(const nlohmann::json& tokens) override
+    {
+        record("update_tokens", tokens);
+    }
+
+    QElapsedTimer clock;
+    QStringList statuses;
+    std::vector<qint64> status_times_ms;  // on `clock`, one per status text
+    std::vector<std::pair<std::string, nlohmann::json>> batches;
+    std::optional<std::string> failure_to_throw;
+
+private:
+    void record(const char* kind, const nlohmann::json& tokens)
+    {
+        if (failure_to_throw) {
+            throw std::runtime_error(*failure_to_throw);
+        }
+        batches.emplace_back(kind, tokens);
+    }
+};
+
+}  // namespace monitor::test

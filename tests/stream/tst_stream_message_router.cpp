@@ -1,0 +1,116 @@
+#include "fake_stream_owner.h"
+#include "stream/stream_message_router.h"
+
+#include <QTest>
+
+using monitor::StreamRoute;
+using monitor::test::FakeStreamOwner;
+
+class TestStreamMessageRouter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void routes_by_stream_name_data();
+    void routes_by_stream_name();
+    void hands_d_on_with_number_kinds_kept();
+    void owner_failure_passes_through();
+};
+
+// outcome: "new_tokens", "update_tokens", "ignored", or "failure"; a failure's
+// what() must contain error_part.
+void TestStreamMessageRouter::routes_by_stream_name_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("error_part");
+
+    const auto row = [](const char* name, const char* message, const char* outcome,
+                         const char* error_part = "") {
+        QTest::newRow(name) << QByteArray(message) << QString::fromUtf8(outcome)
+                            << QString::fromUtf8(error_part);
+    };
+    row("c new", R"({"c":"w3w@pulse-rank@56_new_tokens","d":[1]})", "new_tokens");
+    row("c update", R"({"c":"w3w@pulse-rank@56_update_tokens","d":[1]})", "update_tokens");
+    row("stream new", R"({"stream":"w3w@pulse-rank@56_new_tokens","d":[]})", "new_tokens");
+    row("stream update", R"({"stream":"w3w@pulse-rank@56_update_tokens","d":[]})", "update_tokens");
+    row("c wins over stream", R"({"c":"x_update_tokens","stream":"x_new_tokens","d":[]})",
+        "update_tokens");
+    row("both words count as new", R"({"stream":"a_update_tokens+new_tokens","d":[]})",
+        "new_tokens");
+    row("word anywhere in the name", R"({"stream":"other@new_tokens@any","d":[]})", "new_tokens");
+    row("non-ASCII name", R"({"stream":"新币_new_tokens","d":[]})", "new_tokens");
+    row("c empty string, stream used", R"({"c":"","stream":"s_update_tokens","d":[]})",
+        "update_tokens");
+    row("c null, stream used", R"({"c":null,"stream":"s_update_tokens","d":[]})", "update_tokens");
+    row("c false, stream used", R"({"c":false,"stream":"s_update_tokens","d":[]})",
+        "update_tokens");
+    row("c zero, stream used", R"({"c":0,"stream":"s_update_tokens","d":[]})", "update_tokens");
+    row("c 0.0, stream used", R"({"c":0.0,"stream":"s_update_tokens","d":[]})", "update_tokens");
+    row("c [], stream used", R"({"c":[],"stream":"s_update_tokens","d":[]})", "update_tokens");
+    row("c {}, stream used", R"({"c":{},"stream":"s_update_tokens","d":[]})", "update_tokens");
+    row("c empty, stream null", R"({"c":"","stream":null,"d":[]})", "failure", "null");
+    row("c number", R"({"c":5,"stream":"s_new_tokens","d":[]})", "failure", "stream name");
+    row("c true", R"({"c":true,"d":[]})", "failure", "boolean");
+    row("c array", R"({"c":["new_tokens"],"d":[]})", "failure", "array");
+    row("c object", R"({"c":{"n":"new_tokens"},"d":[]})", "failure", "object");
+    row("stream null", R"({"stream":null,"d":[]})", "failure", "null");
+    row("stream number", R"({"stream":56,"d":[]})", "failure", "number");
+    row("no name", R"({"d":[1]})", "ignored");
+    row("unrelated name", R"({"stream":"w3w@ticker","d":[1]})", "ignored");
+    row("no d, null stream", R"({"stream":null})", "ignored");
+    row("no d, number c", R"({"c":7})", "ignored");
+    row("no d, new_tokens name", R"({"stream":"s_new_tokens","data":[1]})", "ignored");
+    row("d null still routed", R"({"stream":"s_new_tokens","d":null})", "new_tokens");
+    row("invalid JSON", R"({"stream":)", "failure", "parse error");
+    row("empty message", "", "failure", "parse error");
+    row("top level array", R"([{"stream":"s_new_tokens","d":[]}])", "failure", "JSON object");
+    row("top level string", R"("s_new_tokens")", "failure", "JSON object");
+    row("ill-formed UTF-8", "{\"stream\":\"s_new_tokens\xff\",\"d\":[]}", "failure", "parse error");
+}
+
+void TestStreamMessageRouter::routes_by_stream_name()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, outcome);
+    QFETCH(QString, error_part);
+
+    FakeStreamOwner owner;
+    try {
+        monitor::dispatch_stream_message(message, owner);
+    } catch (const std::exception& e) {
+        QCOMPARE(QStringLiteral("failure"), outcome);
+        QVERIFY2(QString::fromUtf8(e.what()).contains(error_part), e.what());
+        QVERIFY(owner.batches.empty());
+        return;
+    }
+    QVERIFY2(outcome != QStringLiteral("failure"), "no exception");
+    if (outcome == QStringLiteral("ignored")) {
+        QVERIFY(owner.batches.empty());
+        return;
+    }
+    QCOMPARE(owner.batches.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(owner.batches[0].first), outcome);
+    QVERIFY(owner.batches[0].second == nlohmann::json::parse(message.toStdString()).at("d"));
+}
+
+void TestStreamMessageRouter::hands_d_on_with_number_kinds_kept()
+{
+    FakeStreamOwner owner;
+    const QByteArray message = R"({"stream":"s_update_tokens","d":[{"a":1,"b":1.0,"x":"y"}]})";
+    QCOMPARE(monitor::dispatch_stream_message(message, owner), StreamRoute::UpdateTokens);
+    QCOMPARE(owner.batches.size(), std::size_t(1));
+    const nlohmann::json& token = owner.batches[0].second.at(0);
+    QVERIFY(token.at("a").is_number_integer());
+    QVERIFY(token.at("b").is_number_float());
+    QCOMPARE(token.at("x").get<std::string>(), std::string("y"));
+}
+
+void TestStreamMessageRouter::owner_failure_passes_through()
+{
+    FakeStreamOwner owner;
+    owner.failure_to_throw = "store says no";
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+        monitor::dispatch_stream_message(R"({"c":"s_new_tokens","d":[]})", owner));
+}
+
+QTEST_GUILESS_MAIN(TestStreamMessageRouter)
+#include "tst_stream_message_router.moc"
