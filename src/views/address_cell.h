@@ -14,6 +14,8 @@ namespace monitor {
 // usual 42 characters, and a "复制" button that copies the full address.
 // A row keeps its cell across refreshes; set_address retargets it.
 class AddressCell : public QWidget {
+    Q_OBJECT
+
 public:
     using CopyHandler = std::function<void(const QString& full_address)>;
 

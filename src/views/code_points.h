@@ -9,21 +9,29 @@ namespace monitor {
 // units, so an address with a character outside the BMP is measured and cut
 // the way the user sees it.
 
+// UTF-16 index just past the code point that starts at `index`.
+inline qsizetype next_code_point(QStringView text, qsizetype index)
+{
+    const bool pair = text[index].isHighSurrogate() && index + 1 < text.size()
+        && text[index + 1].isLowSurrogate();
+    return index + (pair ? 2 : 1);
+}
+
 // UTF-16 index just past the first `count` code points of `text`.
 inline qsizetype index_after_code_points(QStringView text, qsizetype count)
 {
     qsizetype index = 0;
-    for (qsizetype taken = 0; taken < count && index < text.size(); ++taken) {
-        const bool pair = text[index].isHighSurrogate() && index + 1 < text.size()
-            && text[index + 1].isLowSurrogate();
-        index += pair ? 2 : 1;
-    }
+    for (qsizetype taken = 0; taken < count && index < text.size(); ++taken)
+        index = next_code_point(text, index);
     return index;
 }
 
 inline qsizetype code_point_count(QStringView text)
 {
-    return index_after_code_points(text, text.size());
+    qsizetype count = 0;
+    for (qsizetype index = 0; index < text.size(); index = next_code_point(text, index))
+        ++count;
+    return count;
 }
 
 inline QString first_code_points(QStringView text, qsizetype count)

@@ -100,7 +100,7 @@ void NewTokenTable::draw_row(int row, const nlohmann::json& record, CellReadErro
 // that it shows and copies follows the row's token.
 void NewTokenTable::show_address(int row, const QString& full_address)
 {
-    if (auto* cell = dynamic_cast<AddressCell*>(cellWidget(row, COLUMN_ADDRESS))) {
+    if (auto* cell = qobject_cast<AddressCell*>(cellWidget(row, COLUMN_ADDRESS))) {
         cell->set_address(full_address);
         return;
     }
