@@ -118,6 +118,11 @@ void TestTokenLinks::copy_puts_full_text_and_confirms_data()
     QTest::newRow("5 characters overlap")
         << QStringLiteral("abcde") << QStringLiteral("合约地址已复制: abcde...bcde");
     QTest::newRow("empty") << QString() << QStringLiteral("合约地址已复制: ...");
+    // Head and tail count characters, not UTF-16 units.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("non-BMP characters")
+        << emoji + QStringLiteral("0x123...890") + emoji
+        << QStringLiteral("合约地址已复制: ") + emoji + QStringLiteral("0x123...890") + emoji;
 }
 
 void TestTokenLinks::copy_puts_full_text_and_confirms()
