@@ -12,8 +12,9 @@
 //   closeReason() its reason), then disconnected; no error signal;
 // - the socket refuses a message over the size cap: it closes by itself with
 //   1009 "Received message is too big.", seen exactly like a close frame;
-// - the connection drops without a close frame: error(RemoteHostClosedError)
-//   and disconnected, but no aboutToClose, and closeCode() still reads 1000;
+// - the connection drops without a close frame: usually error(RemoteHostClosedError)
+//   then disconnected (under load sometimes disconnected with no error yet),
+//   but never aboutToClose, and closeCode() still reads 1000;
 // - a refused connection or unknown host: disconnected may come before the
 //   error signal, and errorString() is only right once both have been sent.
 // So an end is orderly only if aboutToClose came without our doing and the
@@ -254,6 +255,7 @@ void WebSocketClient::on_about_to_close()
         ping_timer_.stop();
         pong_watchdog_.stop();
         set_state(State::Closing);
+        close_timer_.start();  // in case the peer never ends the TCP connection
     }
 }
 
@@ -304,10 +306,12 @@ void WebSocketClient::on_socket_gone()
 
 QString WebSocketClient::end_of_connection_failure() const
 {
+    // Under load the socket may report the end before, or without, its error.
+    const QString text = QStringLiteral("connection lost without a closing handshake");
     if (socket_->error() == QAbstractSocket::UnknownSocketError) {
-        return QStringLiteral("connection lost without a closing handshake");
+        return text;
     }
-    return socket_->errorString();
+    return text + QStringLiteral(" (") + socket_->errorString() + QStringLiteral(")");
 }
 
 void WebSocketClient::fail(const QString& reason)

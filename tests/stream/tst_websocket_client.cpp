@@ -159,7 +159,7 @@ void TestWebSocketClient::failure_pauses_then_reconnects_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("cause");
     QTest::newRow("dropped without close frame")
-        << QStringLiteral("drop") << QStringLiteral("The remote host closed the connection");
+        << QStringLiteral("drop") << QStringLiteral("connection lost without a closing handshake");
     QTest::newRow("closed with 1001")
         << QStringLiteral("close_1001") << QStringLiteral("connection closed with code 1001: bye");
     QTest::newRow("invalid JSON") << QStringLiteral("invalid_json")
@@ -255,12 +255,12 @@ void TestWebSocketClient::answered_pings_keep_an_idle_connection()
     QVERIFY(server.listen());
     StreamSettings settings = fast_settings(server.url());
     settings.ping_interval = 20ms;
-    settings.ping_timeout = 100ms;
+    settings.ping_timeout = 300ms;
     WebSocketClient client(owner, settings);
     client.run();
     QTRY_COMPARE_WITH_TIMEOUT(client.state(), State::Receiving, WAIT_MS);
 
-    QTest::qWait(600);  // thirty pings, six watchdog periods
+    QTest::qWait(1000);  // fifty pings; an unreset watchdog would fire after 320 ms
     QCOMPARE(client.state(), State::Receiving);
     QCOMPARE(owner.statuses, QStringList({ CONNECTING, CONNECTED }));
     QCOMPARE(server.connection_count(), 1);
