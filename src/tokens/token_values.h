@@ -17,11 +17,14 @@ struct ConversionError : std::runtime_error {
 };
 
 // Integer of a number (reals truncate toward zero), a boolean or a decimal
-// integer text ("  +1_000 "); anything else throws ConversionError.
+// integer text ("  +1_000 "); anything else throws ConversionError, and so
+// does a value with no 64-bit integer (a non-finite real, anything beyond
+// the int64 range).
 std::int64_t coerce_int(const nlohmann::json& value);
 
 // Double of a number, a boolean or a numeric text (decimal with optional
-// exponent, or inf/infinity/nan in any case); anything else throws.
+// exponent, or inf/infinity/nan in any case); anything else throws. A text
+// beyond the double range gives infinity, one below it zero.
 double coerce_float(const nlohmann::json& value);
 
 // False for null, false, 0, 0.0, "", [] and {}; true otherwise. Never throws.
@@ -35,7 +38,8 @@ bool equals_one(const nlohmann::json& value);
 double ordering_value(const nlohmann::json& value);
 
 // Text of a value for display: strings as they are, integers plainly, reals
-// in the shortest form that reads back ("12.0", "1e-05", "1.5e+16").
+// in the shortest form that reads back ("12.0", "1e-05", "1.5e+16"); other
+// values as compact JSON ("true", "null", "[1,2]").
 std::string text_form(const nlohmann::json& value);
 
 // Member `key` of `record`, or `fallback` when the key is absent (a present
