@@ -1,0 +1,61 @@
+#include "termination_signals.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+
+namespace monitor {
+
+namespace {
+
+int signal_pipe[2] = { -1, -1 };
+
+extern "C" void on_termination_signal(int)
+{
+    const char byte = 1;
+    // Async-signal-safe; a full pipe only means a wake-up is already pending.
+    [[maybe_unused]] const auto written = ::write(signal_pipe[1], &byte, 1);
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals(QObject* parent)
+    : QObject(parent)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signal_pipe) != 0) {
+        qWarning("Cannot watch for termination signals: socketpair failed");
+        return;
+    }
+    notifier_ = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
+
+    struct sigaction action { };
+    action.sa_handler = on_termination_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+TerminationSignals::~TerminationSignals()
+{
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    if (signal_pipe[0] >= 0) {
+        ::close(signal_pipe[0]);
+        ::close(signal_pipe[1]);
+        signal_pipe[0] = signal_pipe[1] = -1;
+    }
+}
+
+void TerminationSignals::drain()
+{
+    char buffer[64];
+    while (::read(signal_pipe[0], buffer, sizeof buffer) > 0) { }
+    Q_EMIT termination_requested();
+}
+
+}  // namespace monitor

@@ -1,0 +1,227 @@
+#include "token_monitor.h"
+
+#include <exception>
+#include <utility>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "views/contract_search.h"
+#include "views/new_token_table.h"
+#include "views/ranking_table.h"
+#include "views/token_links.h"
+
+namespace monitor {
+
+namespace {
+
+const QString INITIAL_STATUS = QStringLiteral("正在初始化...");
+
+}  // namespace
+
+TokenMonitor::TokenMonitor(MonitorOptions options)
+    : QWidget(nullptr)
+    , options_(std::move(options))
+    , lasting_status_(INITIAL_STATUS)
+{
+    setWindowTitle(QStringLiteral("Korvanebsc打狗监控 v1.2 - 无交易版"));
+    ws_client_ = std::make_unique<WebSocketClient>(*this, options_.stream);
+    init_ui();
+
+    temp_status_timer_ = new QTimer(this);
+    temp_status_timer_->setSingleShot(true);
+    connect(temp_status_timer_, &QTimer::timeout, this, &TokenMonitor::restore_status);
+
+    cleanup_timer_ = new QTimer(this);
+    connect(cleanup_timer_, &QTimer::timeout, this, &TokenMonitor::cleanup_token_pool);
+    cleanup_timer_->start(CLEANUP_INTERVAL_MS);
+
+    gui_refresh_timer_ = new QTimer(this);
+    connect(gui_refresh_timer_, &QTimer::timeout, this, &TokenMonitor::update_display);
+    gui_refresh_timer_->start(GUI_REFRESH_RATE_MS);
+}
+
+// The client talks to this window until its last signal; it goes first.
+TokenMonitor::~TokenMonitor()
+{
+    ws_client_.reset();
+}
+
+void TokenMonitor::init_ui()
+{
+    auto* main_layout = new QVBoxLayout(this);
+    main_layout->addLayout(build_controls_row());
+    main_layout->addLayout(build_tables_row());
+    status_label_ = new QLabel(INITIAL_STATUS, this);
+    main_layout->addWidget(status_label_);
+}
+
+QLayout* TokenMonitor::build_controls_row()
+{
+    auto* controls_layout = new QHBoxLayout;
+    controls_layout->addWidget(new QLabel(QStringLiteral("登录账号: (预留)"), this));
+    controls_layout->addWidget(new QLabel(QStringLiteral("交易面板: (预留)"), this));
+    controls_layout->addStretch(1);
+    controls_layout->addWidget(new QLabel(QStringLiteral("查找合约:"), this));
+
+    search_input_ = new QLineEdit(this);
+    search_input_->setPlaceholderText(QStringLiteral("输入合约地址..."));
+    search_input_->setFixedWidth(300);
+    controls_layout->addWidget(search_input_);
+
+    search_button_ = new QPushButton(QStringLiteral("查找"), this);
+    connect(search_button_, &QPushButton::clicked, this, &TokenMonitor::handle_search);
+    controls_layout->addWidget(search_button_);
+
+    clear_search_button_ = new QPushButton(QStringLiteral("清除"), this);
+    connect(clear_search_button_, &QPushButton::clicked, this, &TokenMonitor::handle_clear_search);
+    controls_layout->addWidget(clear_search_button_);
+
+    contract_search_ = std::make_unique<ContractSearch>(
+        store_, *search_input_, *this, [this] { update_display(); });
+    return controls_layout;
+}
+
+QLayout* TokenMonitor::build_tables_row()
+{
+    auto* tables_layout = new QHBoxLayout;
+
+    auto* left_layout = new QVBoxLayout;
+    auto* left_title = new QLabel(QStringLiteral("全局新币 (点击名称跳转)"), this);
+    left_title->setAlignment(Qt::AlignCenter);
+    left_layout->addWidget(left_title);
+    left_table_ = new NewTokenTable(*this, this);
+    left_layout->addWidget(left_table_);
+    tables_layout->addLayout(left_layout, 1);
+
+    auto* right_layout = new QVBoxLayout;
+    auto* right_title = new QLabel(QStringLiteral("独家潜力币排行榜 (点击名称跳转)"), this);
+    right_title->setAlignment(Qt::AlignCenter);
+    right_layout->addWidget(right_title);
+    right_table_ = new RankingTable(*options_.clock, *this, this);
+    right_layout->addWidget(right_table_);
+    tables_layout->addLayout(right_layout, 2);
+
+    return tables_layout;
+}
+
+void TokenMonitor::start_websocket_task()
+{
+    ws_task_started_ = true;
+    ws_client_->run();
+}
+
+bool TokenMonitor::ws_task_pending() const
+{
+    return ws_task_started_ && !ws_client_->is_finished();
+}
+
+void TokenMonitor::finish_websocket_task(int limit_ms)
+{
+    if (!ws_task_pending())
+        return;
+    QEventLoop loop;
+    connect(ws_client_.get(), &WebSocketClient::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(limit_ms, &loop, &QEventLoop::quit);
+    ws_client_->cancel();
+    if (ws_task_pending())
+        loop.exec();
+}
+
+void TokenMonitor::update_display()
+{
+    try {
+        const CellReadError left_error = left_table_->refresh_left_table(store_.new_tokens_list());
+        const CellReadError right_error = right_table_->refresh_right_table(store_);
+        if (const CellReadError& first = left_error ? left_error : right_error)
+            options_.print(QStringLiteral("ERROR: UI刷新时发生错误: ") + *first);
+    } catch (const std::exception& failure) {
+        options_.print(
+            QStringLiteral("ERROR: UI刷新时发生错误: ") + QString::fromUtf8(failure.what()));
+    }
+}
+
+void TokenMonitor::update_status_bar(const QString& message)
+{
+    lasting_status_ = message;
+    status_label_->setText(message);
+}
+
+// Only the newest temporary text's timer runs: restarting it drops the older
+// one, so a newer message is never cut short. When it ends, the line goes
+// back to the last lasting text instead of claiming a connection.
+void TokenMonitor::show_temp_status(const QString& message, int duration_ms)
+{
+    status_label_->setText(message);
+    temp_status_timer_->start(duration_ms);
+}
+
+void TokenMonitor::restore_status()
+{
+    status_label_->setText(lasting_status_);
+}
+
+void TokenMonitor::handle_new_tokens(const nlohmann::json& tokens)
+{
+    report_failed_elements(store_.handle_new_tokens(tokens, options_.clock->now()));
+}
+
+void TokenMonitor::handle_update_tokens(const nlohmann::json& tokens)
+{
+    report_failed_elements(store_.handle_update_tokens(tokens, options_.clock->now()));
+}
+
+void TokenMonitor::report_failed_elements(const std::vector<std::string>& messages)
+{
+    for (const std::string& message : messages)
+        options_.print(QStringLiteral("Caught exception: ") + QString::fromStdString(message));
+}
+
+void TokenMonitor::cleanup_token_pool()
+{
+    const std::size_t removed = store_.cleanup_token_pool(options_.clock->now());
+    if (removed > 0)
+        update_status_bar(QStringLiteral("内存已清理，移除 %1 个旧代币").arg(removed));
+}
+
+void TokenMonitor::handle_search()
+{
+    contract_search_->handle_search();
+}
+
+void TokenMonitor::handle_clear_search()
+{
+    contract_search_->handle_clear_search();
+}
+
+void TokenMonitor::copy_to_clipboard(const QString& text)
+{
+    monitor::copy_to_clipboard(text, *this);
+}
+
+void TokenMonitor::closeEvent(QCloseEvent* event)
+{
+    options_.print(QStringLiteral("Close event triggered. Shutting down..."));
+    update_status_bar(QStringLiteral("正在关闭..."));
+    cleanup_timer_->stop();
+    gui_refresh_timer_->stop();
+    temp_status_timer_->stop();
+    ws_client_->stop();
+    if (ws_task_pending()) {
+        options_.print(QStringLiteral("Cancelling background task..."));
+        // The client meets the cancellation at its current wait, once this
+        // handler has returned to the event loop.
+        QTimer::singleShot(0, ws_client_.get(), &WebSocketClient::cancel);
+    }
+    QApplication::quit();
+    event->accept();
+}
+
+}  // namespace monitor

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QWidget>
+
+#include <nlohmann/json.hpp>
+
+#include "diagnostics.h"
+#include "stream/stream_owner.h"
+#include "stream/websocket_client.h"
+#include "tokens/clock.h"
+#include "tokens/token_store.h"
+#include "views/status_sink.h"
+
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace monitor {
+
+class ContractSearch;
+class NewTokenTable;
+class RankingTable;
+
+inline constexpr int CLEANUP_INTERVAL_MS = 300000;
+inline constexpr int GUI_REFRESH_RATE_MS = 1000;
+
+// What tests may replace; production uses the defaults.
+struct MonitorOptions {
+    std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
+    StreamSettings stream;
+    DiagnosticWriter print = print_to_stdout;
+};
+
+// The monitor's only window: owns the token store, the two tables, the
+// search, the status line, the timers and the stream client, and keeps the
+// system's operation names as thin entry points into the layers below.
+class TokenMonitor final : public QWidget, public StreamOwner, public StatusSink {
+    Q_OBJECT
+public:
+    explicit TokenMonitor(MonitorOptions options = {});
+    ~TokenMonitor() override;
+
+    void start_websocket_task();
+    // Ends the client's task: cancels it and serves the event loop until its
+    // connection is closed, for at most `limit_ms`. Called after the loop quit.
+    void finish_websocket_task(int limit_ms = 3000);
+
+    void update_display();
+    void update_status_bar(const QString& message) override;
+    void show_temp_status(const QString& message, int duration_ms = 2000) override;
+
+    void handle_new_tokens(const nlohmann::json& tokens) override;
+    void handle_update_tokens(const nlohmann::json& tokens) override;
+    void cleanup_token_pool();
+
+    void handle_search();
+    void handle_clear_search();
+    void copy_to_clipboard(const QString& text);
+
+    // Reached by tests and by the process entry.
+    TokenStore& store() { return store_; }
+    WebSocketClient& ws_client() { return *ws_client_; }
+    QLabel* status_label() const { return status_label_; }
+    QLineEdit* search_input() const { return search_input_; }
+    QPushButton* search_button() const { return search_button_; }
+    QPushButton* clear_search_button() const { return clear_search_button_; }
+    NewTokenTable* left_table() const { return left_table_; }
+    RankingTable* right_table() const { return right_table_; }
+    QTimer* cleanup_timer() const { return cleanup_timer_; }
+    QTimer* gui_refresh_timer() const { return gui_refresh_timer_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void init_ui();
+    QLayout* build_controls_row();
+    QLayout* build_tables_row();
+    void restore_status();
+    void report_failed_elements(const std::vector<std::string>& messages);
+    bool ws_task_pending() const;
+
+    MonitorOptions options_;
+    TokenStore store_;
+    std::unique_ptr<WebSocketClient> ws_client_;
+    bool ws_task_started_ = false;
+
+    QLineEdit* search_input_ = nullptr;
+    QPushButton* search_button_ = nullptr;
+    QPushButton* clear_search_button_ = nullptr;
+    NewTokenTable* left_table_ = nullptr;
+    RankingTable* right_table_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    std::unique_ptr<ContractSearch> contract_search_;
+
+    // The text the status line returns to when a temporary text ends.
+    QString lasting_status_;
+    QTimer* temp_status_timer_ = nullptr;
+    QTimer* cleanup_timer_ = nullptr;
+    QTimer* gui_refresh_timer_ = nullptr;
+};
+
+}  // namespace monitor
