@@ -92,6 +92,7 @@ std::string message(const char* stream, nlohmann::json batch)
 
 struct Run {
     double seconds = 0.0;
+    double store_seconds = 0.0;  // the share spent in the store operation
     std::size_t messages = 0;
     std::size_t records = 0;
     std::size_t bytes = 0;
@@ -100,10 +101,11 @@ struct Run {
 void report(const char* label, const Run& run)
 {
     std::printf(
-        "%-44s %8zu msgs %9zu recs  %8.2f us/msg  %8.3f us/rec  %10.0f recs/s  %7.1f MB/s\n", label,
-        run.messages, run.records, 1e6 * run.seconds / double(run.messages),
-        1e6 * run.seconds / double(run.records), double(run.records) / run.seconds,
-        double(run.bytes) / run.seconds / 1e6);
+        "%-42s %6zu msgs %7zu recs  %7.1f us/msg  %6.2f us/rec (store %6.2f)  %8.0f recs/s  "
+        "%5.1f MB/s\n",
+        label, run.messages, run.records, 1e6 * run.seconds / double(run.messages),
+        1e6 * run.seconds / double(run.records), 1e6 * run.store_seconds / double(run.records),
+        double(run.records) / run.seconds, double(run.bytes) / run.seconds / 1e6);
 }
 
 template <typename Handle>
@@ -113,7 +115,9 @@ Run ingest(const std::vector<std::string>& messages, std::size_t per_message, Ha
     const auto start = std::chrono::steady_clock::now();
     for (const std::string& text : messages) {
         const nlohmann::json parsed = nlohmann::json::parse(text);
+        const auto handle_start = std::chrono::steady_clock::now();
         handle(parsed.at("d"), START + double(run.messages) * 0.01);
+        run.store_seconds += Seconds(std::chrono::steady_clock::now() - handle_start).count();
         ++run.messages;
         run.bytes += text.size();
     }
@@ -198,11 +202,11 @@ void bench_cleanup()
 
     std::size_t removed = 0;
     const double idle = time_cleanup(store, START + 60.0, removed);
-    std::printf("%-44s %8zu pool  %8.2f ms  removed %zu\n", "cleanup_token_pool, nothing expired",
+    std::printf("%-42s %6zu pool  %8.2f ms  removed %zu\n", "cleanup_token_pool, nothing expired",
         store.all_tokens_pool().size(), 1e3 * idle, removed);
     const std::size_t before = store.all_tokens_pool().size();
     const double sweep = time_cleanup(store, START + 1801.0, removed);
-    std::printf("%-44s %8zu pool  %8.2f ms  removed %zu\n", "cleanup_token_pool, half expired",
+    std::printf("%-42s %6zu pool  %8.2f ms  removed %zu\n", "cleanup_token_pool, half expired",
         before, 1e3 * sweep, removed);
 }
 
