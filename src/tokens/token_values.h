@@ -46,5 +46,9 @@ std::string text_form(const nlohmann::json& value);
 // null is returned as null). A record that is not an object has no members.
 const nlohmann::json& field_or(
     const nlohmann::json& record, const char* key, const nlohmann::json& fallback);
+// The result may be the fallback itself, so a temporary fallback would dangle.
+const nlohmann::json& field_or(
+    const nlohmann::json& record, const char* key, nlohmann::json&& fallback)
+    = delete;
 
 }  // namespace monitor

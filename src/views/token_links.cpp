@@ -21,7 +21,8 @@ void open_binance_link(const TokenRecord& token)
 {
     if (!token)
         return;
-    const nlohmann::json& address = field_or(*token, "contractAddress", nullptr);
+    static const nlohmann::json absent;
+    const nlohmann::json& address = field_or(*token, "contractAddress", absent);
     if (!is_truthy(address) || !address.is_string())
         return;
     QDesktopServices::openUrl(token_page_url(QString::fromStdString(address.get<std::string>())));
