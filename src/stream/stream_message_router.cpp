@@ -1,38 +1,13 @@
 #include "stream/stream_message_router.h"
 
 #include "stream/stream_owner.h"
+#include "tokens/token_values.h"
 
 #include <stdexcept>
 
 namespace monitor {
 
 namespace {
-
-bool is_truthy(const nlohmann::json& value)
-{
-    switch (value.type()) {
-    case nlohmann::json::value_t::null:
-    case nlohmann::json::value_t::discarded:
-        return false;
-    case nlohmann::json::value_t::boolean:
-        return value.get<bool>();
-    case nlohmann::json::value_t::number_integer:
-        return value.get<std::int64_t>() != 0;
-    case nlohmann::json::value_t::number_unsigned:
-        return value.get<std::uint64_t>() != 0;
-    case nlohmann::json::value_t::number_float:
-        return value.get<double>() != 0.0;
-    case nlohmann::json::value_t::string:
-        // json::empty() sees a string as one scalar; the length decides here.
-        return !value.get_ref<const std::string&>().empty();
-    case nlohmann::json::value_t::binary:
-        return !value.get_binary().empty();
-    case nlohmann::json::value_t::array:
-    case nlohmann::json::value_t::object:
-        return !value.empty();
-    }
-    return false;
-}
 
 const std::string& stream_name_text(const nlohmann::json& name)
 {

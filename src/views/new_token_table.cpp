@@ -8,6 +8,7 @@
 #include "views/address_cell.h"
 #include "views/colors.h"
 #include "views/creation_time.h"
+#include "views/table_cells.h"
 #include "views/token_links.h"
 
 namespace monitor {
@@ -18,32 +19,10 @@ const nlohmann::json ABSENT_TEXT = nullptr;
 const nlohmann::json ABSENT_CREATE_TIME = 0;
 const nlohmann::json EMPTY_RECORD = nlohmann::json::object();
 
-// Name and symbol: empty when absent or null, text as it came, any other
-// value in its text form.
-QString field_text(const nlohmann::json& record, const char* key)
-{
-    const nlohmann::json& value = field_or(record, key, ABSENT_TEXT);
-    if (value.is_null())
-        return QString();
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(text_form(value));
-}
-
 QTableWidgetItem* centered_item(const QString& text)
 {
     auto* item = new QTableWidgetItem(text);
     item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
-
-QTableWidgetItem* link_item(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setForeground(QBrush(COLOR_BLUE_LINK));
-    QFont font = item->font();
-    font.setUnderline(true);
-    item->setFont(font);
     return item;
 }
 
@@ -85,7 +64,8 @@ void NewTokenTable::draw_row(int row, const nlohmann::json& record, CellReadErro
 {
     setItem(row, COLUMN_NAME, link_item(field_text(record, "name")));
     setItem(row, COLUMN_SYMBOL, new QTableWidgetItem(field_text(record, "symbol")));
-    show_address(row, field_text(record, "contractAddress"));
+    show_address_cell(*this, row, COLUMN_ADDRESS, field_text(record, "contractAddress"),
+        ADDRESS_PREFIX_LEN, status_);
 
     const auto created = read_cell_value(first_error,
         [&] { return coerce_int(field_or(record, "createTime", ABSENT_CREATE_TIME)); });
@@ -94,19 +74,6 @@ void NewTokenTable::draw_row(int row, const nlohmann::json& record, CellReadErro
 
     const bool exclusive = equals_one(field_or(record, "exclusive", ABSENT_TEXT));
     setItem(row, COLUMN_EXCLUSIVE, centered_item(exclusive ? QStringLiteral("✅") : QString()));
-}
-
-// A row keeps its address cell for as long as it exists; only the address
-// that it shows and copies follows the row's token.
-void NewTokenTable::show_address(int row, const QString& full_address)
-{
-    if (auto* cell = qobject_cast<AddressCell*>(cellWidget(row, COLUMN_ADDRESS))) {
-        cell->set_address(full_address);
-        return;
-    }
-    setCellWidget(row, COLUMN_ADDRESS,
-        new AddressCell(full_address, ADDRESS_PREFIX_LEN,
-            [this](const QString& address) { copy_to_clipboard(address, status_); }));
 }
 
 void NewTokenTable::handle_left_table_click(int row, int column)

@@ -38,7 +38,6 @@ public:
 
 private:
     void draw_row(int row, const nlohmann::json& record, CellReadError& first_error);
-    void show_address(int row, const QString& full_address);
 
     StatusSink& status_;
     std::vector<TokenRecord> displayed_new_tokens_;

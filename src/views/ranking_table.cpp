@@ -12,6 +12,7 @@
 #include "views/address_cell.h"
 #include "views/colors.h"
 #include "views/number_format.h"
+#include "views/table_cells.h"
 #include "views/token_links.h"
 
 namespace monitor {
@@ -24,18 +25,6 @@ const nlohmann::json EMPTY_OBJECT = nlohmann::json::object();
 const nlohmann::json UNCHANGED = "unchanged";
 
 constexpr Qt::Alignment RIGHT = Qt::AlignRight | Qt::AlignVCenter;
-
-// Name, symbol and address: empty when absent or null, text as it came, any
-// other value in its text form.
-QString field_text(const nlohmann::json& record, const char* key)
-{
-    const nlohmann::json& value = field_or(record, key, ABSENT);
-    if (value.is_null())
-        return QString();
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(text_form(value));
-}
 
 std::string address_key(const nlohmann::json& record)
 {
@@ -69,16 +58,6 @@ QString socials_mark(const nlohmann::json& record)
 QString count_text(const nlohmann::json& record, const char* key)
 {
     return QString::fromStdString(text_form(field_or(record, key, ZERO)));
-}
-
-QTableWidgetItem* link_item(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setForeground(QBrush(COLOR_BLUE_LINK));
-    QFont font = item->font();
-    font.setUnderline(true);
-    item->setFont(font);
-    return item;
 }
 
 void highlight(QTableWidgetItem* item, const QColor& background)
@@ -189,7 +168,8 @@ void RankingTable::draw_row(int row, const nlohmann::json& token, nlohmann::json
 
     setItem(row, COLUMN_NAME, link_item(field_text(token, "name")));
     setItem(row, COLUMN_SYMBOL, create_aligned_item(field_text(token, "symbol")));
-    show_address(row, field_text(token, "contractAddress"));
+    show_address_cell(*this, row, COLUMN_ADDRESS, field_text(token, "contractAddress"),
+        ADDRESS_PREFIX_LEN, status_);
     draw_read_cell(row, COLUMN_SCORE, read_cell_value(first_error, [&] {
         return score_text(ordering_value(field_or(token, "score", ZERO)));
     }));
@@ -271,19 +251,6 @@ bool RankingTable::draw_trade_count(
     }
     setItem(row, COLUMN_COUNT, item);
     return buys_shown;
-}
-
-// A row keeps its address cell for as long as it exists; only the address
-// that it shows and copies follows the row's token.
-void RankingTable::show_address(int row, const QString& full_address)
-{
-    if (auto* cell = dynamic_cast<AddressCell*>(cellWidget(row, COLUMN_ADDRESS))) {
-        cell->set_address(full_address);
-        return;
-    }
-    setCellWidget(row, COLUMN_ADDRESS,
-        new AddressCell(full_address, ADDRESS_PREFIX_LEN,
-            [this](const QString& address) { copy_to_clipboard(address, status_); }));
 }
 
 // The pinned row takes the search colour everywhere; a flashing row takes the

@@ -82,7 +82,6 @@ private:
         CellReadError& first_error);
     bool draw_trade_count(int row, const nlohmann::json& token, nlohmann::json* pool_record,
         CellReadError& first_error);
-    void show_address(int row, const QString& full_address);
     void paint_row(int row, const RowHighlights& highlights);
 
     const Clock& clock_;
