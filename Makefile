@@ -8,17 +8,23 @@ PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev nlohmann-json3-dev \
             ca-certificates openssl clang-format fonts-noto-cjk fonts-symbola
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test build deps format demo clean
+.PHONY: run test bench build deps format demo clean
 
+# Standard output belongs to the monitor's own diagnostic lines.
 run: build
-	$(BUILD)/src/app/token-monitor
+	@$(BUILD)/src/app/token-monitor
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# Figures for the ingest and refresh paths (printed, not asserted).
+bench: build
+	$(BUILD)/bench/bench-ingest
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-refresh
+
 build: deps
-	cmake --preset $(PRESET) >&2
-	cmake --build --preset $(PRESET) -j $(JOBS)
+	@cmake --preset $(PRESET) >&2
+	@cmake --build --preset $(PRESET) -j $(JOBS) >&2
 
 # Installs only what is missing; refreshes the package lists only if needed.
 deps:
