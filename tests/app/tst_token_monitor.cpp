@@ -162,8 +162,8 @@ private Q_SLOTS:
         Harness h;
         QLabel* status = h.window->status_label();
         h.window->show_temp_status(QStringLiteral("first"), 100);
-        h.window->show_temp_status(QStringLiteral("second"), 400);
-        QTest::qWait(200);  // past the first text's duration
+        h.window->show_temp_status(QStringLiteral("second"), 2000);
+        QTest::qWait(300);  // past the first text's duration
         QCOMPARE(status->text(), QStringLiteral("second"));
         QTRY_COMPARE(status->text(), QStringLiteral("正在初始化..."));
     }
