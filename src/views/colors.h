@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-
 #include <QColor>
 
 namespace monitor {
@@ -14,8 +12,5 @@ inline const QColor COLOR_BLUE_LINK { 0x00, 0x7B, 0xFF };  // "#007BFF": token n
 // Translucent in the items; the address cell takes name(), which drops the alpha.
 inline const QColor COLOR_FLASH_GREEN { 22, 199, 100, 80 };
 inline const QColor COLOR_SEARCH_HIGHLIGHT { 255, 255, 224 };  // the pinned row
-
-// Ranked rows shown; a pinned search result may add one.
-inline constexpr std::size_t MAX_RANK_TOKENS_DISPLAY = 50;
 
 }  // namespace monitor

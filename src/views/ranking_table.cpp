@@ -26,11 +26,6 @@ const nlohmann::json UNCHANGED = "unchanged";
 
 constexpr Qt::Alignment RIGHT = Qt::AlignRight | Qt::AlignVCenter;
 
-std::string address_key(const nlohmann::json& record)
-{
-    return field_text(record, "contractAddress").toStdString();
-}
-
 // The ranking key. A score that is no number counts as absent (0); NaN, which
 // only a programmatic write could leave, also counts as 0 so the sort stays a
 // strict weak order.
@@ -112,18 +107,18 @@ CellReadError RankingTable::refresh_right_table(const TokenStore& store)
     CellReadError first_error;
     displayed_top_tokens_ = ranked_rows(store, first_error);
     std::unordered_set<std::string> current_display_set;
-    for (const TokenRecord& record : displayed_top_tokens_)
-        current_display_set.insert(address_key(*record));
-
     setRowCount(static_cast<int>(displayed_top_tokens_.size()));
     const bool pinned = static_cast<bool>(store.search_result_token());
     const TokenStore::RecordPool& pool = store.all_tokens_pool();
     for (int row = 0; row < rowCount(); ++row) {
         const nlohmann::json& token = *displayed_top_tokens_[static_cast<std::size_t>(row)];
-        const auto in_pool = pool.find(address_key(token));
+        const QString address = field_text(token, "contractAddress");
+        std::string key = address.toStdString();
+        const auto in_pool = pool.find(key);
         nlohmann::json* pool_record
             = in_pool != pool.end() && in_pool->second ? in_pool->second.get() : nullptr;
-        draw_row(row, token, pool_record, pinned && row == 0, first_error);
+        draw_row(row, token, { address, key }, pool_record, pinned && row == 0, first_error);
+        current_display_set.insert(std::move(key));
     }
     seen_on_right_table_ = std::move(current_display_set);
     return first_error;
@@ -159,17 +154,16 @@ std::vector<TokenRecord> RankingTable::ranked_rows(
     return rows;
 }
 
-void RankingTable::draw_row(int row, const nlohmann::json& token, nlohmann::json* pool_record,
-    bool is_search_result, CellReadError& first_error)
+void RankingTable::draw_row(int row, const nlohmann::json& token, const RowAddress& address,
+    nlohmann::json* pool_record, bool is_search_result, CellReadError& first_error)
 {
     RowHighlights highlights;
-    highlights.is_flashing = start_or_read_flash(address_key(token), pool_record, first_error);
+    highlights.is_flashing = start_or_read_flash(address.key, pool_record, first_error);
     highlights.is_search_result = is_search_result;
 
     setItem(row, COLUMN_NAME, link_item(field_text(token, "name")));
     setItem(row, COLUMN_SYMBOL, create_aligned_item(field_text(token, "symbol")));
-    show_address_cell(*this, row, COLUMN_ADDRESS, field_text(token, "contractAddress"),
-        ADDRESS_PREFIX_LEN, status_);
+    show_address_cell(*this, row, COLUMN_ADDRESS, address.text, ADDRESS_PREFIX_LEN, status_);
     draw_read_cell(row, COLUMN_SCORE, read_cell_value(first_error, [&] {
         return score_text(ordering_value(field_or(token, "score", ZERO)));
     }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -13,6 +14,9 @@
 #include "views/status_sink.h"
 
 namespace monitor {
+
+// Ranked rows shown; a pinned search result may add one.
+inline constexpr std::size_t MAX_RANK_TOKENS_DISPLAY = 50;
 
 // A new item with `text`, aligned as given.
 QTableWidgetItem* create_aligned_item(
@@ -73,8 +77,14 @@ private:
     };
 
     std::vector<TokenRecord> ranked_rows(const TokenStore& store, CellReadError& first_error) const;
-    void draw_row(int row, const nlohmann::json& token, nlohmann::json* pool_record,
-        bool is_search_result, CellReadError& first_error);
+    // A row's contract address as shown and as the pool's key, read once per row.
+    struct RowAddress {
+        const QString& text;
+        const std::string& key;
+    };
+
+    void draw_row(int row, const nlohmann::json& token, const RowAddress& address,
+        nlohmann::json* pool_record, bool is_search_result, CellReadError& first_error);
     bool start_or_read_flash(
         const std::string& address, nlohmann::json* pool_record, CellReadError& first_error);
     void draw_read_cell(int row, int column, const std::optional<QString>& text);
