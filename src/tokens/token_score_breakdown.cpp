@@ -185,8 +185,8 @@ ScoreBreakdown compute_score_breakdown(const nlohmann::json& record)
     count_community(record, parts);
     count_market(record, parts);
     count_safety(record, parts);
-    parts.total = (parts.community_points + parts.market_points)
-        + std::max(0.0, parts.safety_points);
+    parts.total
+        = (parts.community_points + parts.market_points) + std::max(0.0, parts.safety_points);
     return parts;
 }
 
