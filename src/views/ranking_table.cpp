@@ -12,6 +12,7 @@
 #include "views/address_cell.h"
 #include "views/colors.h"
 #include "views/number_format.h"
+#include "views/score_tooltip.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
 
@@ -167,6 +168,7 @@ void RankingTable::draw_row(int row, const nlohmann::json& token, const RowAddre
     draw_read_cell(row, COLUMN_SCORE, read_cell_value(first_error, [&] {
         return score_text(ordering_value(field_or(token, "score", ZERO)));
     }));
+    item(row, COLUMN_SCORE)->setToolTip(score_tooltip(token));
     draw_read_cell(row, COLUMN_TOP10, read_cell_value(first_error, [&] {
         return percent_text(coerce_float(field_or(token, "holdersTop10Percent", ZERO)));
     }));

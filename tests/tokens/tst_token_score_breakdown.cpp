@@ -86,16 +86,14 @@ std::vector<KeyValues> key_values()
                 json { { "website", 0 }, { "twitter", EMPTY_ARRAY } } },
             { "x.com/t", json::array({ 1 }), 5 } },
         { "marketCap",
-            { ABSENT, 10000, 10001, 50000, 50001, 200000, 200001, 500000, 500001, "600000",
-                "inf" },
+            { ABSENT, 10000, 10001, 50000, 50001, 200000, 200001, 500000, 500001, "600000", "inf" },
             { nullptr, "abc", EMPTY_ARRAY, true } },
         { "count", { ABSENT, 200, 201, 1000, 1001, 5000, 5001, "3000", 7000.9 },
             { nullptr, "1.5", EMPTY_OBJECT, false } },
         { "countBuy", { ABSENT, 0, 2, 3, 12, 30, 250, 900, "700", -3 },
             { nullptr, "abc", EMPTY_ARRAY } },
         { "countSell", { ABSENT, 0, -5, 1, 10, 100, 500, "500" }, { nullptr, EMPTY_OBJECT, "x" } },
-        { "holdersTop10Percent",
-            { ABSENT, 0, 0.1, 0.2, 0.21, 0.3, 0.31, 0.5, 0.51, "0.35", "nan" },
+        { "holdersTop10Percent", { ABSENT, 0, 0.1, 0.2, 0.21, 0.3, 0.31, 0.5, 0.51, "0.35", "nan" },
             { nullptr, "x", EMPTY_ARRAY } },
         { "holdersInsiderPercent", { ABSENT, 0, 0.05, 0.051, 0.1, 0.11, "0.06" },
             { nullptr, "x", EMPTY_ARRAY } },
@@ -292,8 +290,8 @@ QString check_tiers(const ScoreBreakdown& b)
     const double ratio
         = b.sells > 0 ? static_cast<double>(b.buys) / static_cast<double>(b.sells) : 1.0;
     const double insider_penalty = (b.insider_share > 0.1 || b.sniper_share > 0.1) ? 15.0
-        : (b.insider_share > 0.05 || b.sniper_share > 0.05)                         ? 10.0
-                                                                                    : 0.0;
+        : (b.insider_share > 0.05 || b.sniper_share > 0.05)                        ? 10.0
+                                                                                   : 0.0;
     if (b.holder_points != tier(b.holders, HOLDER_TIERS))
         return QStringLiteral("holder tier");
     if (b.market_cap_points != tier(b.market_cap, MARKET_CAP_TIERS))
@@ -320,10 +318,10 @@ QString check_sums(const ScoreBreakdown& b)
         return QStringLiteral("activity product");
     if (!same_double(b.market_points, b.market_cap_points + std::min(b.activity_points, 15.0)))
         return QStringLiteral("market sum");
-    if (!same_double(
-            b.safety_points, (30.0 - b.concentration_penalty) - b.insider_sniper_penalty))
+    if (!same_double(b.safety_points, (30.0 - b.concentration_penalty) - b.insider_sniper_penalty))
         return QStringLiteral("safety sum");
-    if (!same_double(b.total, (b.community_points + b.market_points) + std::max(0.0, b.safety_points)))
+    if (!same_double(
+            b.total, (b.community_points + b.market_points) + std::max(0.0, b.safety_points)))
         return QStringLiteral("total sum");
     return {};
 }
@@ -387,36 +385,36 @@ void TestTokenScoreBreakdown::worked_examples_data()
     QTest::addColumn<double>("safety");
     QTest::addColumn<double>("total");
 
-    QTest::newRow("1")
-        << QByteArray(R"({"exclusive":1,"progress":0.5,"holders":5000,"liquidity":10000,
+    QTest::newRow("1") << QByteArray(
+        R"({"exclusive":1,"progress":0.5,"holders":5000,"liquidity":10000,
             "socials":{"twitter":"https://x.com/t"},"marketCap":1000000,"count":10000,
             "countBuy":300,"countSell":100,"holdersTop10Percent":0.15,
             "holdersInsiderPercent":0.01,"holdersSniperPercent":0.02})")
-        << qint64(5000) << 40.0 << 15.0 << 10.0 << 3.0 << 15.0 << 30.0 << 30.0 << 100.0;
-    QTest::newRow("2")
-        << QByteArray(R"({"exclusive":true,"progress":0.3,"holders":"300","liquidity":"5000",
+                       << qint64(5000) << 40.0 << 15.0 << 10.0 << 3.0 << 15.0 << 30.0 << 30.0
+                       << 100.0;
+    QTest::newRow("2") << QByteArray(
+        R"({"exclusive":true,"progress":0.3,"holders":"300","liquidity":"5000",
             "marketCap":"200000","count":3000,"countBuy":700,"countSell":500,
             "holdersTop10Percent":"0.35","holdersInsiderPercent":0.06,"holdersSniperPercent":0})")
-        << qint64(300) << 25.0 << 8.0 << 7.0 << 1.4 << 8.4 << 16.4 << 10.0 << 51.4;
-    QTest::newRow("3")
-        << QByteArray(R"({"exclusive":1,"progress":0.2,"holders":600.9,"liquidity":3000,
+                       << qint64(300) << 25.0 << 8.0 << 7.0 << 1.4 << 8.4 << 16.4 << 10.0 << 51.4;
+    QTest::newRow("3") << QByteArray(
+        R"({"exclusive":1,"progress":0.2,"holders":600.9,"liquidity":3000,
             "marketCap":500000,"count":5000,"countBuy":30,"holdersTop10Percent":0.1})")
-        << qint64(600) << 30.0 << 12.0 << 7.0 << 30.0 << 10.5 << 22.5 << 30.0 << 82.5;
-    QTest::newRow("4")
-        << QByteArray(R"({"exclusive":1,"progress":0.9,"holders":60,"liquidity":3000,
+                       << qint64(600) << 30.0 << 12.0 << 7.0 << 30.0 << 10.5 << 22.5 << 30.0
+                       << 82.5;
+    QTest::newRow("4") << QByteArray(R"({"exclusive":1,"progress":0.9,"holders":60,"liquidity":3000,
             "socials":{"website":"","twitter":""},"marketCap":50000,"count":5000,
             "countBuy":900,"countSell":0,"holdersTop10Percent":0.25,"holdersSniperPercent":0.08})")
-        << qint64(60) << 15.0 << 4.0 << 7.0 << 1.0 << 7.0 << 11.0 << 15.0 << 41.0;
-    QTest::newRow("5")
-        << QByteArray(R"({"exclusive":1,"progress":0.4,"holders":220,"liquidity":5000,
+                       << qint64(60) << 15.0 << 4.0 << 7.0 << 1.0 << 7.0 << 11.0 << 15.0 << 41.0;
+    QTest::newRow("5") << QByteArray(
+        R"({"exclusive":1,"progress":0.4,"holders":220,"liquidity":5000,
             "socials":{"website":"https://t.io"},"marketCap":300000,"count":450,
             "countBuy":130,"countSell":100,"holdersTop10Percent":0.21,
             "holdersInsiderPercent":0.051})")
-        << qint64(220) << 30.0 << 12.0 << 4.0 << 1.3 << 4.8 << 16.8 << 15.0 << 61.8;
-    QTest::newRow("6")
-        << QByteArray(R"({"exclusive":1,"progress":0,"holders":10,"liquidity":3000,
+                       << qint64(220) << 30.0 << 12.0 << 4.0 << 1.3 << 4.8 << 16.8 << 15.0 << 61.8;
+    QTest::newRow("6") << QByteArray(R"({"exclusive":1,"progress":0,"holders":10,"liquidity":3000,
             "holdersTop10Percent":0.6,"holdersInsiderPercent":0.2})")
-        << qint64(10) << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
+                       << qint64(10) << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
 }
 
 void TestTokenScoreBreakdown::worked_examples()
@@ -498,8 +496,7 @@ void TestTokenScoreBreakdown::agrees_with_the_score_on_random_records()
     QCOMPARE(coverage.gates.size(), std::size_t(8));
     QCOMPARE(coverage.failing_keys,
         (std::set<std::string> { "progress", "socials", "marketCap", "count", "countBuy",
-            "countSell", "holdersTop10Percent", "holdersInsiderPercent",
-            "holdersSniperPercent" }));
+            "countSell", "holdersTop10Percent", "holdersInsiderPercent", "holdersSniperPercent" }));
     QCOMPARE(coverage.tiers["holders"], (std::set<double> { 0, 5, 15, 25, 30, 35 }));
     QCOMPARE(coverage.tiers["cap"], (std::set<double> { 0, 4, 8, 12, 15 }));
     QCOMPARE(coverage.tiers["trades"], (std::set<double> { 0, 4, 7, 10 }));

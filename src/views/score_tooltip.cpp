@@ -1,0 +1,120 @@
+#include "views/score_tooltip.h"
+
+#include "tokens/token_values.h"
+#include "views/number_format.h"
+
+#include <QLocale>
+
+namespace monitor {
+
+namespace {
+
+// Points and totals: whole numbers or one decimal (10.5, 51.4), never long.
+QString points_text(double points)
+{
+    return QString::number(points, 'g', 15);
+}
+
+// Two decimals at most and one at least (30.0, 1.4, 1.33). Where that would
+// hide on which side of a multiplier bound the ratio lies (2.001 as 2.0),
+// the shortest exact text is shown instead.
+QString ratio_text(double ratio)
+{
+    QString text = QString::number(ratio, 'f', 2);
+    if (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    const double shown = text.toDouble();
+    if ((shown > 2.0) != (ratio > 2.0) || (shown > 1.2) != (ratio > 1.2))
+        return QString::number(ratio, 'g', QLocale::FloatingPointShortest);
+    return text;
+}
+
+QString gate_reason(const ScoreBreakdown& b)
+{
+    switch (b.gate) {
+    case ScoreGate::not_exclusive:
+        return QStringLiteral("非独家");
+    case ScoreGate::progress_absent:
+        return QStringLiteral("无进度数据");
+    case ScoreGate::progress_finished:
+        return QStringLiteral("进度 %1 已达 95%").arg(percent_text(b.progress));
+    case ScoreGate::holders_unreadable:
+        return QStringLiteral("持有人数无法读取");
+    case ScoreGate::liquidity_unreadable:
+        return QStringLiteral("流动性无法读取");
+    case ScoreGate::too_few_holders:
+        return QStringLiteral("持有人 %1，不足 10").arg(b.holders);
+    case ScoreGate::too_little_liquidity:
+        return QStringLiteral("流动性 %1，不足 3000").arg(points_text(b.liquidity));
+    case ScoreGate::none:
+        break;
+    }
+    return {};
+}
+
+QString community_text(const ScoreBreakdown& b)
+{
+    QString text = QStringLiteral("社区 %1（持有人 %2")
+                       .arg(points_text(b.community_points))
+                       .arg(b.holders);
+    if (b.has_social_link)
+        text += QStringLiteral("，社媒 +5");
+    return text + QStringLiteral("）");
+}
+
+QString activity_text(const ScoreBreakdown& b)
+{
+    QString text = QStringLiteral("活跃 %1（成交 %2，买/卖 %3")
+                       .arg(points_text(b.activity_points))
+                       .arg(b.trades)
+                       .arg(ratio_text(b.buy_sell_ratio));
+    if (b.multiplier != 1.0)
+        text += QStringLiteral("，×") + points_text(b.multiplier);
+    return text + QStringLiteral("）");
+}
+
+QString safety_text(const ScoreBreakdown& b)
+{
+    return QStringLiteral("安全 %1（前十 %2，内部 %3，狙击 %4）")
+        .arg(points_text(b.safety_points), percent_text(b.top10_share),
+            percent_text(b.insider_share), percent_text(b.sniper_share));
+}
+
+// The second line, when the cell's number needs explaining. A stored score
+// that is no number blanks the cell and is reported there; no line for it.
+QString stored_score_note(const nlohmann::json& record, double total)
+{
+    if (!record.is_object() || !record.contains("score"))
+        return QStringLiteral("\n从未得过正分");
+    try {
+        const double stored = ordering_value(record["score"]);
+        if (stored != total)
+            return QStringLiteral("\n表中分数为最近一次正分 %1，上式按当前数据计算")
+                .arg(points_text(stored));
+    } catch (const ConversionError&) {
+    }
+    return {};
+}
+
+}  // namespace
+
+QString score_breakdown_text(const ScoreBreakdown& b)
+{
+    if (b.gate != ScoreGate::none)
+        return QStringLiteral("0 = 未评分：") + gate_reason(b);
+    return points_text(b.total) + QStringLiteral(" = ") + community_text(b)
+        + QStringLiteral("+ 市值 ") + points_text(b.market_cap_points) + QStringLiteral(" + ")
+        + activity_text(b) + QStringLiteral("+ ") + safety_text(b);
+}
+
+QString score_tooltip(const nlohmann::json& record)
+{
+    try {
+        const ScoreBreakdown breakdown = compute_score_breakdown(record);
+        return score_breakdown_text(breakdown) + stored_score_note(record, breakdown.total);
+    } catch (const ConversionError&) {
+        return {};
+    }
+}
+
+}  // namespace monitor

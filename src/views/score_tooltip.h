@@ -1,0 +1,28 @@
+#pragma once
+
+// Why a token has its potential score, as the ranking's score cell shows it
+// when the pointer rests on it.
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include "tokens/token_score_breakdown.h"
+
+namespace monitor {
+
+// One line: the total, then either the gate that stopped the record
+//   "0 = 未评分：非独家"
+// or each part with the inputs that decided it
+//   "82.5 = 社区 30（持有人 600）+ 市值 12 + 活跃 10.5（成交 5000，买/卖 30.0，×1.5）
+//    + 安全 30（前十 10.00%，内部 0.00%，狙击 0.00%）"
+// with "，社媒 +5" after the holders when a social link earns the bonus.
+QString score_breakdown_text(const ScoreBreakdown& breakdown);
+
+// The breakdown of the record's current values. The cell shows the stored
+// `score`, the last positive one, so a second line says when that is not
+// what the current values give, or that the record never scored. Empty (no
+// tooltip) when the score cannot be read from the record.
+QString score_tooltip(const nlohmann::json& record);
+
+}  // namespace monitor
