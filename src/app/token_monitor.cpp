@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,6 +84,13 @@ QLayout* TokenMonitor::build_controls_row()
     clear_search_button_ = new QPushButton(QStringLiteral("清除"), this);
     connect(clear_search_button_, &QPushButton::clicked, this, &TokenMonitor::handle_clear_search);
     controls_layout->addWidget(clear_search_button_);
+
+    // Ctrl+F from anywhere in the window: ready to type over the last key.
+    auto* find_shortcut = new QShortcut(QKeySequence::Find, this);
+    connect(find_shortcut, &QShortcut::activated, this, [this] {
+        search_input_->setFocus(Qt::ShortcutFocusReason);
+        search_input_->selectAll();
+    });
 
     contract_search_ = std::make_unique<ContractSearch>(
         store_, *search_input_, *this, [this] { update_display(); });

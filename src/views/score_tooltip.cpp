@@ -54,9 +54,8 @@ QString gate_reason(const ScoreBreakdown& b)
 
 QString community_text(const ScoreBreakdown& b)
 {
-    QString text = QStringLiteral("社区 %1（持有人 %2")
-                       .arg(points_text(b.community_points))
-                       .arg(b.holders);
+    QString text
+        = QStringLiteral("社区 %1（持有人 %2").arg(points_text(b.community_points)).arg(b.holders);
     if (b.has_social_link)
         text += QStringLiteral("，社媒 +5");
     return text + QStringLiteral("）");

@@ -36,8 +36,9 @@ json patched(const char* patch)
     return record;
 }
 
-const QString BASE_TEXT = QStringLiteral("45 = 社区 15（持有人 100）+ 市值 0 + 活跃 0（成交 0，买/卖 "
-                                         "0.0）+ 安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）");
+const QString BASE_TEXT
+    = QStringLiteral("45 = 社区 15（持有人 100）+ 市值 0 + 活跃 0（成交 0，买/卖 "
+                     "0.0）+ 安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）");
 const QString EXAMPLE_3_TEXT
     = QStringLiteral("82.5 = 社区 30（持有人 600）+ 市值 12 + 活跃 10.5（成交 5000，买/卖 "
                      "30.0，×1.5）+ 安全 30（前十 10.00%，内部 0.00%，狙击 0.00%）");
@@ -135,8 +136,9 @@ void TestScoreTooltip::texts_data()
             "countBuy":300,"countSell":100,"holdersTop10Percent":0.15,
             "holdersInsiderPercent":0.01,"holdersSniperPercent":0.02})"),
             100),
-        QStringLiteral("100 = 社区 40（持有人 5000，社媒 +5）+ 市值 15 + 活跃 15（成交 10000，买/卖 "
-                       "3.0，×1.5）+ 安全 30（前十 15.00%，内部 1.00%，狙击 2.00%）"));
+        QStringLiteral(
+            "100 = 社区 40（持有人 5000，社媒 +5）+ 市值 15 + 活跃 15（成交 10000，买/卖 "
+            "3.0，×1.5）+ 安全 30（前十 15.00%，内部 1.00%，狙击 2.00%）"));
     row("example 2: ×1.2, safety 10",
         scored(json::parse(R"({"exclusive":true,"progress":0.3,"holders":"300","liquidity":"5000",
             "marketCap":"200000","count":3000,"countBuy":700,"countSell":500,
@@ -154,13 +156,16 @@ void TestScoreTooltip::texts_data()
     row("example 6: passes the gates, never scored",
         json::parse(R"({"exclusive":1,"progress":0,"holders":10,"liquidity":3000,
             "holdersTop10Percent":0.6,"holdersInsiderPercent":0.2})"),
-        QStringLiteral("0 = 社区 0（持有人 10）+ 市值 0 + 活跃 0（成交 0，买/卖 0.0）+ 安全 0（前十 "
-                       "60.00%，内部 20.00%，狙击 0.00%）")
+        QStringLiteral(
+            "0 = 社区 0（持有人 10）+ 市值 0 + 活跃 0（成交 0，买/卖 0.0）+ 安全 0（前十 "
+            "60.00%，内部 20.00%，狙击 0.00%）")
             + never);
-    row("ratio just above 2", scored(patched(R"({"count":1001,"countBuy":2001,"countSell":1000})"), 55.5),
+    row("ratio just above 2",
+        scored(patched(R"({"count":1001,"countBuy":2001,"countSell":1000})"), 55.5),
         QStringLiteral("55.5 = 社区 15（持有人 100）+ 市值 0 + 活跃 10.5（成交 1001，买/卖 "
                        "2.001，×1.5）+ 安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）"));
-    row("ratio just above 1.2", scored(patched(R"({"count":201,"countBuy":1201,"countSell":1000})"), 49.8),
+    row("ratio just above 1.2",
+        scored(patched(R"({"count":201,"countBuy":1201,"countSell":1000})"), 49.8),
         QStringLiteral("49.8 = 社区 15（持有人 100）+ 市值 0 + 活跃 4.8（成交 201，买/卖 "
                        "1.201，×1.2）+ 安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）"));
     row("ratio of thirds", scored(patched(R"({"countBuy":7,"countSell":3})"), 45),
@@ -169,7 +174,8 @@ void TestScoreTooltip::texts_data()
 
     row("not exclusive, never scored", patched(R"({"exclusive":0})"),
         QStringLiteral("0 = 未评分：非独家") + never);
-    row("progress absent, scored before",
+    row(
+        "progress absent, scored before",
         [&] {
             json record = scored(base_record(), 45);
             record.erase("progress");
@@ -229,8 +235,9 @@ void TestScoreTooltip::follows_the_token_of_its_row()
     update["contractAddress"] = address(2);
     ranking.store.handle_update_tokens(json::array({ update }), ranking.clock.now());
     ranking.refresh();
-    const QString overtaking = QStringLiteral("90 = 社区 35（持有人 5000）+ 市值 15 + 活跃 10（成交 "
-                                              "10000，买/卖 0.0）+ 安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）");
+    const QString overtaking
+        = QStringLiteral("90 = 社区 35（持有人 5000）+ 市值 15 + 活跃 10（成交 "
+                         "10000，买/卖 0.0）+ 安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）");
     QCOMPARE(ranking.score_item(0)->text(), QStringLiteral("90"));
     QCOMPARE(ranking.hover_score(0), overtaking);
     QCOMPARE(ranking.hover_score(1), EXAMPLE_3_TEXT);
