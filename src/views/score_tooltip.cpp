@@ -3,16 +3,31 @@
 #include "tokens/token_values.h"
 #include "views/number_format.h"
 
-#include <QLocale>
+#include <array>
+#include <charconv>
+#include <optional>
 
 namespace monitor {
 
 namespace {
 
+// Text of a double through to_chars: `precision` significant digits, or the
+// shortest text that reads back when none is given.
+QString general_text(double value, std::optional<int> precision = std::nullopt)
+{
+    std::array<char, 64> buffer {};
+    char* const first = buffer.data();
+    char* const last = first + buffer.size();
+    const auto result = precision
+        ? std::to_chars(first, last, value, std::chars_format::general, *precision)
+        : std::to_chars(first, last, value);
+    return QString::fromLatin1(first, result.ptr - first);
+}
+
 // Points and totals: whole numbers or one decimal (10.5, 51.4), never long.
 QString points_text(double points)
 {
-    return QString::number(points, 'g', 15);
+    return general_text(points, 15);
 }
 
 // Two decimals at most and one at least (30.0, 1.4, 1.33). Where that would
@@ -20,12 +35,12 @@ QString points_text(double points)
 // the shortest exact text is shown instead.
 QString ratio_text(double ratio)
 {
-    QString text = QString::number(ratio, 'f', 2);
+    QString text = fixed_text(ratio, 2);
     if (text.endsWith(QLatin1Char('0')))
         text.chop(1);
     const double shown = text.toDouble();
     if ((shown > 2.0) != (ratio > 2.0) || (shown > 1.2) != (ratio > 1.2))
-        return QString::number(ratio, 'g', QLocale::FloatingPointShortest);
+        return general_text(ratio);
     return text;
 }
 
@@ -54,8 +69,8 @@ QString gate_reason(const ScoreBreakdown& b)
 
 QString community_text(const ScoreBreakdown& b)
 {
-    QString text
-        = QStringLiteral("社区 %1（持有人 %2").arg(points_text(b.community_points)).arg(b.holders);
+    QString text = QStringLiteral("社区 ") + points_text(b.community_points)
+        + QStringLiteral("（持有人 ") + QString::number(b.holders);
     if (b.has_social_link)
         text += QStringLiteral("，社媒 +5");
     return text + QStringLiteral("）");
@@ -63,10 +78,9 @@ QString community_text(const ScoreBreakdown& b)
 
 QString activity_text(const ScoreBreakdown& b)
 {
-    QString text = QStringLiteral("活跃 %1（成交 %2，买/卖 %3")
-                       .arg(points_text(b.activity_points))
-                       .arg(b.trades)
-                       .arg(ratio_text(b.buy_sell_ratio));
+    QString text = QStringLiteral("活跃 ") + points_text(b.activity_points)
+        + QStringLiteral("（成交 ") + QString::number(b.trades) + QStringLiteral("，买/卖 ")
+        + ratio_text(b.buy_sell_ratio);
     if (b.multiplier != 1.0)
         text += QStringLiteral("，×") + points_text(b.multiplier);
     return text + QStringLiteral("）");
@@ -74,9 +88,9 @@ QString activity_text(const ScoreBreakdown& b)
 
 QString safety_text(const ScoreBreakdown& b)
 {
-    return QStringLiteral("安全 %1（前十 %2，内部 %3，狙击 %4）")
-        .arg(points_text(b.safety_points), percent_text(b.top10_share),
-            percent_text(b.insider_share), percent_text(b.sniper_share));
+    return QStringLiteral("安全 ") + points_text(b.safety_points) + QStringLiteral("（前十 ")
+        + percent_text(b.top10_share) + QStringLiteral("，内部 ") + percent_text(b.insider_share)
+        + QStringLiteral("，狙击 ") + percent_text(b.sniper_share) + QStringLiteral("）");
 }
 
 // The second line, when the cell's number needs explaining. A stored score

@@ -98,9 +98,9 @@ void TestSearchKeys::enter_in_the_search_box_does_not_search()
     QFETCH(int, key);
     ShownWindow shown;
     QVERIFY(QTest::qWaitForWindowActive(shown.window.get()));
-    shown.window->handle_new_tokens(json::array({ json { { "contractAddress", ADDRESS },
-        { "name", "Found" }, { "exclusive", 1 }, { "progress", 0.5 }, { "holders", 100 },
-        { "liquidity", 5000 } } }));
+    shown.window->handle_new_tokens(json::array(
+        { json { { "contractAddress", ADDRESS }, { "name", "Found" }, { "exclusive", 1 },
+            { "progress", 0.5 }, { "holders", 100 }, { "liquidity", 5000 } } }));
     const QString status_before = shown.window->status_label()->text();
 
     shown.search_input().setFocus(Qt::OtherFocusReason);
