@@ -30,6 +30,7 @@ const QString INITIAL_STATUS = QStringLiteral("正在初始化...");
 TokenMonitor::TokenMonitor(MonitorOptions options)
     : QWidget(nullptr)
     , options_(std::move(options))
+    , store_(options_.max_pool_tokens)
     , lasting_status_(INITIAL_STATUS)
 {
     setWindowTitle(QStringLiteral("Korvanebsc打狗监控 v1.2 - 无交易版"));
@@ -176,14 +177,14 @@ void TokenMonitor::restore_status()
     status_label_->setText(lasting_status_);
 }
 
-void TokenMonitor::handle_new_tokens(const nlohmann::json& tokens)
+void TokenMonitor::handle_new_tokens(nlohmann::json tokens)
 {
-    report_failed_elements(store_.handle_new_tokens(tokens, options_.clock->now()));
+    report_failed_elements(store_.handle_new_tokens(std::move(tokens), options_.clock->now()));
 }
 
-void TokenMonitor::handle_update_tokens(const nlohmann::json& tokens)
+void TokenMonitor::handle_update_tokens(nlohmann::json tokens)
 {
-    report_failed_elements(store_.handle_update_tokens(tokens, options_.clock->now()));
+    report_failed_elements(store_.handle_update_tokens(std::move(tokens), options_.clock->now()));
 }
 
 void TokenMonitor::report_failed_elements(const std::vector<std::string>& messages)

@@ -34,6 +34,7 @@ struct MonitorOptions {
     std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
     StreamSettings stream;
     DiagnosticWriter print = print_to_stdout;
+    std::size_t max_pool_tokens = MAX_POOL_TOKENS;
 };
 
 // The monitor's only window: owns the token store, the two tables, the
@@ -54,8 +55,8 @@ public:
     void update_status_bar(const QString& message) override;
     void show_temp_status(const QString& message, int duration_ms = 2000) override;
 
-    void handle_new_tokens(const nlohmann::json& tokens) override;
-    void handle_update_tokens(const nlohmann::json& tokens) override;
+    void handle_new_tokens(nlohmann::json tokens) override;
+    void handle_update_tokens(nlohmann::json tokens) override;
     void cleanup_token_pool();
 
     void handle_search();

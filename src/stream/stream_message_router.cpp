@@ -4,6 +4,7 @@
 #include "tokens/token_values.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace monitor {
 
@@ -51,16 +52,17 @@ StreamRoute route_of(const nlohmann::json& message)
 
 StreamRoute dispatch_stream_message(const QByteArray& utf8, StreamOwner& owner)
 {
-    const nlohmann::json message = nlohmann::json::parse(utf8.cbegin(), utf8.cend());
+    nlohmann::json message = nlohmann::json::parse(utf8.cbegin(), utf8.cend());
     if (!message.is_object()) {
         throw std::runtime_error(
             std::string("message must be a JSON object, got ") + message.type_name());
     }
     const StreamRoute route = route_of(message);
+    // The batch moves on: the store keeps its elements rather than copies.
     if (route == StreamRoute::NewTokens) {
-        owner.handle_new_tokens(message.at("d"));
+        owner.handle_new_tokens(std::move(message.at("d")));
     } else if (route == StreamRoute::UpdateTokens) {
-        owner.handle_update_tokens(message.at("d"));
+        owner.handle_update_tokens(std::move(message.at("d")));
     }
     return route;
 }

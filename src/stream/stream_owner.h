@@ -11,10 +11,10 @@ class StreamOwner {
 public:
     virtual ~StreamOwner() = default;
     virtual void update_status_bar(const QString& message) = 0;
-    // Both take the "d" value of one routed message; they may throw, which
-    // ends the connection like any other failure.
-    virtual void handle_new_tokens(const nlohmann::json& tokens) = 0;
-    virtual void handle_update_tokens(const nlohmann::json& tokens) = 0;
+    // Both take over the "d" value of one routed message; they may throw,
+    // which ends the connection like any other failure.
+    virtual void handle_new_tokens(nlohmann::json tokens) = 0;
+    virtual void handle_update_tokens(nlohmann::json tokens) = 0;
 };
 
 }  // namespace monitor

@@ -1,9 +1,13 @@
 #include "tokens/token_store.h"
 
+#include "tokens/ranked_candidates.h"
 #include "tokens/token_score.h"
 #include "tokens/token_values.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <string_view>
 
 namespace monitor {
 
@@ -37,11 +41,11 @@ void require_array(const nlohmann::json& batch)
 // Runs `handle` on each element in order. A ConversionError ends only the
 // element that raised it; its message is collected for the caller to show.
 template <typename Handle>
-std::vector<std::string> for_each_element(const nlohmann::json& batch, Handle handle)
+std::vector<std::string> for_each_element(nlohmann::json& batch, Handle handle)
 {
     require_array(batch);
     std::vector<std::string> failures;
-    for (const auto& element : batch) {
+    for (auto& element : batch) {
         try {
             handle(element);
         } catch (const ConversionError& error) {
@@ -117,11 +121,15 @@ void apply_price_step(nlohmann::json& record, const nlohmann::json& update)
     }
 }
 
-void merge_keys(nlohmann::json& record, const nlohmann::json& update)
+// Moves every key of the update into the record: keys the record lacks move
+// over as whole nodes, the others hand over their values. Nothing is copied.
+void merge_keys(nlohmann::json& record, nlohmann::json& update)
 {
     auto& target = record.get_ref<nlohmann::json::object_t&>();
-    for (const auto& [key, value] : update.get_ref<const nlohmann::json::object_t&>())
-        target.insert_or_assign(key, value);
+    auto& source = update.get_ref<nlohmann::json::object_t&>();
+    target.merge(source);
+    for (auto& [key, value] : source)
+        target.find(key)->second = std::move(value);
 }
 
 bool is_expired(const nlohmann::json& record, double now)
@@ -133,28 +141,50 @@ bool is_expired(const nlohmann::json& record, double now)
     return age > TOKEN_EXPIRATION_SECONDS;
 }
 
+// Idle time by the cleanup's own reading: a last_updated that is no number
+// counts as just updated; NaN too, so the ages stay totally ordered.
+double idle_age(const nlohmann::json& record, double now)
+{
+    const nlohmann::json& last_updated = field_or(record, "last_updated", ABSENT_NULL);
+    const double age = last_updated.is_number() ? now - last_updated.get<double>() : 0.0;
+    return std::isnan(age) ? 0.0 : age;
+}
+
+void keep_address_of(const nlohmann::json& record, std::unordered_set<std::string_view>& kept)
+{
+    const auto address = record.find("contractAddress");
+    if (address != record.end() && address->is_string())
+        kept.insert(address->get_ref<const std::string&>());
+}
+
 }  // namespace
 
-std::vector<std::string> TokenStore::handle_new_tokens(const nlohmann::json& batch, double now)
+TokenStore::TokenStore(std::size_t max_pool_tokens)
+    : max_pool_tokens_(max_pool_tokens)
 {
-    return for_each_element(
-        batch, [&](const nlohmann::json& element) { take_new_token(element, now); });
 }
 
-std::vector<std::string> TokenStore::handle_update_tokens(const nlohmann::json& batch, double now)
+std::vector<std::string> TokenStore::handle_new_tokens(nlohmann::json batch, double now)
 {
-    return for_each_element(
-        batch, [&](const nlohmann::json& update) { apply_update(update, now); });
+    return for_each_element(batch, [&](nlohmann::json& element) { take_new_token(element, now); });
 }
 
-void TokenStore::take_new_token(const nlohmann::json& element, double now)
+std::vector<std::string> TokenStore::handle_update_tokens(nlohmann::json batch, double now)
+{
+    return for_each_element(batch, [&](nlohmann::json& update) { apply_update(update, now); });
+}
+
+void TokenStore::take_new_token(nlohmann::json& element, double now)
 {
     const std::string* address = address_of(element);
-    if (address == nullptr || !seen_new_tokens_.insert(*address).second)
+    if (address == nullptr)
+        return;
+    const auto [seen, first_time] = seen_new_tokens_.insert(*address);
+    if (!first_time)
         return;
 
-    // The one copy of the element: the batch belongs to the caller.
-    auto record = std::make_shared<nlohmann::json>(element);
+    // The element itself becomes the record; the batch gives it up.
+    auto record = std::make_shared<nlohmann::json>(std::move(element));
     new_tokens_list_.push_front(record);
     if (new_tokens_list_.size() > MAX_NEW_TOKENS_DISPLAY)
         new_tokens_list_.pop_back();
@@ -162,37 +192,46 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     nlohmann::json& fields = *record;
     fields["last_updated"] = now;
     write_arrival_annotations(fields);
-    all_tokens_pool_.insert_or_assign(*address, record);
+    const auto [entry, inserted] = all_tokens_pool_.insert_or_assign(*seen, record);
+    if (inserted)
+        address_case_index_.add(entry->first);
+    finished_tokens_.track(entry->first, fields);
 
     // A score of 0 leaves an existing candidate entry alone, even when it
     // still refers to the record this announcement just replaced in the pool.
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
         fields["score"] = score;
-        right_table_candidates_.insert_or_assign(*address, std::move(record));
+        right_table_candidates_.insert_or_assign(entry->first, std::move(record));
     }
 }
 
-void TokenStore::apply_update(const nlohmann::json& update, double now)
+void TokenStore::apply_update(nlohmann::json& update, double now)
 {
     const std::string* address = address_of(update);
     if (address == nullptr)
         return;
 
-    const TokenRecord& record = merge_into_pool(*address, update);
+    // The merge empties the update, its address included: from here on the
+    // pool's key names the token.
+    const auto entry = merge_into_pool(*address, update);
+    const std::string& key = entry->first;
+    const TokenRecord& record = entry->second;
     nlohmann::json& fields = *record;
     fields["last_updated"] = now;
+    finished_tokens_.track(key, fields);
 
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
         fields["score"] = score;
-        right_table_candidates_.insert_or_assign(*address, record);
+        right_table_candidates_.insert_or_assign(key, record);
     } else {
-        right_table_candidates_.erase(*address);
+        right_table_candidates_.erase(key);
     }
 }
 
-TokenRecord& TokenStore::merge_into_pool(const std::string& address, const nlohmann::json& update)
+TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
+    const std::string& address, nlohmann::json& update)
 {
     const auto [slot, inserted] = all_tokens_pool_.try_emplace(address);
     if (!inserted) {
@@ -200,32 +239,90 @@ TokenRecord& TokenStore::merge_into_pool(const std::string& address, const nlohm
         apply_buy_step(record, update);
         apply_price_step(record, update);
         merge_keys(record, update);
-        return slot->second;
+        return slot;
     }
     // Unknown address: the update itself becomes the record.
     try {
-        slot->second = std::make_shared<nlohmann::json>(update);
+        slot->second = std::make_shared<nlohmann::json>(std::move(update));
     } catch (...) {
         all_tokens_pool_.erase(slot);
         throw;
     }
+    address_case_index_.add(slot->first);
     write_arrival_annotations(*slot->second);
-    return slot->second;
+    return slot;
+}
+
+void TokenStore::remove_from_pool(RecordPool::iterator entry)
+{
+    finished_tokens_.forget(entry->first);
+    address_case_index_.remove(entry->first);
+    right_table_candidates_.erase(entry->first);
+    all_tokens_pool_.erase(entry);
 }
 
 std::size_t TokenStore::cleanup_token_pool(double now)
 {
+    const std::size_t expired = remove_expired(now);
+    return expired + remove_beyond_ceiling(now);
+}
+
+std::size_t TokenStore::remove_expired(double now)
+{
     std::size_t removed = 0;
-    for (auto entry = all_tokens_pool_.begin(); entry != all_tokens_pool_.end();) {
-        if (is_expired(*entry->second, now)) {
-            right_table_candidates_.erase(entry->first);
-            entry = all_tokens_pool_.erase(entry);
+    for (const std::string* address :
+        finished_tokens_.idle_longer_than(now, TOKEN_EXPIRATION_SECONDS)) {
+        const auto entry = all_tokens_pool_.find(*address);
+        // The index follows every write of the store; the rule itself still
+        // has the last word.
+        if (entry != all_tokens_pool_.end() && is_expired(*entry->second, now)) {
+            remove_from_pool(entry);
             ++removed;
-        } else {
-            ++entry;
         }
     }
     return removed;
+}
+
+// The pool's ceiling. Selecting the idle-longest tokens at cleanup time costs
+// one pass over the pool, and only while the pool is over its ceiling.
+std::size_t TokenStore::remove_beyond_ceiling(double now)
+{
+    if (all_tokens_pool_.size() <= max_pool_tokens_)
+        return 0;
+    const std::unordered_set<std::string_view> kept = addresses_kept_beyond_ceiling();
+    struct Idle {
+        double age;
+        RecordPool::iterator entry;
+    };
+    std::vector<Idle> idle;
+    idle.reserve(all_tokens_pool_.size());
+    for (auto entry = all_tokens_pool_.begin(); entry != all_tokens_pool_.end(); ++entry) {
+        if (!kept.contains(entry->first))
+            idle.push_back({ idle_age(*entry->second, now), entry });
+    }
+    const std::size_t count = std::min(all_tokens_pool_.size() - max_pool_tokens_, idle.size());
+    const auto last = idle.begin() + static_cast<std::ptrdiff_t>(count);
+    std::nth_element(idle.begin(), last, idle.end(), [](const Idle& left, const Idle& right) {
+        return left.age != right.age ? left.age > right.age
+                                     : left.entry->first < right.entry->first;
+    });
+    for (auto victim = idle.begin(); victim != last; ++victim)
+        remove_from_pool(victim->entry);
+    return count;
+}
+
+// What the user sees stays: the new-token list, the ranked rows shown and the pin.
+std::unordered_set<std::string_view> TokenStore::addresses_kept_beyond_ceiling() const
+{
+    std::unordered_set<std::string_view> kept;
+    for (const TokenRecord& record : new_tokens_list_)
+        keep_address_of(*record, kept);
+    for (const auto* shown :
+        top_ranked_candidates(right_table_candidates_, MAX_RANK_TOKENS_DISPLAY))
+        kept.insert(shown->first);
+    if (search_result_token_)
+        keep_address_of(*search_result_token_, kept);
+    return kept;
 }
 
 }  // namespace monitor

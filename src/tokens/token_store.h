@@ -2,24 +2,27 @@
 
 #include <cstddef>
 #include <deque>
-#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "insertion_ordered_map.h"
+#include "tokens/address_case_index.h"
+#include "tokens/finished_token_index.h"
+#include "tokens/insertion_ordered_map.h"
+#include "tokens/token_record.h"
 
 namespace monitor {
 
-// One token: the object received from the stream, enriched in place with the
-// monitor's annotations and shared by every holder, never copied.
-using TokenRecord = std::shared_ptr<nlohmann::json>;
-
 inline constexpr std::size_t MAX_NEW_TOKENS_DISPLAY = 100;
 inline constexpr double TOKEN_EXPIRATION_SECONDS = 1800.0;
+// Most tokens never finish and so never expire; past this many the cleanup
+// also drops the tokens idle longest, so a monitor left open for days keeps
+// its memory bounded.
+inline constexpr std::size_t MAX_POOL_TOKENS = 300'000;
 
 // Every token heard of, in the containers the views read. Time comes in as
 // an argument (seconds since the epoch); the store never reads a clock.
@@ -30,6 +33,11 @@ public:
     using RecordPool = std::unordered_map<std::string, TokenRecord>;
     using CandidateMap = InsertionOrderedMap<TokenRecord>;
 
+    explicit TokenStore(std::size_t max_pool_tokens = MAX_POOL_TOKENS);
+    // The indexes point at the pool's keys, which a copy would not carry along.
+    TokenStore(const TokenStore&) = delete;
+    TokenStore& operator=(const TokenStore&) = delete;
+
     const RecordList& new_tokens_list() const { return new_tokens_list_; }
     const AddressSet& seen_new_tokens() const { return seen_new_tokens_; }
     const RecordPool& all_tokens_pool() const { return all_tokens_pool_; }
@@ -38,28 +46,42 @@ public:
     const TokenRecord& search_result_token() const { return search_result_token_; }
     void set_search_result_token(TokenRecord record) { search_result_token_ = std::move(record); }
 
-    // Batch operations over a JSON array of token objects. An element that
-    // fails (not an object, or a score that cannot be read) ends only itself;
-    // the messages of the failed elements are returned in batch order. A batch
-    // that is not an array throws ConversionError.
-    std::vector<std::string> handle_new_tokens(const nlohmann::json& batch, double now);
-    std::vector<std::string> handle_update_tokens(const nlohmann::json& batch, double now);
+    // The pool's addresses by folded letter case, for the contract search.
+    const AddressCaseIndex& address_case_index() const { return address_case_index_; }
 
-    // Removes finished tokens idle for more than TOKEN_EXPIRATION_SECONDS from
-    // the pool and the candidates; returns how many it removed.
+    // Batch operations over a JSON array of token objects. The batch is taken
+    // by value: its elements and values move into the store, so a caller done
+    // with it should hand it over with std::move. An element that fails (not
+    // an object, or a score that cannot be read) ends only itself; the
+    // messages of the failed elements are returned in batch order. A batch
+    // that is not an array throws ConversionError.
+    std::vector<std::string> handle_new_tokens(nlohmann::json batch, double now);
+    std::vector<std::string> handle_update_tokens(nlohmann::json batch, double now);
+
+    // Removes finished tokens idle for more than TOKEN_EXPIRATION_SECONDS
+    // from the pool and the candidates; then, while the pool holds more than
+    // its ceiling, the tokens idle longest that are neither in the new-token
+    // list, among the ranked rows shown nor pinned. Returns how many it
+    // removed in all.
     std::size_t cleanup_token_pool(double now);
 
 private:
-    void take_new_token(const nlohmann::json& element, double now);
-    void apply_update(const nlohmann::json& update, double now);
-    TokenRecord& merge_into_pool(const std::string& address, const nlohmann::json& update);
-    void rescore(const std::string& address, const TokenRecord& record);
+    void take_new_token(nlohmann::json& element, double now);
+    void apply_update(nlohmann::json& update, double now);
+    RecordPool::iterator merge_into_pool(const std::string& address, nlohmann::json& update);
+    void remove_from_pool(RecordPool::iterator entry);
+    std::size_t remove_expired(double now);
+    std::size_t remove_beyond_ceiling(double now);
+    std::unordered_set<std::string_view> addresses_kept_beyond_ceiling() const;
 
+    std::size_t max_pool_tokens_;
     RecordList new_tokens_list_;
     AddressSet seen_new_tokens_;
     RecordPool all_tokens_pool_;
     CandidateMap right_table_candidates_;
     TokenRecord search_result_token_;
+    FinishedTokenIndex finished_tokens_;
+    AddressCaseIndex address_case_index_;
 };
 
 }  // namespace monitor

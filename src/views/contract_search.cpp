@@ -47,24 +47,23 @@ std::optional<QString> ContractSearch::search_key(const QString& typed)
     return key;
 }
 
-TokenRecord ContractSearch::find_in_pool(const TokenStore::RecordPool& pool, const QString& key)
+TokenRecord ContractSearch::find_in_pool(const TokenStore& store, const QString& key)
 {
+    const TokenStore::RecordPool& pool = store.all_tokens_pool();
     const std::string exact = key.toStdString();
     if (const auto hit = pool.find(exact); hit != pool.end())
         return hit->second;
-    // The pool keeps addresses as received, often with capital letters; a
-    // search is rare enough for a scan.
-    const std::string* best_key = nullptr;
-    const TokenRecord* best = nullptr;
-    for (const auto& [address, record] : pool) {
-        if (QString::fromStdString(address).toLower() != key)
+    // The pool keeps addresses as received, often with capital letters. The
+    // store's index offers every address that can match; Unicode lower case,
+    // which the token layer does not know, decides.
+    const std::string* best = nullptr;
+    for (const std::string* address : store.address_case_index().candidates(exact)) {
+        if (best && *best < *address)
             continue;
-        if (!best_key || address < *best_key) {
-            best_key = &address;
-            best = &record;
-        }
+        if (QString::fromStdString(*address).toLower() == key)
+            best = address;
     }
-    return best ? *best : TokenRecord();
+    return best ? pool.at(*best) : TokenRecord();
 }
 
 void ContractSearch::handle_search()
@@ -74,7 +73,7 @@ void ContractSearch::handle_search()
         status_.show_temp_status(QStringLiteral("请输入有效的合约地址!"), 3000);
         return;
     }
-    TokenRecord found = find_in_pool(store_.all_tokens_pool(), *key);
+    TokenRecord found = find_in_pool(store_, *key);
     if (!found) {
         status_.show_temp_status(QStringLiteral("内存池中暂未找到该代币，请等待数据更新..."), 3000);
         return;

@@ -28,9 +28,10 @@ public:
     // starts with "0x" and is exactly 42 code points long; otherwise nothing.
     static std::optional<QString> search_key(const QString& typed);
 
-    // The pool's record of `key`: the exact key wins, else a key equal to it
-    // but for letter case (the smallest such key, byte-wise, if several).
-    static TokenRecord find_in_pool(const TokenStore::RecordPool& pool, const QString& key);
+    // The pool's record of `key` (already lower-cased): the exact key wins,
+    // else a key whose Unicode lower case equals it (the smallest such key,
+    // byte-wise, if several).
+    static TokenRecord find_in_pool(const TokenStore& store, const QString& key);
 
 private:
     TokenStore& store_;

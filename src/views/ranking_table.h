@@ -9,14 +9,12 @@
 #include <QTableWidget>
 
 #include "tokens/clock.h"
+#include "tokens/ranked_candidates.h"
 #include "tokens/token_store.h"
 #include "views/cell_read_error.h"
 #include "views/status_sink.h"
 
 namespace monitor {
-
-// Ranked rows shown; a pinned search result may add one.
-inline constexpr std::size_t MAX_RANK_TOKENS_DISPLAY = 50;
 
 // A new item with `text`, aligned as given.
 QTableWidgetItem* create_aligned_item(

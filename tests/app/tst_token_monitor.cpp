@@ -37,9 +37,10 @@ struct Harness {
     QStringList printed;
     std::unique_ptr<TokenMonitor> window;
 
-    Harness()
+    explicit Harness(std::size_t max_pool_tokens = MAX_POOL_TOKENS)
     {
         MonitorOptions options;
+        options.max_pool_tokens = max_pool_tokens;
         options.clock = clock;
         options.stream = unreachable_stream();
         options.print = [this](const QString& line) { printed.append(line); };
@@ -242,6 +243,25 @@ private Q_SLOTS:
         h.window->cleanup_token_pool();
         QCOMPARE(h.window->status_label()->text(), QStringLiteral("内存已清理，移除 2 个旧代币"));
         QCOMPARE(h.window->store().all_tokens_pool().size(), std::size_t(1));
+    }
+
+    void cleanup_reports_expired_and_ceiling_removals_together()
+    {
+        Harness h(1);
+        const auto unranked = [](const std::string& address, double progress) {
+            return json::array({ { { "contractAddress", address }, { "progress", progress } } });
+        };
+        h.window->handle_update_tokens(unranked("0xdone", 1));
+        h.clock->advance(1);
+        h.window->handle_update_tokens(unranked("0xidle", 0.5));
+        h.clock->advance(1);
+        h.window->handle_update_tokens(unranked("0xbusy", 0.5));
+
+        h.clock->advance(1800);
+        h.window->cleanup_token_pool();
+        QCOMPARE(h.window->status_label()->text(), QStringLiteral("内存已清理，移除 2 个旧代币"));
+        QCOMPARE(h.window->store().all_tokens_pool().size(), std::size_t(1));
+        QVERIFY(h.window->store().all_tokens_pool().contains("0xbusy"));
     }
 
     void close_shuts_down_in_order_data()

@@ -26,10 +26,13 @@ public:
         statuses.append(message);
         status_times_ms.push_back(clock.elapsed());
     }
-    void handle_new_tokens(const nlohmann::json& tokens) override { record("new_tokens", tokens); }
-    void handle_update_tokens(const nlohmann::json& tokens) override
+    void handle_new_tokens(nlohmann::json tokens) override
     {
-        record("update_tokens", tokens);
+        record("new_tokens", std::move(tokens));
+    }
+    void handle_update_tokens(nlohmann::json tokens) override
+    {
+        record("update_tokens", std::move(tokens));
     }
 
     QElapsedTimer clock;
@@ -39,12 +42,12 @@ public:
     std::optional<std::string> failure_to_throw;
 
 private:
-    void record(const char* kind, const nlohmann::json& tokens)
+    void record(const char* kind, nlohmann::json tokens)
     {
         if (failure_to_throw) {
             throw std::runtime_error(*failure_to_throw);
         }
-        batches.emplace_back(kind, tokens);
+        batches.emplace_back(kind, std::move(tokens));
     }
 };
 

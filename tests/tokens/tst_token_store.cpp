@@ -321,11 +321,16 @@ void TestTokenStore::cleanup_keeps_list_seen_set_and_pin()
 {
     TokenStore store;
     json finished_scoring = scoring_token("0xaaa");
-    store.handle_new_tokens(json::array({ finished_scoring }), T0);
+    // Finished but still a candidate from its earlier positive score: the
+    // announcement of the finished token scores 0 and so leaves the entry of
+    // the update-made record in place.
+    store.handle_update_tokens(json::array({ finished_scoring }), T0);
+    json announced = finished_scoring;
+    announced["progress"] = 1;
+    store.handle_new_tokens(json::array({ announced }), T0);
+    QVERIFY(store.right_table_candidates().contains("0xaaa"));
     const TokenRecord original = pool_record(store, "0xaaa");
     store.set_search_result_token(original);
-    // Finished but still a candidate from its earlier positive score.
-    (*original)["progress"] = 1;
 
     QCOMPARE(store.cleanup_token_pool(T0 + 1801), std::size_t(1));
     QVERIFY(!pool_record(store, "0xaaa"));

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include <memory>
+#include <random>
 
 #include "tokens/token_values.h"
 #include "views/contract_search.h"
@@ -50,6 +51,7 @@ private slots:
     void clear_unpins_and_redraws();
     void clear_without_pin_only_empties_field();
     void pin_survives_cleanup();
+    void find_gives_what_a_full_scan_gives();
 
 private:
     void announce(const json& token) { store_->handle_new_tokens(json::array({ token }), NOW); }
@@ -217,6 +219,18 @@ void TestContractSearch::search_ignores_letter_case_of_pool_keys_data()
     const QString mixed2 = QStringLiteral("0xAbcdef0123456789abcdef0123456789abcdef01");
     QTest::newRow("two case variants: smallest key")
         << QStringList { mixed2, mixed } << lower << (mixed < mixed2 ? mixed : mixed2);
+
+    // Unicode lower case decides, also where it meets ASCII: the Kelvin sign
+    // lower-cases to k.
+    const QString kelvin = QStringLiteral("0x\u212A") + lower.mid(3);
+    const QString ascii_k = QStringLiteral("0xK") + lower.mid(3);
+    const QString typed_k = QStringLiteral("0xk") + lower.mid(3);
+    QTest::newRow("Kelvin sign in pool, typed k") << QStringList { kelvin } << typed_k << kelvin;
+    QTest::newRow("Kelvin sign and K: smallest key")
+        << QStringList { kelvin, ascii_k } << typed_k << ascii_k;
+    const QString umlaut = QStringLiteral("0x\u00C4") + lower.mid(3);
+    QTest::newRow("capital umlaut in pool, typed small")
+        << QStringList { umlaut } << QStringLiteral("0x\u00E4") + lower.mid(3) << umlaut;
 }
 
 void TestContractSearch::search_ignores_letter_case_of_pool_keys()
@@ -295,6 +309,59 @@ void TestContractSearch::pin_survives_cleanup()
     QVERIFY(store_->search_result_token() != pinned);
     QCOMPARE(store_->search_result_token(), pool_record(LOWER));
     QCOMPARE(status_->messages, (QList<StatusMessage> { { found(QStringLiteral("New")), 2000 } }));
+}
+
+// The lookup as one pass over the pool: the exact key, else the smallest key
+// whose Unicode lower case equals it.
+TokenRecord find_by_full_scan(const TokenStore& store, const QString& key)
+{
+    const auto& pool = store.all_tokens_pool();
+    if (const auto hit = pool.find(key.toStdString()); hit != pool.end())
+        return hit->second;
+    const std::string* best = nullptr;
+    for (const auto& [address, record] : pool) {
+        if (QString::fromStdString(address).toLower() == key && (!best || address < *best))
+            best = &address;
+    }
+    return best ? pool.at(*best) : TokenRecord();
+}
+
+void TestContractSearch::find_gives_what_a_full_scan_gives()
+{
+    // Case variants of a few addresses, some with letters whose lower case is
+    // not ASCII or is ASCII only by Unicode rules (Kelvin sign, dotted I).
+    const QStringList letters
+        = { QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("K"),
+              QStringLiteral("\u212A"), QStringLiteral("\u00C4"), QStringLiteral("\u00E4"),
+              QStringLiteral("\u0130"), QStringLiteral("i"), QStringLiteral("1") };
+    std::mt19937 random(11);
+    const auto pick = [&](qsizetype below) {
+        return std::uniform_int_distribution<qsizetype>(0, below - 1)(random);
+    };
+    const auto address = [&] {
+        QString text = QStringLiteral("0x");
+        for (int i = 0; i < 3; ++i)
+            text += letters[pick(letters.size())];
+        return text + QString(37, QLatin1Char('0'));
+    };
+    QStringList keys;
+    for (int step = 0; step < 400; ++step) {
+        const QString added = address();
+        keys << added << added.toLower() << address().toLower();
+        json token = { { "contractAddress", added.toStdString() } };
+        if (pick(4) == 0)
+            token["progress"] = 1;
+        store_->handle_update_tokens(json::array({ token }), NOW + step);
+        if (step % 50 == 49)
+            store_->cleanup_token_pool(NOW + step + TOKEN_EXPIRATION_SECONDS - 20);
+    }
+    int hits = 0;
+    for (const QString& key : keys) {
+        const TokenRecord expected = find_by_full_scan(*store_, key);
+        QCOMPARE(ContractSearch::find_in_pool(*store_, key), expected);
+        hits += expected ? 1 : 0;
+    }
+    QVERIFY(hits > 100 && hits < keys.size());
 }
 
 QTEST_MAIN(TestContractSearch)

@@ -1,0 +1,67 @@
+#include "tokens/finished_token_index.h"
+
+#include "tokens/token_values.h"
+
+#include <cmath>
+
+namespace monitor {
+
+namespace {
+
+const nlohmann::json ABSENT = nullptr;
+
+}  // namespace
+
+bool FinishedTokenIndex::OlderFirst::operator()(const Entry& left, const Entry& right) const
+{
+    if (left.last_updated != right.last_updated)
+        return left.last_updated < right.last_updated;
+    return *left.address < *right.address;
+}
+
+void FinishedTokenIndex::track(const std::string& address, const nlohmann::json& record)
+{
+    const nlohmann::json& last_updated = field_or(record, "last_updated", ABSENT);
+    const bool expirable = equals_one(field_or(record, "progress", ABSENT))
+        && last_updated.is_number() && !std::isnan(last_updated.get<double>());
+    const auto filed = filed_at_.find(address);
+    if (filed == filed_at_.end() && !expirable)
+        return;
+    const double at = expirable ? last_updated.get<double>() : 0.0;
+    if (filed != filed_at_.end()) {
+        if (expirable && filed->second == at)
+            return;
+        by_last_updated_.erase(Entry { filed->second, &address });
+        if (!expirable) {
+            filed_at_.erase(filed);
+            return;
+        }
+        filed->second = at;
+    } else {
+        filed_at_.emplace(address, at);
+    }
+    by_last_updated_.insert(Entry { at, &address });
+}
+
+void FinishedTokenIndex::forget(const std::string& address)
+{
+    const auto filed = filed_at_.find(address);
+    if (filed == filed_at_.end())
+        return;
+    by_last_updated_.erase(Entry { filed->second, &address });
+    filed_at_.erase(filed);
+}
+
+std::vector<const std::string*> FinishedTokenIndex::idle_longer_than(
+    double now, double max_age) const
+{
+    std::vector<const std::string*> idle;
+    for (const Entry& entry : by_last_updated_) {
+        if (!(now - entry.last_updated > max_age))
+            break;
+        idle.push_back(entry.address);
+    }
+    return idle;
+}
+
+}  // namespace monitor

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace monitor {
+
+// The pool's tokens that the cleanup may ever remove, those whose `progress`
+// equals 1, ordered by `last_updated`, so a cleanup reads only the idle ones
+// instead of the whole pool. The store updates an entry whenever either value
+// of a pool record may have changed.
+class FinishedTokenIndex {
+public:
+    // Files `address` by its record's `last_updated` while the record's
+    // `progress` equals 1, and drops it otherwise. `address` must be the
+    // pool's key and stay alive until forgotten. A `last_updated` that is not
+    // a number (age 0) or NaN can never make the token expire, so it is not
+    // filed.
+    void track(const std::string& address, const nlohmann::json& record);
+    void forget(const std::string& address);
+
+    // Filed addresses whose age, now minus last_updated, is greater than
+    // `max_age`, oldest first. The age falls as last_updated grows, also in
+    // rounded arithmetic, so the walk stops at the first young entry.
+    std::vector<const std::string*> idle_longer_than(double now, double max_age) const;
+
+    std::size_t size() const { return filed_at_.size(); }
+
+private:
+    struct Entry {
+        double last_updated;
+        const std::string* address;
+    };
+    struct OlderFirst {
+        bool operator()(const Entry& left, const Entry& right) const;
+    };
+
+    std::set<Entry, OlderFirst> by_last_updated_;
+    std::unordered_map<std::string_view, double> filed_at_;
+};
+
+}  // namespace monitor

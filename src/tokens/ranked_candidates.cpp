@@ -1,0 +1,55 @@
+#include "tokens/ranked_candidates.h"
+
+#include "tokens/token_values.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace monitor {
+
+namespace {
+
+const nlohmann::json ZERO = 0;
+
+double ranking_score(const nlohmann::json& record)
+{
+    const nlohmann::json& score = field_or(record, "score", ZERO);
+    if (!score.is_number() && !score.is_boolean())
+        return 0.0;
+    const double value = ordering_value(score);
+    return std::isnan(value) ? 0.0 : value;
+}
+
+}  // namespace
+
+std::vector<const InsertionOrderedMap<TokenRecord>::value_type*> top_ranked_candidates(
+    const InsertionOrderedMap<TokenRecord>& candidates, std::size_t limit)
+{
+    using Entry = const InsertionOrderedMap<TokenRecord>::value_type*;
+    struct Scored {
+        double score;
+        std::size_t position;
+        Entry entry;
+    };
+    std::vector<Scored> scored;
+    scored.reserve(candidates.size());
+    for (const auto& entry : candidates) {
+        if (entry.second)
+            scored.push_back({ ranking_score(*entry.second), scored.size(), &entry });
+    }
+    // Ties broken by position give what a full stable sort would, at the
+    // cost of sorting only the first `limit`.
+    const auto cut = scored.begin() + static_cast<std::ptrdiff_t>(std::min(limit, scored.size()));
+    std::partial_sort(
+        scored.begin(), cut, scored.end(), [](const Scored& left, const Scored& right) {
+            return left.score != right.score ? left.score > right.score
+                                             : left.position < right.position;
+        });
+    std::vector<Entry> top;
+    top.reserve(static_cast<std::size_t>(cut - scored.begin()));
+    for (auto item = scored.begin(); item != cut; ++item)
+        top.push_back(item->entry);
+    return top;
+}
+
+}  // namespace monitor

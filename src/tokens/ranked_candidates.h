@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "tokens/insertion_ordered_map.h"
+#include "tokens/token_record.h"
+
+namespace monitor {
+
+// Ranked rows shown; a pinned search result may add one.
+inline constexpr std::size_t MAX_RANK_TOKENS_DISPLAY = 50;
+
+// The candidate entries that rank highest: stably sorted by `score`, highest
+// first, so equal scores keep the candidates' insertion order, and cut to
+// `limit`. A score that is not a number (or a boolean), and NaN, count as 0,
+// as in the ranking table.
+std::vector<const InsertionOrderedMap<TokenRecord>::value_type*> top_ranked_candidates(
+    const InsertionOrderedMap<TokenRecord>& candidates, std::size_t limit);
+
+}  // namespace monitor

@@ -1,0 +1,244 @@
+// The cleanup's indexes: the same removals as a full scan of the pool under
+// any sequence of store operations, and the ceiling on the pool.
+
+#include "tokens/token_store.h"
+#include "tokens/token_values.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <random>
+#include <set>
+
+using monitor::TokenRecord;
+using monitor::TokenStore;
+using nlohmann::json;
+
+namespace {
+
+constexpr double T0 = 1'700'000'000.0;
+
+using AddressSet = std::set<std::string>;
+
+// The cleanup rule as one pass over the pool: finished (progress equal to 1)
+// and idle for more than 1800 s, a last_updated that is no number being age 0.
+AddressSet expired_by_full_scan(const TokenStore& store, double now)
+{
+    AddressSet expired;
+    for (const auto& [address, record] : store.all_tokens_pool()) {
+        const auto progress = record->find("progress");
+        const auto last_updated = record->find("last_updated");
+        const bool finished = progress != record->end() && monitor::equals_one(*progress);
+        const double age = last_updated != record->end() && last_updated->is_number()
+            ? now - last_updated->get<double>()
+            : 0.0;
+        if (finished && age > monitor::TOKEN_EXPIRATION_SECONDS)
+            expired.insert(address);
+    }
+    return expired;
+}
+
+AddressSet pool_addresses(const TokenStore& store)
+{
+    AddressSet addresses;
+    for (const auto& [address, record] : store.all_tokens_pool())
+        addresses.insert(address);
+    return addresses;
+}
+
+AddressSet minus(const AddressSet& left, const AddressSet& right)
+{
+    AddressSet difference;
+    std::set_difference(left.begin(), left.end(), right.begin(), right.end(),
+        std::inserter(difference, difference.end()));
+    return difference;
+}
+
+// Random tokens over a few addresses, with every kind of progress and
+// last_updated a message can carry, some of them failing the score.
+class RandomStream {
+public:
+    explicit RandomStream(unsigned seed)
+        : random_(seed)
+    {
+    }
+
+    json batch(bool announcement)
+    {
+        json elements = json::array();
+        for (int n = pick(3) + 1; n > 0; --n)
+            elements.push_back(element(announcement));
+        return elements;
+    }
+
+    int pick(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random_); }
+
+private:
+    json element(bool announcement)
+    {
+        json token = { { "contractAddress", "0xaddr" + std::to_string(pick(40)) } };
+        if (announcement || pick(2) == 0)
+            set_from(token, "progress",
+                { 1, 1.0, true, 0.999, 0, nullptr, "1", "0.5", json::array(), -1 });
+        if (pick(3) == 0)
+            set_from(token, "last_updated", { T0, "soon", nullptr, true, 1e300, -1e300 });
+        if (pick(2) == 0) {
+            // Exclusive tokens are scored; a text progress then fails the score.
+            token["exclusive"] = 1;
+            token["holders"] = 100;
+            token["liquidity"] = 5000;
+        }
+        return token;
+    }
+
+    void set_from(json& token, const char* key, const std::vector<json>& values)
+    {
+        const int choice = pick(int(values.size()) + 1);
+        if (choice < int(values.size()))
+            token[key] = values[std::size_t(choice)];
+    }
+
+    std::mt19937 random_;
+};
+
+json token_at(const std::string& address, bool scoring, int holders = 100)
+{
+    json token = { { "contractAddress", address } };
+    if (scoring) {
+        token.update({ { "exclusive", 1 }, { "progress", 0.5 }, { "holders", holders },
+            { "liquidity", 5000 } });
+    }
+    return token;
+}
+
+}  // namespace
+
+class TestPoolCleanup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup_removes_what_a_full_scan_finds_data();
+    void cleanup_removes_what_a_full_scan_finds();
+    void below_or_at_the_ceiling_nothing_more_goes();
+    void ceiling_removes_the_tokens_idle_longest();
+    void ceiling_spares_the_list_the_shown_ranks_and_the_pin();
+    void ceiling_counts_after_the_expired_are_gone();
+};
+
+void TestPoolCleanup::cleanup_removes_what_a_full_scan_finds_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    for (unsigned seed : { 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u })
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TestPoolCleanup::cleanup_removes_what_a_full_scan_finds()
+{
+    QFETCH(unsigned, seed);
+    RandomStream stream(seed);
+    TokenStore store;
+    double now = T0;
+    std::size_t total_removed = 0;
+    for (int step = 0; step < 3000; ++step) {
+        // Time mostly moves on, sometimes jumps, sometimes goes back.
+        now += std::array<double, 5> { 0.0, 1.0, 600.0, 1800.0,
+            -700.0 }[std::size_t(stream.pick(5))];
+        switch (stream.pick(4)) {
+        case 0:
+            store.handle_new_tokens(stream.batch(true), now);
+            break;
+        case 1:
+        case 2:
+            store.handle_update_tokens(stream.batch(false), now);
+            break;
+        default: {
+            const double at = now
+                + std::array<double, 4> { 0.0, 1800.0, 1800.5,
+                      5000.0 }[std::size_t(stream.pick(4))];
+            const AddressSet expected = expired_by_full_scan(store, at);
+            const AddressSet before = pool_addresses(store);
+            QCOMPARE(store.cleanup_token_pool(at), expected.size());
+            QCOMPARE(minus(before, pool_addresses(store)), expected);
+            for (const std::string& address : expected)
+                QVERIFY(!store.right_table_candidates().contains(address));
+            total_removed += expected.size();
+        }
+        }
+    }
+    // The sequence must exercise the rule, not only the empty case.
+    QVERIFY(total_removed > 20);
+}
+
+void TestPoolCleanup::below_or_at_the_ceiling_nothing_more_goes()
+{
+    TokenStore store(3);
+    for (int i = 0; i < 3; ++i)
+        store.handle_update_tokens(
+            json::array({ token_at("0xa" + std::to_string(i), false) }), T0 + i);
+    QCOMPARE(store.cleanup_token_pool(T0 + 1e6), std::size_t(0));
+    QCOMPARE(store.all_tokens_pool().size(), std::size_t(3));
+}
+
+void TestPoolCleanup::ceiling_removes_the_tokens_idle_longest()
+{
+    TokenStore store(3);
+    // Idle order, longest first: a2, a0, a4, a1, a3, a5.
+    const std::vector<std::pair<std::string, double>> updates = { { "0xa0", 2 }, { "0xa1", 4 },
+        { "0xa2", 1 }, { "0xa3", 5 }, { "0xa4", 3 }, { "0xa5", 6 } };
+    for (const auto& [address, at] : updates)
+        store.handle_update_tokens(json::array({ token_at(address, false) }), T0 + at);
+    // An update keeps a token young.
+    store.handle_update_tokens(json::array({ token_at("0xa2", false) }), T0 + 7);
+
+    QCOMPARE(store.cleanup_token_pool(T0 + 10), std::size_t(3));
+    QCOMPARE(pool_addresses(store), (AddressSet { "0xa2", "0xa3", "0xa5" }));
+    QCOMPARE(store.cleanup_token_pool(T0 + 20), std::size_t(0));
+}
+
+void TestPoolCleanup::ceiling_spares_the_list_the_shown_ranks_and_the_pin()
+{
+    TokenStore store(53);
+    store.handle_new_tokens(json::array({ token_at("0xlisted", false) }), T0);
+    store.handle_update_tokens(json::array({ token_at("0xpinned", false) }), T0 + 1);
+    store.set_search_result_token(store.all_tokens_pool().at("0xpinned"));
+    // s0 scores lower than the 51 after it, which tie: the shown 50 are s1 to
+    // s50, so s0 and s51 are not among them although s0 entered first.
+    store.handle_update_tokens(json::array({ token_at("0xs0", true, 20) }), T0 + 2);
+    for (int i = 1; i <= 51; ++i)
+        store.handle_update_tokens(
+            json::array({ token_at("0xs" + std::to_string(i), true) }), T0 + 2 + i);
+    store.handle_update_tokens(json::array({ token_at("0xlate", false) }), T0 + 100);
+    QCOMPARE(store.all_tokens_pool().size(), std::size_t(55));
+
+    QCOMPARE(store.cleanup_token_pool(T0 + 200), std::size_t(2));
+    const AddressSet gone = { "0xs0", "0xs51" };
+    QCOMPARE(minus(gone, pool_addresses(store)), gone);
+    QVERIFY(!store.right_table_candidates().contains("0xs51"));
+    QCOMPARE(store.all_tokens_pool().size(), std::size_t(53));
+
+    // Over the ceiling with only kept tokens and one other left: that one goes.
+    TokenStore small(1);
+    small.handle_new_tokens(json::array({ token_at("0xlisted", false) }), T0);
+    small.handle_update_tokens(json::array({ token_at("0xother", false) }), T0 + 1);
+    QCOMPARE(small.cleanup_token_pool(T0 + 200), std::size_t(1));
+    QCOMPARE(pool_addresses(small), AddressSet { "0xlisted" });
+    QCOMPARE(small.cleanup_token_pool(T0 + 300), std::size_t(0));
+}
+
+void TestPoolCleanup::ceiling_counts_after_the_expired_are_gone()
+{
+    TokenStore store(1);
+    json finished = token_at("0xdone", false);
+    finished["progress"] = 1;
+    store.handle_update_tokens(json::array({ finished }), T0);
+    store.handle_update_tokens(json::array({ token_at("0xa", false) }), T0 + 1);
+    store.handle_update_tokens(json::array({ token_at("0xb", false) }), T0 + 2);
+
+    QCOMPARE(store.cleanup_token_pool(T0 + 1801), std::size_t(2));
+    QCOMPARE(pool_addresses(store), AddressSet { "0xb" });
+}
+
+QTEST_APPLESS_MAIN(TestPoolCleanup)
+#include "tst_pool_cleanup.moc"
