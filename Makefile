@@ -17,9 +17,11 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# Figures for the ingest and refresh paths (printed, not asserted).
+# Figures for the ingest, cleanup, memory, search and refresh paths (printed,
+# not asserted), each beside its baseline from the same run.
 bench: build
 	$(BUILD)/bench/bench-ingest
+	$(BUILD)/bench/bench-search
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-refresh
 
 build: deps

@@ -1,12 +1,19 @@
-// Ingest cost of the token store: one JSON parse per message plus the store
-// operation, as the stream client does it, and the cleanup of a large pool.
-// Prints its figures; it asserts nothing.
+// The token store at scale, each figure beside its baseline from the same run:
+// ingest against parsing alone, the cleanup against a full scan of the pool,
+// and the resident memory per pooled token against its JSON text. Prints its
+// figures; it asserts nothing.
 
+#include "realistic_tokens.h"
 #include "tokens/token_store.h"
+#include "tokens/token_values.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,75 +21,33 @@ namespace monitor {
 namespace {
 
 using Seconds = std::chrono::duration<double>;
-constexpr double START = 1'700'000'000.0;
+using bench::RealisticTokens;
+constexpr double START = 1'765'000'000.0;
+constexpr int RUNS = 5;  // the best of several runs: the machine is shared
 
-std::string address_of(std::size_t index)
+double seconds_since(std::chrono::steady_clock::time_point start)
 {
-    char text[43];
-    std::snprintf(text, sizeof text, "0x%040zx", index * 2654435761u + 17);
-    return text;
+    return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
-// A record shaped like the service's: about thirty keys, numbers as integers,
-// reals and numeric strings, a nested socials object.
-nlohmann::json token_record(std::size_t index, std::mt19937_64& random)
+long resident_kib()
 {
-    std::uniform_real_distribution<double> fraction(0.0, 1.0);
-    std::uniform_int_distribution<int> holders(0, 3000);
-    std::uniform_int_distribution<int> trades(0, 8000);
-    const int count = trades(random);
-    const int buys = count / 2 + holders(random) % 200;
-    return {
-        { "contractAddress", address_of(index) },
-        { "chainId", "56" },
-        { "name", "Token " + std::to_string(index) },
-        { "symbol", "TK" + std::to_string(index % 10000) },
-        { "icon", "/images/web3-data/public/token/logos/" + std::to_string(index) + ".png" },
-        { "createTime", 1'700'000'000'000LL + static_cast<long long>(index) * 1000 },
-        { "exclusive", index % 3 == 0 ? 1 : 0 },
-        { "progress", fraction(random) },
-        { "holders", holders(random) },
-        { "liquidity", std::to_string(1000.0 + 20000.0 * fraction(random)) },
-        { "marketCap", 5000.0 + 600000.0 * fraction(random) },
-        { "price", 0.00001 * (1.0 + fraction(random)) },
-        { "priceChange24h", std::to_string(fraction(random) * 100.0 - 50.0) },
-        { "volume", 100000.0 * fraction(random) },
-        { "count", count },
-        { "countBuy", buys },
-        { "countSell", count - buys / 2 },
-        { "holdersTop10Percent", 0.6 * fraction(random) },
-        { "holdersInsiderPercent", 0.15 * fraction(random) },
-        { "holdersSniperPercent", 0.15 * fraction(random) },
-        { "holdersDevPercent", 0.05 * fraction(random) },
-        { "devAddress", address_of(index + 1'000'000) },
-        { "totalSupply", "1000000000" },
-        { "decimals", 18 },
-        { "launchTime", 1'700'000'000'000LL },
-        { "migrateStatus", 0 },
-        { "protocol", 1001 },
-        { "socials",
-            { { "website", index % 4 == 0 ? "https://example.org" : "" },
-                { "twitter", index % 5 == 0 ? "https://x.com/t" : "" }, { "telegram", nullptr } } },
-    };
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+        status.ignore(4096, '\n');
+    }
+    return 0;
 }
 
-nlohmann::json update_record(std::size_t index, std::mt19937_64& random)
+std::size_t heap_in_use()
 {
-    std::uniform_real_distribution<double> fraction(0.0, 1.0);
-    std::uniform_int_distribution<int> step(0, 40);
-    return {
-        { "contractAddress", address_of(index) },
-        { "price", 0.00001 * (1.0 + fraction(random)) },
-        { "marketCap", 5000.0 + 600000.0 * fraction(random) },
-        { "liquidity", std::to_string(1000.0 + 20000.0 * fraction(random)) },
-        { "holders", 100 + step(random) * 20 },
-        { "count", 1000 + step(random) * 100 },
-        { "countBuy", 600 + step(random) * 10 },
-        { "countSell", 400 + step(random) * 5 },
-        { "progress", 0.9 * fraction(random) },
-        { "holdersTop10Percent", 0.6 * fraction(random) },
-        { "volume", 100000.0 * fraction(random) },
-    };
+    return mallinfo2().uordblks;
 }
 
 std::string message(const char* stream, nlohmann::json batch)
@@ -90,124 +55,242 @@ std::string message(const char* stream, nlohmann::json batch)
     return nlohmann::json { { "stream", stream }, { "d", std::move(batch) } }.dump();
 }
 
-struct Run {
-    double seconds = 0.0;
-    double store_seconds = 0.0;  // the share spent in the store operation
-    std::size_t messages = 0;
-    std::size_t records = 0;
-    std::size_t bytes = 0;
-};
+using Handle = std::function<void(nlohmann::json, double)>;
 
-void report(const char* label, const Run& run)
+// Parses each message and hands its "d" over, as the stream router does.
+double feed(const std::vector<std::string>& messages, const Handle& handle)
 {
-    std::printf(
-        "%-42s %6zu msgs %7zu recs  %7.1f us/msg  %6.2f us/rec (store %6.2f)  %8.0f recs/s  "
-        "%5.1f MB/s\n",
-        label, run.messages, run.records, 1e6 * run.seconds / double(run.messages),
-        1e6 * run.seconds / double(run.records), 1e6 * run.store_seconds / double(run.records),
-        double(run.records) / run.seconds, double(run.bytes) / run.seconds / 1e6);
-}
-
-template <typename Handle>
-Run ingest(const std::vector<std::string>& messages, std::size_t per_message, Handle handle)
-{
-    Run run;
     const auto start = std::chrono::steady_clock::now();
+    double now = START;
     for (const std::string& text : messages) {
-        const nlohmann::json parsed = nlohmann::json::parse(text);
-        const auto handle_start = std::chrono::steady_clock::now();
-        handle(parsed.at("d"), START + double(run.messages) * 0.01);
-        run.store_seconds += Seconds(std::chrono::steady_clock::now() - handle_start).count();
-        ++run.messages;
-        run.bytes += text.size();
+        nlohmann::json parsed = nlohmann::json::parse(text);
+        handle(std::move(parsed.at("d")), now += 0.01);
     }
-    run.seconds = Seconds(std::chrono::steady_clock::now() - start).count();
-    run.records = run.messages * per_message;
-    return run;
+    return seconds_since(start);
 }
 
-Run parse_only(const std::vector<std::string>& messages, std::size_t per_message)
+void keep_nothing(nlohmann::json batch, double)
 {
-    return ingest(messages, per_message, [](const nlohmann::json& batch, double) {
-        if (!batch.is_array())
-            std::abort();
-    });
+    if (!batch.is_array())
+        std::abort();
 }
 
-void bench_new_and_update()
+void print_ingest(const char* label, double parse_seconds, double ingest_seconds,
+    std::size_t records, std::size_t bytes)
+{
+    std::printf("%-34s parse only %7.2f us/rec  with store %7.2f us/rec  "
+                "ratio %.2f (goal >= 0.80)  %6.0f MB/s\n",
+        label, 1e6 * parse_seconds / double(records), 1e6 * ingest_seconds / double(records),
+        parse_seconds / ingest_seconds, double(bytes) / ingest_seconds / 1e6);
+}
+
+void bench_ingest()
 {
     constexpr std::size_t NEW_BATCH = 10;
-    constexpr std::size_t NEW_MESSAGES = 2000;  // 20 000 distinct tokens
+    constexpr std::size_t TOKENS = 20'000;
     constexpr std::size_t UPDATE_BATCH = 50;
-    constexpr std::size_t UPDATE_MESSAGES = 4000;
-    std::mt19937_64 random(42);
+    constexpr std::size_t UPDATE_MESSAGES = 2'000;
+    RealisticTokens tokens(42);
 
     std::vector<std::string> new_messages;
-    for (std::size_t m = 0; m < NEW_MESSAGES; ++m) {
+    std::size_t new_bytes = 0;
+    for (std::size_t first = 0; first < TOKENS; first += NEW_BATCH) {
         nlohmann::json batch = nlohmann::json::array();
-        for (std::size_t i = 0; i < NEW_BATCH; ++i)
-            batch.push_back(token_record(m * NEW_BATCH + i, random));
-        new_messages.push_back(message("w3w@pulse-rank@56_new_tokens", std::move(batch)));
+        for (std::size_t i = first; i < first + NEW_BATCH; ++i)
+            batch.push_back(tokens.token(i));
+        new_bytes
+            += new_messages.emplace_back(message("w3w@pulse-rank@56_new_tokens", batch)).size();
     }
-    std::vector<std::string> update_messages;
-    std::uniform_int_distribution<std::size_t> known(0, NEW_MESSAGES * NEW_BATCH - 1);
-    for (std::size_t m = 0; m < UPDATE_MESSAGES; ++m) {
-        nlohmann::json batch = nlohmann::json::array();
-        for (std::size_t i = 0; i < UPDATE_BATCH; ++i)
-            batch.push_back(update_record(known(random), random));
-        update_messages.push_back(message("w3w@pulse-rank@56_update_tokens", std::move(batch)));
+    // Updates of tokens picked evenly from all 20 000 (records cold in the
+    // cache), and of the 1 000 most recent ones (an active market's share).
+    std::size_t update_bytes = 0;
+    const auto updates_of = [&](std::size_t first_known) {
+        std::vector<std::string> messages;
+        std::mt19937_64 random(9);
+        std::uniform_int_distribution<std::size_t> known(first_known, TOKENS - 1);
+        update_bytes = 0;
+        for (std::size_t m = 0; m < UPDATE_MESSAGES; ++m) {
+            nlohmann::json batch = nlohmann::json::array();
+            for (std::size_t i = 0; i < UPDATE_BATCH; ++i)
+                batch.push_back(tokens.update(known(random)));
+            update_bytes
+                += messages.emplace_back(message("w3w@pulse-rank@56_update_tokens", batch)).size();
+        }
+        return messages;
+    };
+    const std::vector<std::string> spread_updates = updates_of(0);
+    const std::vector<std::string> active_updates = updates_of(TOKENS - 1'000);
+
+    double parse_new = 1e9, ingest_new = 1e9;
+    double parse_spread = 1e9, ingest_spread = 1e9, parse_active = 1e9, ingest_active = 1e9;
+    TokenStore updated;
+    feed(new_messages,
+        [&](nlohmann::json d, double now) { updated.handle_new_tokens(std::move(d), now); });
+    const Handle update
+        = [&](nlohmann::json d, double now) { updated.handle_update_tokens(std::move(d), now); };
+    for (int run = 0; run < RUNS; ++run) {
+        parse_new = std::min(parse_new, feed(new_messages, keep_nothing));
+        {
+            TokenStore store;
+            ingest_new = std::min(ingest_new, feed(new_messages, [&](nlohmann::json d, double now) {
+                store.handle_new_tokens(std::move(d), now);
+            }));
+        }
+        parse_spread = std::min(parse_spread, feed(spread_updates, keep_nothing));
+        ingest_spread = std::min(ingest_spread, feed(spread_updates, update));
+        parse_active = std::min(parse_active, feed(active_updates, keep_nothing));
+        ingest_active = std::min(ingest_active, feed(active_updates, update));
     }
-
-    report("parse only, new-token messages (10/msg)", parse_only(new_messages, NEW_BATCH));
-    TokenStore store;
-    report("parse + handle_new_tokens (10 new/msg)",
-        ingest(new_messages, NEW_BATCH,
-            [&](const nlohmann::json& d, double now) { store.handle_new_tokens(d, now); }));
-    report("parse + handle_new_tokens (10 seen/msg)",
-        ingest(new_messages, NEW_BATCH,
-            [&](const nlohmann::json& d, double now) { store.handle_new_tokens(d, now); }));
-
-    report("parse only, update messages (50/msg)", parse_only(update_messages, UPDATE_BATCH));
-    std::size_t failures = 0;
-    report("parse + handle_update_tokens (50/msg)",
-        ingest(update_messages, UPDATE_BATCH, [&](const nlohmann::json& d, double now) {
-            failures += store.handle_update_tokens(d, now).size();
-        }));
-    std::printf("  pool %zu, candidates %zu, failed elements %zu\n", store.all_tokens_pool().size(),
-        store.right_table_candidates().size(), failures);
+    std::printf("Ingest, %zu-key records of %zu bytes on average, best of %d runs:\n",
+        tokens.token(0).size() + 3, new_bytes / TOKENS, RUNS);
+    print_ingest("new tokens (10/msg)", parse_new, ingest_new, TOKENS, new_bytes);
+    const std::size_t updates = UPDATE_MESSAGES * UPDATE_BATCH;
+    print_ingest(
+        "updates of 20000 tokens (50/msg)", parse_spread, ingest_spread, updates, update_bytes);
+    print_ingest(
+        "updates of 1000 tokens (50/msg)", parse_active, ingest_active, updates, update_bytes);
 }
 
-double time_cleanup(TokenStore& store, double now, std::size_t& removed)
+// Bytes a compact record would take: one allocation holding a header, a
+// 16-byte slot per key (interned key id, kind, inline value up to 8 bytes)
+// and the text of every string longer than 8 bytes.
+std::size_t compact_record_estimate(const nlohmann::json& record)
 {
-    const auto start = std::chrono::steady_clock::now();
-    removed = store.cleanup_token_pool(now);
-    return Seconds(std::chrono::steady_clock::now() - start).count();
+    std::size_t bytes = 32;
+    for (const auto& [key, value] : record.items()) {
+        bytes += 16;
+        if (value.is_string() && value.get_ref<const std::string&>().size() > 8)
+            bytes += value.get_ref<const std::string&>().size();
+        if (value.is_structured())
+            bytes += compact_record_estimate(value) - 32;
+    }
+    return (bytes + 15) / 16 * 16;
 }
 
-void bench_cleanup()
+// The removal rule as the cleanup applied it before it had an index: one
+// pass over the whole pool, here only counting.
+std::size_t expired_by_full_scan(const TokenStore& store, double now)
+{
+    static const nlohmann::json ABSENT = nullptr;
+    std::size_t expired = 0;
+    for (const auto& [address, record] : store.all_tokens_pool()) {
+        if (!equals_one(field_or(*record, "progress", ABSENT)))
+            continue;
+        const nlohmann::json& last_updated = field_or(*record, "last_updated", ABSENT);
+        const double age = last_updated.is_number() ? now - last_updated.get<double>() : 0.0;
+        expired += age > TOKEN_EXPIRATION_SECONDS ? 1 : 0;
+    }
+    return expired;
+}
+
+template <typename Run>
+double best_ms(Run run)
+{
+    double best = 1e9;
+    for (int i = 0; i < RUNS; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best, 1e3 * seconds_since(start));
+    }
+    return best;
+}
+
+// A pool of realistic tokens taken through the stream path: parse, then
+// move into the store. Every other token is finished (progress 1).
+double fill_pool(TokenStore& store, std::size_t count, std::size_t& json_bytes)
+{
+    RealisticTokens tokens(7);
+    double now = START;
+    for (std::size_t first = 0; first < count; first += 10) {
+        nlohmann::json batch = nlohmann::json::array();
+        for (std::size_t i = first; i < first + 10; ++i) {
+            nlohmann::json token = tokens.token(i);
+            if (i % 2 == 0)
+                token["progress"] = 1;
+            json_bytes += token.dump().size();
+            batch.push_back(std::move(token));
+        }
+        nlohmann::json parsed = nlohmann::json::parse(message("new_tokens", std::move(batch)));
+        store.handle_new_tokens(std::move(parsed.at("d")), now += 0.001);
+    }
+    return now;
+}
+
+void bench_pool()
 {
     constexpr std::size_t POOL = 200'000;
-    std::mt19937_64 random(7);
+    malloc_trim(0);
+    const long rss_before = resident_kib();
+    const std::size_t heap_before = heap_in_use();
     TokenStore store;
-    // Half of the tokens finish; all arrive at START, in batches of 100.
-    for (std::size_t first = 0; first < POOL; first += 100) {
-        nlohmann::json batch = nlohmann::json::array();
-        for (std::size_t i = first; i < first + 100; ++i) {
-            nlohmann::json record = update_record(i, random);
-            record["progress"] = i % 2 == 0 ? 1 : 0.5;
-            batch.push_back(std::move(record));
-        }
-        store.handle_update_tokens(batch, START);
-    }
+    std::size_t json_bytes = 0;
+    const double last = fill_pool(store, POOL, json_bytes);
+    const double rss_per_token = 1024.0 * double(resident_kib() - rss_before) / double(POOL);
+    const double heap_per_token = double(heap_in_use() - heap_before) / double(POOL);
+    const double json_per_token = double(json_bytes) / double(POOL);
 
+    // The records alone, without the store's containers.
+    std::vector<nlohmann::json> records;
+    RealisticTokens tokens(7);
+    std::size_t compact = 0;
+    const std::size_t heap_records = heap_in_use();
+    for (std::size_t i = 0; i < 10'000; ++i) {
+        records.push_back(nlohmann::json::parse(tokens.token(i).dump()));
+        compact += compact_record_estimate(records.back());
+    }
+    const double record_heap = double(heap_in_use() - heap_records) / double(records.size());
+    records.clear();
+
+    std::printf(
+        "\nMemory, %zu pooled tokens of %.0f bytes of JSON on average:\n", POOL, json_per_token);
+    std::printf("  resident %.0f B/token = %.2f x its JSON (goal <= 1.5 x); heap in use %.0f "
+                "B/token, of which the nlohmann record %.0f B (%.2f x)\n",
+        rss_per_token, rss_per_token / json_per_token, heap_per_token, record_heap,
+        record_heap / json_per_token);
+    std::printf("  a compact record (interned keys, flat 16-byte slots, one allocation) would "
+                "take about %.0f B (%.2f x) plus the store's %.0f B per token\n",
+        double(compact) / 10'000.0, double(compact) / 10'000.0 / json_per_token,
+        heap_per_token - record_heap);
+
+    std::printf("\nCleanup of a %zu-token pool, %zu finished, best of %d runs:\n",
+        store.all_tokens_pool().size(), POOL / 2, RUNS);
+    const double quiet = last + 60.0;
     std::size_t removed = 0;
-    const double idle = time_cleanup(store, START + 60.0, removed);
-    std::printf("%-42s %6zu pool  %8.2f ms  removed %zu\n", "cleanup_token_pool, nothing expired",
-        store.all_tokens_pool().size(), 1e3 * idle, removed);
-    const std::size_t before = store.all_tokens_pool().size();
-    const double sweep = time_cleanup(store, START + 1801.0, removed);
-    std::printf("%-42s %6zu pool  %8.2f ms  removed %zu\n", "cleanup_token_pool, half expired",
-        before, 1e3 * sweep, removed);
+    const double indexed = best_ms([&] { removed += store.cleanup_token_pool(quiet); });
+    std::size_t scanned = 0;
+    const double full_scan = best_ms([&] { scanned += expired_by_full_scan(store, quiet); });
+    std::printf("  nothing expired: %8.3f ms (goal <= 2 ms), full scan %8.2f ms  "
+                "(removed %zu, scan found %zu)\n",
+        indexed, full_scan, removed, scanned);
+
+    const double late = START + TOKEN_EXPIRATION_SECONDS + 0.5 * (last - START) + 0.0005;
+    const std::size_t expiring = expired_by_full_scan(store, late);
+    const double scan_late = best_ms([&] { expired_by_full_scan(store, late); });
+    auto start = std::chrono::steady_clock::now();
+    removed = store.cleanup_token_pool(late);
+    const double some = 1e3 * seconds_since(start);
+    std::printf("  a quarter expired: %8.2f ms for %zu removed (%.2f us each); the full scan "
+                "alone %.2f ms (found %zu)\n",
+        some, removed, 1e3 * some / double(removed), scan_late, expiring);
+}
+
+// Over the ceiling the cleanup makes one selection pass over the pool.
+void bench_ceiling()
+{
+    constexpr std::size_t POOL = 200'000;
+    constexpr std::size_t CEILING = 190'000;
+    TokenStore store(CEILING);
+    RealisticTokens tokens(3);
+    for (std::size_t first = 0; first < POOL; first += 50) {
+        nlohmann::json batch = nlohmann::json::array();
+        for (std::size_t i = first; i < first + 50; ++i)
+            batch.push_back(tokens.update(i));
+        store.handle_update_tokens(std::move(batch), START + double(first));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t removed = store.cleanup_token_pool(START + double(POOL));
+    std::printf("  over the ceiling (%zu pool, ceiling %zu): %8.2f ms, removed %zu idle longest\n",
+        POOL, CEILING, 1e3 * seconds_since(start), removed);
 }
 
 }  // namespace
@@ -215,7 +298,8 @@ void bench_cleanup()
 
 int main()
 {
-    monitor::bench_new_and_update();
-    monitor::bench_cleanup();
+    monitor::bench_ingest();
+    monitor::bench_pool();
+    monitor::bench_ceiling();
     return 0;
 }

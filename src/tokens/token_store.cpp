@@ -122,14 +122,17 @@ void apply_price_step(nlohmann::json& record, const nlohmann::json& update)
 }
 
 // Moves every key of the update into the record: keys the record lacks move
-// over as whole nodes, the others hand over their values. Nothing is copied.
+// over as whole nodes, the others hand over their values. Nothing is copied,
+// and each key is looked for once.
 void merge_keys(nlohmann::json& record, nlohmann::json& update)
 {
     auto& target = record.get_ref<nlohmann::json::object_t&>();
     auto& source = update.get_ref<nlohmann::json::object_t&>();
-    target.merge(source);
-    for (auto& [key, value] : source)
-        target.find(key)->second = std::move(value);
+    while (!source.empty()) {
+        auto taken = target.insert(source.extract(source.begin()));
+        if (!taken.inserted)
+            taken.position->second = std::move(taken.node.mapped());
+    }
 }
 
 bool is_expired(const nlohmann::json& record, double now)
