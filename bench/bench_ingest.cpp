@@ -75,13 +75,28 @@ void keep_nothing(nlohmann::json batch, double)
         std::abort();
 }
 
-void print_ingest(const char* label, double parse_seconds, double ingest_seconds,
-    std::size_t records, std::size_t bytes)
+// Parsing alone, keeping the batches: what the parser costs without the
+// freeing that a dropped message adds and a stored one defers.
+double feed_and_keep(const std::vector<std::string>& messages)
 {
-    std::printf("%-34s parse only %7.2f us/rec  with store %7.2f us/rec  "
-                "ratio %.2f (goal >= 0.80)  %6.0f MB/s\n",
-        label, 1e6 * parse_seconds / double(records), 1e6 * ingest_seconds / double(records),
-        parse_seconds / ingest_seconds, double(bytes) / ingest_seconds / 1e6);
+    std::vector<nlohmann::json> kept;
+    kept.reserve(messages.size());
+    return feed(messages, [&](nlohmann::json d, double) { kept.push_back(std::move(d)); });
+}
+
+struct IngestTimes {
+    double parse = 1e9;  // parse, then drop the message
+    double parse_kept = 1e9;  // parse, then keep the batch
+    double ingest = 1e9;  // parse, then hand the batch to the store
+};
+
+void print_ingest(const char* label, const IngestTimes& times, std::size_t records)
+{
+    const auto per_record = [&](double seconds) { return 1e6 * seconds / double(records); };
+    std::printf("  %-32s parse only %6.2f us/rec, with store %6.2f us/rec: ratio %.2f "
+                "(goal >= 0.80); against parsing that keeps the batch (%6.2f us/rec) %.2f\n",
+        label, per_record(times.parse), per_record(times.ingest), times.parse / times.ingest,
+        per_record(times.parse_kept), times.parse_kept / times.ingest);
 }
 
 void bench_ingest()
@@ -121,34 +136,36 @@ void bench_ingest()
     const std::vector<std::string> spread_updates = updates_of(0);
     const std::vector<std::string> active_updates = updates_of(TOKENS - 1'000);
 
-    double parse_new = 1e9, ingest_new = 1e9;
-    double parse_spread = 1e9, ingest_spread = 1e9, parse_active = 1e9, ingest_active = 1e9;
+    IngestTimes fresh, spread, active;
     TokenStore updated;
     feed(new_messages,
         [&](nlohmann::json d, double now) { updated.handle_new_tokens(std::move(d), now); });
     const Handle update
         = [&](nlohmann::json d, double now) { updated.handle_update_tokens(std::move(d), now); };
     for (int run = 0; run < RUNS; ++run) {
-        parse_new = std::min(parse_new, feed(new_messages, keep_nothing));
+        fresh.parse = std::min(fresh.parse, feed(new_messages, keep_nothing));
+        fresh.parse_kept = std::min(fresh.parse_kept, feed_and_keep(new_messages));
         {
             TokenStore store;
-            ingest_new = std::min(ingest_new, feed(new_messages, [&](nlohmann::json d, double now) {
-                store.handle_new_tokens(std::move(d), now);
-            }));
+            fresh.ingest
+                = std::min(fresh.ingest, feed(new_messages, [&](nlohmann::json d, double now) {
+                      store.handle_new_tokens(std::move(d), now);
+                  }));
         }
-        parse_spread = std::min(parse_spread, feed(spread_updates, keep_nothing));
-        ingest_spread = std::min(ingest_spread, feed(spread_updates, update));
-        parse_active = std::min(parse_active, feed(active_updates, keep_nothing));
-        ingest_active = std::min(ingest_active, feed(active_updates, update));
+        for (auto [messages, times] :
+            { std::pair { &spread_updates, &spread }, std::pair { &active_updates, &active } }) {
+            times->parse = std::min(times->parse, feed(*messages, keep_nothing));
+            times->parse_kept = std::min(times->parse_kept, feed_and_keep(*messages));
+            times->ingest = std::min(times->ingest, feed(*messages, update));
+        }
     }
-    std::printf("Ingest, %zu-key records of %zu bytes on average, best of %d runs:\n",
-        tokens.token(0).size() + 3, new_bytes / TOKENS, RUNS);
-    print_ingest("new tokens (10/msg)", parse_new, ingest_new, TOKENS, new_bytes);
     const std::size_t updates = UPDATE_MESSAGES * UPDATE_BATCH;
-    print_ingest(
-        "updates of 20000 tokens (50/msg)", parse_spread, ingest_spread, updates, update_bytes);
-    print_ingest(
-        "updates of 1000 tokens (50/msg)", parse_active, ingest_active, updates, update_bytes);
+    std::printf("Ingest, %zu-key records of %zu bytes on average, updates of %zu bytes with 15 "
+                "changed keys, best of %d runs:\n",
+        tokens.token(0).size() + 3, new_bytes / TOKENS, update_bytes / updates, RUNS);
+    print_ingest("new tokens (10/msg)", fresh, TOKENS);
+    print_ingest("updates, 20000 tokens (50/msg)", spread, updates);
+    print_ingest("updates, 1000 tokens (50/msg)", active, updates);
 }
 
 // Bytes a compact record would take: one allocation holding a header, a
