@@ -276,7 +276,7 @@ void bench_pool()
     const double indexed = best_ms([&] { removed += store.cleanup_token_pool(quiet); });
     std::size_t scanned = 0;
     const double full_scan = best_ms([&] { scanned += expired_by_full_scan(store, quiet); });
-    std::printf("  nothing expired: %8.3f ms (goal <= 2 ms), full scan %8.2f ms  "
+    std::printf("  nothing expired: %8.4f ms (goal <= 2 ms), full scan %8.2f ms  "
                 "(removed %zu, scan found %zu)\n",
         indexed, full_scan, removed, scanned);
 
