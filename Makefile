@@ -8,7 +8,7 @@ PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev nlohmann-json3-dev \
             ca-certificates openssl clang-format fonts-noto-cjk fonts-symbola
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test bench build deps format demo clean
+.PHONY: run test test-asan fuzz bench build deps format demo clean
 
 # Standard output belongs to the monitor's own diagnostic lines.
 run: build
@@ -16,6 +16,35 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The whole suite built with AddressSanitizer and UBSan (the asan preset).
+# Qt's own allocations that live until exit are not ours to fix: leaks are
+# not reported. Any UBSan finding fails the test that triggers it.
+ASAN_ENV := QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+test-asan: deps
+	@cmake --preset asan >&2
+	@cmake --build --preset asan -j $(JOBS) >&2
+	cd build/asan && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The message path under libFuzzer with ASan and UBSan, for FUZZ_SECONDS.
+# New inputs collect in build/fuzz/corpus, crashes in build/fuzz/artifacts;
+# a crasher worth keeping goes to fuzz/corpus/crashers, which make test replays.
+FUZZ_SECONDS  ?= 300
+FUZZ_BUILD    := build/fuzz
+FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
+
+fuzz:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMONITOR_FUZZ=ON -DMONITOR_BUILD_TESTS=OFF >&2
+	@cmake --build $(FUZZ_BUILD) --target fuzz-stream-message -j $(JOBS) >&2
+	@mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
+	nice -n 10 $(FUZZ_BUILD)/fuzz/fuzz-stream-message $(FUZZ_BUILD)/corpus fuzz/corpus \
+	  -dict=fuzz/stream_message.dict -max_len=1048576 -rss_limit_mb=4096 \
+	  -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_BUILD)/artifacts/ \
+	  -print_final_stats=1 >&2
 
 # Figures for the ingest, cleanup, memory, search and refresh paths (printed,
 # not asserted), each beside its baseline from the same run.

@@ -13,6 +13,7 @@
 int main(int argc, char** argv)
 {
     using namespace monitor;
+    ignore_broken_pipe();
     MonitorApplication app(argc, argv);
     TerminationSignals termination;
 

@@ -1,5 +1,6 @@
 #include "termination_signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -15,12 +16,20 @@ int signal_pipe[2] = { -1, -1 };
 
 extern "C" void on_termination_signal(int)
 {
+    // The interrupted code may be about to read errno; write() must not change it.
+    const int saved_errno = errno;
     const char byte = 1;
     // Async-signal-safe; a full pipe only means a wake-up is already pending.
     [[maybe_unused]] const auto written = ::write(signal_pipe[1], &byte, 1);
+    errno = saved_errno;
 }
 
 }  // namespace
+
+void ignore_broken_pipe()
+{
+    ::signal(SIGPIPE, SIG_IGN);
+}
 
 TerminationSignals::TerminationSignals(QObject* parent)
     : QObject(parent)

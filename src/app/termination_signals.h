@@ -6,6 +6,11 @@ class QSocketNotifier;
 
 namespace monitor {
 
+// A reader that closes our standard output (a pipe to `head`) must not end
+// the monitor: with SIGPIPE ignored, the write fails with EPIPE instead and
+// the diagnostic line is dropped.
+void ignore_broken_pipe();
+
 // Turns SIGINT and SIGTERM into a Qt signal on the GUI thread. The handler
 // only writes one byte into a pipe; everything else happens in the event
 // loop, where it is safe to close the window.

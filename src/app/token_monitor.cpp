@@ -150,11 +150,17 @@ void TokenMonitor::update_display()
         const CellReadError left_error = left_table_->refresh_left_table(store_.new_tokens_list());
         const CellReadError right_error = right_table_->refresh_right_table(store_);
         if (const CellReadError& first = left_error ? left_error : right_error)
-            options_.print(QStringLiteral("ERROR: UI刷新时发生错误: ") + *first);
+            print_refresh_error(*first);
     } catch (const std::exception& failure) {
-        options_.print(
-            QStringLiteral("ERROR: UI刷新时发生错误: ") + QString::fromUtf8(failure.what()));
+        print_refresh_error(QString::fromUtf8(failure.what()));
     }
+}
+
+// The failure's text may quote what the stream sent: escaped and cut, so the
+// diagnostic stays one short line.
+void TokenMonitor::print_refresh_error(const QString& message)
+{
+    options_.print(QStringLiteral("ERROR: UI刷新时发生错误: ") + one_line_text(message));
 }
 
 void TokenMonitor::update_status_bar(const QString& message)
@@ -190,7 +196,8 @@ void TokenMonitor::handle_update_tokens(nlohmann::json tokens)
 void TokenMonitor::report_failed_elements(const std::vector<std::string>& messages)
 {
     for (const std::string& message : messages)
-        options_.print(QStringLiteral("Caught exception: ") + QString::fromStdString(message));
+        options_.print(
+            QStringLiteral("Caught exception: ") + one_line_text(QString::fromStdString(message)));
 }
 
 void TokenMonitor::cleanup_token_pool()

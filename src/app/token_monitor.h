@@ -84,6 +84,7 @@ private:
     QLayout* build_tables_row();
     void restore_status();
     void report_failed_elements(const std::vector<std::string>& messages);
+    void print_refresh_error(const QString& message);
     bool ws_task_pending() const;
 
     MonitorOptions options_;

@@ -1,5 +1,6 @@
 #include "stream/stream_message_router.h"
 
+#include "stream/bounded_message_parse.h"
 #include "stream/stream_owner.h"
 #include "tokens/token_values.h"
 
@@ -14,7 +15,7 @@ const std::string& stream_name_text(const nlohmann::json& name)
 {
     if (!name.is_string()) {
         throw std::runtime_error(std::string("stream name must be a string, got ")
-            + name.type_name() + ": " + name.dump());
+            + name.type_name() + ": " + describe(name));
     }
     return name.get_ref<const std::string&>();
 }
@@ -52,7 +53,8 @@ StreamRoute route_of(const nlohmann::json& message)
 
 StreamRoute dispatch_stream_message(const QByteArray& utf8, StreamOwner& owner)
 {
-    nlohmann::json message = nlohmann::json::parse(utf8.cbegin(), utf8.cend());
+    nlohmann::json message
+        = parse_bounded_message(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     if (!message.is_object()) {
         throw std::runtime_error(
             std::string("message must be a JSON object, got ") + message.type_name());

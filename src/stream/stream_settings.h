@@ -1,6 +1,7 @@
 #pragma once
 
 #include "build_settings.h"
+#include "stream/bounded_message_parse.h"
 
 #include <QSslConfiguration>
 #include <QUrl>
@@ -25,7 +26,7 @@ struct StreamSettings {
     std::chrono::milliseconds open_timeout { 30000 };
     // How long a close we started may wait for the server's close frame.
     std::chrono::milliseconds close_timeout { 2000 };
-    qint64 max_incoming_message_size = 16 * 1024 * 1024;
+    qint64 max_incoming_message_size = qint64(MAX_MESSAGE_BYTES);
 };
 
 }  // namespace monitor

@@ -75,7 +75,7 @@ bool has_social_link(const nlohmann::json& record)
     if (!is_truthy(socials))
         return false;
     if (!socials.is_object())
-        throw ConversionError("socials is not an object: " + text_form(socials));
+        throw ConversionError("socials is not an object: " + describe(socials));
     return is_truthy(field_or(socials, "website", ABSENT_NULL))
         || is_truthy(field_or(socials, "twitter", ABSENT_NULL));
 }

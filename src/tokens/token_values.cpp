@@ -204,16 +204,6 @@ std::optional<double> parse_float_text(std::string_view text)
     return number;
 }
 
-std::string describe(const nlohmann::json& value)
-{
-    // A long text or a large object would swamp the status line.
-    constexpr std::size_t limit = 60;
-    std::string shown = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (shown.size() > limit)
-        shown = shown.substr(0, limit) + "...";
-    return std::string(value.type_name()) + " " + shown;
-}
-
 [[noreturn]] void fail(const char* operation, const nlohmann::json& value)
 {
     throw ConversionError(std::string(operation) + ": cannot convert " + describe(value));
@@ -291,7 +281,46 @@ std::string real_text(double number)
     return text;
 }
 
+// Compact JSON of a container that is small and flat, so a cell still shows
+// "[1,\"a\"]"; nothing here walks deeper than one level.
+bool is_small_flat_container(const nlohmann::json& value)
+{
+    constexpr std::size_t max_members = 8;
+    if (value.size() > max_members)
+        return false;
+    for (const auto& member : value) {
+        if (member.is_structured()
+            || (member.is_string()
+                && member.get_ref<const std::string&>().size() > DESCRIBED_TEXT_LIMIT))
+            return false;
+    }
+    return true;
+}
+
+std::string size_text(const nlohmann::json& value)
+{
+    const std::size_t size = value.size();
+    const char* unit = value.is_object() ? " member" : " element";
+    return std::string(value.type_name()) + " of " + std::to_string(size) + unit
+        + (size == 1 ? "" : "s");
+}
+
 }  // namespace
+
+std::string describe(const nlohmann::json& value)
+{
+    if (value.is_structured() || value.is_binary())
+        return size_text(value);
+    if (!value.is_string())
+        return std::string(value.type_name()) + " " + value.dump();
+    // Cut before serialising: a 10 MB text must not cost 10 MB per message.
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.size() <= DESCRIBED_TEXT_LIMIT)
+        return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const nlohmann::json prefix = text.substr(0, DESCRIBED_TEXT_LIMIT);
+    return "string of " + std::to_string(text.size()) + " bytes "
+        + prefix.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "...";
+}
 
 std::int64_t coerce_int(const nlohmann::json& value)
 {
@@ -382,7 +411,8 @@ double ordering_value(const nlohmann::json& value)
 
 // Strings as they are, numbers as described above. Booleans, null, arrays and
 // objects are rare in a count field; they show as compact JSON ("true",
-// "null", "[1,2]") so the user sees exactly what the service sent.
+// "null", "[1,2]") so the user sees what the service sent, except a container
+// that is large or nested, which shows its size ("array of 300 elements").
 std::string text_form(const nlohmann::json& value)
 {
     switch (value.type()) {
@@ -394,6 +424,11 @@ std::string text_form(const nlohmann::json& value)
         return std::to_string(value.get<std::uint64_t>());
     case nlohmann::json::value_t::number_float:
         return real_text(value.get<double>());
+    case nlohmann::json::value_t::array:
+    case nlohmann::json::value_t::object:
+        if (!is_small_flat_container(value))
+            return size_text(value);
+        [[fallthrough]];
     default:
         return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }

@@ -39,8 +39,17 @@ double ordering_value(const nlohmann::json& value);
 
 // Text of a value for display: strings as they are, integers plainly, reals
 // in the shortest form that reads back ("12.0", "1e-05", "1.5e+16"); other
-// values as compact JSON ("true", "null", "[1,2]").
+// values as compact JSON ("true", "null", "[1,2]"), except a container that
+// is nested or holds more than a few members, which shows its type and size.
 std::string text_form(const nlohmann::json& value);
+
+// Longest piece of a received text that an error message quotes.
+inline constexpr std::size_t DESCRIBED_TEXT_LIMIT = 60;
+
+// A received value for an error message, cut before it is serialised so that
+// neither size nor depth of the value costs anything: type and size for
+// arrays and objects, the first DESCRIBED_TEXT_LIMIT bytes of a text.
+std::string describe(const nlohmann::json& value);
 
 // Member `key` of `record`, or `fallback` when the key is absent (a present
 // null is returned as null). A record that is not an object has no members.

@@ -45,7 +45,7 @@ QString socials_mark(const nlohmann::json& record)
     if (!is_truthy(socials))
         return QStringLiteral("❌");
     if (!socials.is_object())
-        throw ConversionError("socials is not an object: " + text_form(socials));
+        throw ConversionError("socials is not an object: " + describe(socials));
     const bool linked = is_truthy(field_or(socials, "website", ABSENT))
         || is_truthy(field_or(socials, "twitter", ABSENT));
     return linked ? QStringLiteral("✅") : QStringLiteral("❌");

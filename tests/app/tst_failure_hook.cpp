@@ -44,6 +44,9 @@ private Q_SLOTS:
         QTest::newRow("lower-case future completed is not filtered")
             << QStringLiteral("future completed")
             << QStringList { QStringLiteral("Caught exception: future completed") };
+        QTest::newRow("a newline cannot forge a second line")
+            << QStringLiteral("bad\nCaught exception: forged")
+            << QStringList { QStringLiteral("Caught exception: bad\\nCaught exception: forged") };
     }
 
     void filters_reports()

@@ -38,6 +38,25 @@ private Q_SLOTS:
                                     "Event loop closed.\n";
         QCOMPARE(monitor.readAllStandardOutput(), expected);
     }
+
+    // `token-monitor | head -0`: the reader is gone before the monitor
+    // prints. Its lines are dropped; a SIGPIPE must not end it.
+    void survives_a_closed_standard_output()
+    {
+        QProcess monitor;
+        monitor.setProgram(QStringLiteral(TOKEN_MONITOR_PATH));
+        monitor.start();
+        QVERIFY(monitor.waitForStarted(10000));
+        monitor.closeReadChannel(QProcess::StandardOutput);
+
+        QTest::qWait(1500);
+        QCOMPARE(monitor.state(), QProcess::Running);
+        QCOMPARE(::kill(static_cast<pid_t>(monitor.processId()), SIGTERM), 0);
+        QVERIFY2(monitor.waitForFinished(15000), "the monitor did not end after the signal");
+
+        QCOMPARE(monitor.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(monitor.exitCode(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(ProcessShutdownTest)

@@ -1,7 +1,42 @@
 #include "fake_stream_owner.h"
+#include "stream/bounded_message_parse.h"
 #include "stream/stream_message_router.h"
 
 #include <QTest>
+
+namespace {
+
+// A new-token message whose one record holds `field` under "holders".
+QByteArray message_with_field(const QByteArray& field)
+{
+    return R"({"stream":"s_new_tokens","d":[{"contractAddress":"0xa","holders":)" + field + "}]}";
+}
+
+// A field that opens `levels` arrays around a number.
+QByteArray nested_arrays(int levels)
+{
+    return QByteArray(levels, '[') + '1' + QByteArray(levels, ']');
+}
+
+// A new-token message padded with blanks to exactly `size` bytes.
+QByteArray message_of_size(qsizetype size)
+{
+    QByteArray message = R"({"stream":"s_new_tokens","d":[]})";
+    message.insert(1, QByteArray(size - message.size(), ' '));
+    return message;
+}
+
+// A new-token message holding exactly `values` JSON values: the envelope
+// object, the name and the "d" array, then zeros.
+QByteArray message_of_values(std::size_t values)
+{
+    QByteArray zeros;
+    for (std::size_t i = 3; i < values; ++i)
+        zeros += i == 3 ? "0" : ",0";
+    return R"({"stream":"s_new_tokens","d":[)" + zeros + "]}";
+}
+
+}  // namespace
 
 using monitor::StreamRoute;
 using monitor::test::FakeStreamOwner;
@@ -13,6 +48,9 @@ private Q_SLOTS:
     void routes_by_stream_name();
     void hands_d_on_with_number_kinds_kept();
     void owner_failure_passes_through();
+    void refuses_messages_beyond_the_limits_data();
+    void refuses_messages_beyond_the_limits();
+    void name_failure_quotes_a_bounded_part();
 };
 
 // outcome: "new_tokens", "update_tokens", "ignored", or "failure"; a failure's
@@ -110,6 +148,69 @@ void TestStreamMessageRouter::owner_failure_passes_through()
     owner.failure_to_throw = "store says no";
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
         monitor::dispatch_stream_message(R"({"c":"s_new_tokens","d":[]})", owner));
+}
+
+// The envelope, "d" and the record are three levels, so a field may nest 61
+// arrays. Refused messages fail like JSON that does not parse, before
+// anything reaches the owner.
+void TestStreamMessageRouter::refuses_messages_beyond_the_limits_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("error_part");  // empty: accepted and routed
+
+    const QString too_deep = QStringLiteral("message nested deeper than 64 levels");
+    QTest::newRow("field at 64 levels") << message_with_field(nested_arrays(61)) << QString();
+    QTest::newRow("field at 65 levels") << message_with_field(nested_arrays(62)) << too_deep;
+    QTest::newRow("field nested 130000 levels")
+        << message_with_field(nested_arrays(130000)) << too_deep;
+    QTest::newRow("stream name nested 50000 levels")
+        << QByteArray(R"({"d":[],"stream":)" + nested_arrays(50000) + "}") << too_deep;
+    QTest::newRow("objects nested too deep") << message_with_field(
+        QByteArray(62, '{').replace("{", "{\"a\":") + "1" + QByteArray(62, '}'))
+                                             << too_deep;
+    QTest::newRow("size at the cap")
+        << message_of_size(qsizetype(monitor::MAX_MESSAGE_BYTES)) << QString();
+    QTest::newRow("size over the cap") << message_of_size(qsizetype(monitor::MAX_MESSAGE_BYTES) + 1)
+                                       << QStringLiteral("bytes is longer than 1048576");
+    QTest::newRow("values at the cap")
+        << message_of_values(monitor::MAX_MESSAGE_VALUES) << QString();
+    QTest::newRow("values over the cap") << message_of_values(monitor::MAX_MESSAGE_VALUES + 1)
+                                         << QStringLiteral("message holds more than 100000 values");
+    QTest::newRow("number beyond the double range")
+        << message_with_field("1e400") << QStringLiteral("number overflow");
+}
+
+void TestStreamMessageRouter::refuses_messages_beyond_the_limits()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, error_part);
+
+    FakeStreamOwner owner;
+    try {
+        QCOMPARE(monitor::dispatch_stream_message(message, owner), StreamRoute::NewTokens);
+    } catch (const std::exception& e) {
+        QVERIFY2(!error_part.isEmpty(), e.what());
+        QVERIFY2(QString::fromUtf8(e.what()).contains(error_part), e.what());
+        QVERIFY(owner.batches.empty());
+        return;
+    }
+    QVERIFY2(error_part.isEmpty(), "no exception");
+    QCOMPARE(owner.batches.size(), std::size_t(1));
+}
+
+// A hostile name costs its type and size in the failure text, not its content.
+void TestStreamMessageRouter::name_failure_quotes_a_bounded_part()
+{
+    FakeStreamOwner owner;
+    const QByteArray name = "[" + QByteArray("0,").repeated(50000) + "0]";
+    try {
+        monitor::dispatch_stream_message(R"({"d":[],"c":)" + name + "}", owner);
+    } catch (const std::runtime_error& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+            QStringLiteral("stream name must be a string, got array: array of 50001 elements"));
+        return;
+    }
+    QFAIL("no exception");
 }
 
 QTEST_GUILESS_MAIN(TestStreamMessageRouter)

@@ -174,6 +174,10 @@ void TestWebSocketClient::failure_pauses_then_reconnects_data()
                                   << QStringLiteral("store cannot walk this batch");
     QTest::newRow("message over the size cap")
         << QStringLiteral("too_big") << QStringLiteral("1009: Received message is too big.");
+    QTest::newRow("record field nested too deep")
+        << QStringLiteral("deep_field") << QStringLiteral("message nested deeper than 64 levels");
+    QTest::newRow("stream name nested too deep")
+        << QStringLiteral("deep_name") << QStringLiteral("message nested deeper than 64 levels");
 }
 
 void TestWebSocketClient::failure_pauses_then_reconnects()
@@ -208,6 +212,14 @@ void TestWebSocketClient::failure_pauses_then_reconnects()
         server.send_text(new_tokens_message("[1]"));
     } else if (action == QStringLiteral("too_big")) {
         server.send_text(new_tokens_message(QByteArray(2048, '1').constData()));
+    } else if (action == QStringLiteral("deep_field")) {
+        // Envelope, "d" and the record are three levels; the field adds 62.
+        const QByteArray field = QByteArray(62, '[') + QByteArray(62, ']');
+        const QByteArray d = "[{\"contractAddress\":\"0xd\",\"holders\":" + field + "}]";
+        server.send_text(new_tokens_message(d.constData()));
+    } else if (action == QStringLiteral("deep_name")) {
+        const QByteArray name = QByteArray(64, '[') + "\"new_tokens\"" + QByteArray(64, ']');
+        server.send_text(QString::fromUtf8(R"({"d":[],"stream":)" + name + "}"));
     }
     // Messages after the failure belong to a closing connection and are dropped.
     if (server.has_open_client()) {

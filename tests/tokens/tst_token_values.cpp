@@ -43,6 +43,9 @@ private slots:
     void ordering_value();
     void text_form_data();
     void text_form();
+    void describe_data();
+    void describe();
+    void describe_never_walks_a_deep_value();
     void field_or_tells_absent_from_null();
 };
 
@@ -310,6 +313,13 @@ void TestTokenValues::text_form_data()
     QTest::newRow("true") << json(true) << QStringLiteral("true");
     QTest::newRow("null") << json(nullptr) << QStringLiteral("null");
     QTest::newRow("array") << json::array({ 1, "a" }) << QStringLiteral("[1,\"a\"]");
+    QTest::newRow("object") << json { { "k", nullptr } } << QStringLiteral("{\"k\":null}");
+    QTest::newRow("long array shows its size")
+        << json(std::vector<int>(300, 1)) << QStringLiteral("array of 300 elements");
+    QTest::newRow("nested array shows its size")
+        << json::array({ json::array({ 1 }) }) << QStringLiteral("array of 1 element");
+    QTest::newRow("object with a long text shows its size")
+        << json { { "k", std::string(61, 'x') } } << QStringLiteral("object of 1 member");
 }
 
 void TestTokenValues::text_form()
@@ -317,6 +327,54 @@ void TestTokenValues::text_form()
     QFETCH(json, value);
     QFETCH(QString, expected);
     QCOMPARE(QString::fromStdString(monitor::text_form(value)), expected);
+}
+
+// What an error message quotes of a received value: cut before serialising.
+void TestTokenValues::describe_data()
+{
+    QTest::addColumn<json>("value");
+    QTest::addColumn<QString>("expected");
+
+    const std::string sixty(60, 'a');
+    QTest::newRow("integer") << json(12) << QStringLiteral("number 12");
+    QTest::newRow("null") << json(nullptr) << QStringLiteral("null null");
+    QTest::newRow("short text") << json("12.5") << QStringLiteral("string \"12.5\"");
+    QTest::newRow("text with a newline, escaped")
+        << json("a\nb") << QStringLiteral("string \"a\\nb\"");
+    QTest::newRow("text at the limit")
+        << json(sixty) << QStringLiteral("string \"%1\"").arg(QString::fromStdString(sixty));
+    QTest::newRow("ten megabytes of text")
+        << json(std::string(10'000'000, 'a'))
+        << QStringLiteral("string of 10000000 bytes \"%1\"...").arg(QString::fromStdString(sixty));
+    QTest::newRow("empty array") << json::array() << QStringLiteral("array of 0 elements");
+    QTest::newRow("array") << json::array({ 1, 2 }) << QStringLiteral("array of 2 elements");
+    QTest::newRow("object") << json { { "website", "x" } } << QStringLiteral("object of 1 member");
+}
+
+void TestTokenValues::describe()
+{
+    QFETCH(json, value);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(monitor::describe(value)), expected);
+}
+
+// A million levels would overflow the stack of anything that recursed; the
+// failures that quote the value stay short.
+void TestTokenValues::describe_never_walks_a_deep_value()
+{
+    json deep = 1;
+    for (int level = 0; level < 1'000'000; ++level)
+        deep = json::array({ std::move(deep) });
+    QCOMPARE(QString::fromStdString(monitor::describe(deep)), QStringLiteral("array of 1 element"));
+    QCOMPARE(
+        QString::fromStdString(monitor::text_form(deep)), QStringLiteral("array of 1 element"));
+    try {
+        monitor::coerce_float(deep);
+        QFAIL("no exception");
+    } catch (const ConversionError& error) {
+        QCOMPARE(QString::fromUtf8(error.what()),
+            QStringLiteral("coerce_float: cannot convert array of 1 element"));
+    }
 }
 
 void TestTokenValues::field_or_tells_absent_from_null()

@@ -1,0 +1,239 @@
+// The whole path of a received message, from raw bytes to the cell texts:
+// the real router feeds a real token store, and every stored record is then
+// read by every value rule, the score and the views' text functions, the way
+// a refresh would. Invariants of the store are checked after each message.
+//
+// One input is a sequence of messages separated by the byte 0x1e, which valid
+// JSON never holds, so a seed can be a realistic run: announcements, updates,
+// time passing and cleanups.
+
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "diagnostics.h"
+#include "stream/bounded_message_parse.h"
+#include "stream/stream_message_router.h"
+#include "stream/stream_owner.h"
+#include "tokens/clock.h"
+#include "tokens/token_score.h"
+#include "tokens/token_store.h"
+#include "tokens/token_values.h"
+#include "views/creation_time.h"
+#include "views/number_format.h"
+#include "views/table_cells.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace monitor;
+
+constexpr char MESSAGE_SEPARATOR = '\x1e';
+constexpr double SECONDS_BETWEEN_MESSAGES = 450.0;
+constexpr int MESSAGES_PER_CLEANUP = 3;
+// An error text quotes at most a bounded prefix of any received value.
+constexpr std::size_t MAX_ELEMENT_FAILURE_TEXT = 512;
+const json NO_VALUE;
+
+[[noreturn]] void violated(const char* invariant, const std::string& detail = {})
+{
+    std::fprintf(stderr, "invariant violated: %s %s\n", invariant, detail.c_str());
+    std::abort();
+}
+
+void require(bool holds, const char* invariant, const std::string& detail = {})
+{
+    if (!holds)
+        violated(invariant, detail);
+}
+
+// The window's part in the message path: the store with its clock, and the
+// element failures turned into the diagnostic lines the window would print.
+class StoreOwner final : public StreamOwner {
+public:
+    ManualClock clock;
+    TokenStore store;
+    // Addresses of elements that carried their own "score" key: the merge
+    // copies it over the annotation, so their candidates' scores are the
+    // stream's, not the store's.
+    std::unordered_set<std::string> received_scores;
+
+    void update_status_bar(const QString&) override { }
+    void handle_new_tokens(const json& tokens) override
+    {
+        note_received_scores(tokens);
+        report(store.handle_new_tokens(tokens, clock.now()));
+    }
+    void handle_update_tokens(const json& tokens) override
+    {
+        note_received_scores(tokens);
+        report(store.handle_update_tokens(tokens, clock.now()));
+    }
+
+private:
+    void note_received_scores(const json& tokens)
+    {
+        if (!tokens.is_array())
+            return;
+        for (const json& element : tokens) {
+            const auto address = element.is_object() ? element.find("contractAddress") : json::const_iterator();
+            if (element.is_object() && element.contains("score") && address != element.end()
+                && address->is_string())
+                received_scores.insert(address->get<std::string>());
+        }
+    }
+
+    static void report(const std::vector<std::string>& failures)
+    {
+        for (const std::string& failure : failures) {
+            require(failure.size() <= MAX_ELEMENT_FAILURE_TEXT, "element failure text is bounded",
+                std::to_string(failure.size()));
+            const QString line = one_line_text(QString::fromStdString(failure));
+            require(line.size() <= MAX_DIAGNOSTIC_TEXT + 3, "diagnostic text is cut");
+            require(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')),
+                "diagnostic text is one line");
+        }
+    }
+};
+
+// Only the failures that the router documents may leave a message.
+void dispatch_one(std::string_view bytes, StoreOwner& owner)
+{
+    try {
+        dispatch_stream_message(
+            QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), owner);
+    } catch (const MessageRefused&) {
+    } catch (const json::parse_error&) {
+    } catch (const json::out_of_range& error) {
+        require(error.id == 406, "out_of_range only for a number beyond the double range",
+            error.what());
+    } catch (const std::runtime_error&) {
+        // ConversionError from the store, and the envelope's own failures.
+    } catch (const std::exception& error) {
+        violated("undocumented exception", error.what());
+    } catch (...) {
+        violated("undocumented exception", "not a std::exception");
+    }
+}
+
+template <typename Read>
+void guarded(Read read)
+{
+    try {
+        read();
+    } catch (const ConversionError& error) {
+        require(std::string_view(error.what()).size() <= MAX_ELEMENT_FAILURE_TEXT,
+            "conversion failure text is bounded");
+    }
+}
+
+// Every value rule on one received or annotated value.
+void read_value(const json& value)
+{
+    guarded([&] { static_cast<void>(coerce_int(value)); });
+    guarded([&] { static_cast<void>(coerce_float(value)); });
+    guarded([&] { static_cast<void>(ordering_value(value)); });
+    static_cast<void>(is_truthy(value));
+    static_cast<void>(equals_one(value));
+    static_cast<void>(text_form(value));
+    require(describe(value).size() <= 2 * DESCRIBED_TEXT_LIMIT + 64, "describe is bounded");
+}
+
+// What the two tables read of a record, in their cell texts.
+void read_cells(const json& record)
+{
+    static const json zero = 0;
+    for (const char* key : { "name", "symbol", "contractAddress" })
+        static_cast<void>(field_text(record, key));
+    for (const char* key : { "marketCap", "liquidity" })
+        static_cast<void>(format_number(field_or(record, key, zero)));
+    for (const char* key :
+        { "holdersTop10Percent", "holdersInsiderPercent", "holdersSniperPercent", "progress" })
+        guarded([&] { static_cast<void>(percent_text(coerce_float(field_or(record, key, zero)))); });
+    guarded([&] { static_cast<void>(price_text(coerce_float(field_or(record, "price", zero)))); });
+    guarded([&] { static_cast<void>(score_text(ordering_value(field_or(record, "score", zero)))); });
+    guarded([&] {
+        static_cast<void>(creation_clock_text(coerce_int(field_or(record, "createTime", zero))));
+    });
+    for (const char* key : { "holders", "count", "countBuy", "countSell" })
+        static_cast<void>(text_form(field_or(record, key, zero)));
+}
+
+void read_record(const TokenRecord& record)
+{
+    require(record != nullptr, "stored records exist");
+    if (record->is_object()) {
+        for (const auto& [key, value] : record->items())
+            read_value(value);
+    }
+    guarded([&] {
+        const double score = compute_token_score_100(*record);
+        require(score >= 0.0 && score <= 100.0, "score from 0 to 100", std::to_string(score));
+    });
+    read_cells(*record);
+}
+
+void check_store(const StoreOwner& owner, std::size_t& seen_before)
+{
+    const TokenStore& store = owner.store;
+    require(store.new_tokens_list().size() <= MAX_NEW_TOKENS_DISPLAY, "new-token list at most 100");
+    std::unordered_set<std::string> listed;
+    for (const TokenRecord& record : store.new_tokens_list()) {
+        const json& address = field_or(*record, "contractAddress", NO_VALUE);
+        require(address.is_string(), "listed records have an address");
+        require(listed.insert(address.get<std::string>()).second, "new-token list duplicate-free",
+            address.get<std::string>());
+    }
+    for (const auto& [address, record] : store.right_table_candidates()) {
+        if (owner.received_scores.count(address) != 0)
+            continue;
+        const json& score = field_or(*record, "score", NO_VALUE);
+        require(score.is_number() && score.get<double>() > 0.0, "candidates scored above 0",
+            address);
+    }
+    require(store.seen_new_tokens().size() >= seen_before, "seen addresses never shrink");
+    seen_before = store.seen_new_tokens().size();
+}
+
+void read_store(const TokenStore& store)
+{
+    for (const TokenRecord& record : store.new_tokens_list())
+        read_record(record);
+    for (const auto& [address, record] : store.all_tokens_pool())
+        read_record(record);
+    for (const auto& [address, record] : store.right_table_candidates())
+        read_record(record);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    StoreOwner owner;
+    std::size_t seen = 0;
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    for (int message = 1;; ++message) {
+        const std::size_t end = rest.find(MESSAGE_SEPARATOR);
+        owner.clock.advance(SECONDS_BETWEEN_MESSAGES);
+        dispatch_one(rest.substr(0, end), owner);
+        if (message % MESSAGES_PER_CLEANUP == 0)
+            static_cast<void>(owner.store.cleanup_token_pool(owner.clock.now()));
+        check_store(owner, seen);
+        read_store(owner.store);
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    return 0;
+}
