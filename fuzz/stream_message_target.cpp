@@ -87,7 +87,8 @@ private:
         if (!tokens.is_array())
             return;
         for (const json& element : tokens) {
-            const auto address = element.is_object() ? element.find("contractAddress") : json::const_iterator();
+            const auto address
+                = element.is_object() ? element.find("contractAddress") : json::const_iterator();
             if (element.is_object() && element.contains("score") && address != element.end()
                 && address->is_string())
                 received_scores.insert(address->get<std::string>());
@@ -160,9 +161,11 @@ void read_cells(const json& record)
         static_cast<void>(format_number(field_or(record, key, zero)));
     for (const char* key :
         { "holdersTop10Percent", "holdersInsiderPercent", "holdersSniperPercent", "progress" })
-        guarded([&] { static_cast<void>(percent_text(coerce_float(field_or(record, key, zero)))); });
+        guarded(
+            [&] { static_cast<void>(percent_text(coerce_float(field_or(record, key, zero)))); });
     guarded([&] { static_cast<void>(price_text(coerce_float(field_or(record, "price", zero)))); });
-    guarded([&] { static_cast<void>(score_text(ordering_value(field_or(record, "score", zero)))); });
+    guarded(
+        [&] { static_cast<void>(score_text(ordering_value(field_or(record, "score", zero)))); });
     guarded([&] {
         static_cast<void>(creation_clock_text(coerce_int(field_or(record, "createTime", zero))));
     });
@@ -199,8 +202,8 @@ void check_store(const StoreOwner& owner, std::size_t& seen_before)
         if (owner.received_scores.count(address) != 0)
             continue;
         const json& score = field_or(*record, "score", NO_VALUE);
-        require(score.is_number() && score.get<double>() > 0.0, "candidates scored above 0",
-            address);
+        require(
+            score.is_number() && score.get<double>() > 0.0, "candidates scored above 0", address);
     }
     require(store.seen_new_tokens().size() >= seen_before, "seen addresses never shrink");
     seen_before = store.seen_new_tokens().size();

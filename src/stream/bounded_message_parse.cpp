@@ -17,8 +17,8 @@ public:
     {
         const bool opens = event == ParseEvent::object_start || event == ParseEvent::array_start;
         if (opens && depth >= MAX_MESSAGE_NESTING)
-            throw MessageRefused("message nested deeper than "
-                + std::to_string(MAX_MESSAGE_NESTING) + " levels");
+            throw MessageRefused(
+                "message nested deeper than " + std::to_string(MAX_MESSAGE_NESTING) + " levels");
         if ((opens || event == ParseEvent::value) && ++values_ > MAX_MESSAGE_VALUES)
             throw MessageRefused(
                 "message holds more than " + std::to_string(MAX_MESSAGE_VALUES) + " values");

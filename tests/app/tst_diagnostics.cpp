@@ -34,20 +34,16 @@ private Q_SLOTS:
             << QString(QChar(0x2028)) + QChar(0x2029) << QStringLiteral("\\u2028\\u2029");
         QTest::newRow("200 characters kept")
             << QString(200, QLatin1Char('a')) << QString(200, QLatin1Char('a'));
-        QTest::newRow("201 characters cut")
-            << QString(201, QLatin1Char('a')) << QString(200, QLatin1Char('a')) + QStringLiteral("...");
-        QTest::newRow("escape never split at the cut")
-            << QString(199, QLatin1Char('a')) + QLatin1Char('\n')
-            << QString(199, QLatin1Char('a')) + QStringLiteral("...");
-        QTest::newRow("escape that ends at the cut kept")
-            << QString(198, QLatin1Char('a')) + QLatin1Char('\n')
-            << QString(198, QLatin1Char('a')) + QStringLiteral("\\n");
-        QTest::newRow("surrogate pair never split at the cut")
-            << QString(199, QLatin1Char('a')) + QStringLiteral("🚀")
-            << QString(199, QLatin1Char('a')) + QStringLiteral("...");
-        QTest::newRow("a megabyte of newlines")
-            << QString(1 << 20, QLatin1Char('\n'))
-            << QStringLiteral("\\n").repeated(100) + QStringLiteral("...");
+        QTest::newRow("201 characters cut") << QString(
+            201, QLatin1Char('a')) << QString(200, QLatin1Char('a')) + QStringLiteral("...");
+        QTest::newRow("escape never split at the cut") << QString(199, QLatin1Char('a'))
+                + QLatin1Char('\n') << QString(199, QLatin1Char('a')) + QStringLiteral("...");
+        QTest::newRow("escape that ends at the cut kept") << QString(198, QLatin1Char('a'))
+                + QLatin1Char('\n') << QString(198, QLatin1Char('a')) + QStringLiteral("\\n");
+        QTest::newRow("surrogate pair never split at the cut") << QString(199, QLatin1Char('a'))
+                + QStringLiteral("🚀") << QString(199, QLatin1Char('a')) + QStringLiteral("...");
+        QTest::newRow("a megabyte of newlines") << QString(1 << 20,
+            QLatin1Char('\n')) << QStringLiteral("\\n").repeated(100) + QStringLiteral("...");
     }
 
     void one_line_text()

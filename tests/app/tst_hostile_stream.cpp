@@ -7,8 +7,8 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 #include <QtTest>
 
 #include "local_ws_server.h"
@@ -88,18 +88,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cause");
 
         const QString too_deep = QStringLiteral("message nested deeper than 64 levels");
-        QTest::newRow("record field nested 130000 levels")
-            << new_tokens_message("[" + scoring_record("0xdeep", ",\"holdersTop10Percent\":"
-                                            + QByteArray(130000, '[') + QByteArray(130000, ']'))
-                   + "]")
-            << too_deep;
-        QTest::newRow("stream name nested 50000 levels")
-            << QByteArray("{\"d\":[],\"stream\":" + QByteArray(50000, '[') + QByteArray(50000, ']')
-                   + "}")
-            << too_deep;
+        QTest::newRow("record field nested 130000 levels") << new_tokens_message("["
+            + scoring_record("0xdeep",
+                ",\"holdersTop10Percent\":" + QByteArray(130000, '[') + QByteArray(130000, ']'))
+            + "]") << too_deep;
+        QTest::newRow("stream name nested 50000 levels") << QByteArray(
+            "{\"d\":[],\"stream\":" + QByteArray(50000, '[') + QByteArray(50000, ']') + "}")
+                                                         << too_deep;
         QTest::newRow("message over the size cap")
-            << new_tokens_message(
-                   "[\"" + QByteArray(qsizetype(MAX_MESSAGE_BYTES), 'x') + "\"]")
+            << new_tokens_message("[\"" + QByteArray(qsizetype(MAX_MESSAGE_BYTES), 'x') + "\"]")
             << QStringLiteral("1009: Received message is too big.");
         QTest::newRow("too many values")
             << new_tokens_message("[" + QByteArray("{},").repeated(150000) + "{}]")
@@ -129,7 +126,8 @@ private Q_SLOTS:
         QVERIFY2(paused.elapsed() >= RETRY_PAUSE_MS - 50,
             qPrintable(QStringLiteral("reconnected after %1 ms").arg(paused.elapsed())));
         QTRY_COMPARE_WITH_TIMEOUT(h.status(), CONNECTED, WAIT_MS);
-        h.server.send_text(QString::fromUtf8(new_tokens_message("[" + scoring_record("0xgood") + "]")));
+        h.server.send_text(
+            QString::fromUtf8(new_tokens_message("[" + scoring_record("0xgood") + "]")));
         QTRY_VERIFY_WITH_TIMEOUT(h.stored("0xgood"), WAIT_MS);
 
         QCOMPARE(h.window->store().all_tokens_pool().size(), std::size_t(1));
@@ -145,24 +143,28 @@ private Q_SLOTS:
         Harness h;
         QVERIFY(h.start());
         QTRY_COMPARE_WITH_TIMEOUT(h.status(), CONNECTED, WAIT_MS);
-        const QByteArray forged = ",\"socials\":\"x\\nCaught exception: forged\\r\\u2028\\u001b[2J\\u0000"
+        const QByteArray forged
+            = ",\"socials\":\"x\\nCaught exception: forged\\r\\u2028\\u001b[2J\\u0000"
             + QByteArray(500, 'y') + "\"";
 
-        h.server.send_text(QString::fromUtf8(new_tokens_message("[" + scoring_record("0xranked") + "]")));
+        h.server.send_text(
+            QString::fromUtf8(new_tokens_message("[" + scoring_record("0xranked") + "]")));
         QTRY_VERIFY_WITH_TIMEOUT(h.stored("0xranked"), WAIT_MS);
-        h.server.send_text(QString::fromUtf8(
-            "{\"stream\":\"w3w@pulse-rank@56_update_tokens\",\"d\":["
-            + scoring_record("0xranked", forged) + "]}"));
+        h.server.send_text(
+            QString::fromUtf8("{\"stream\":\"w3w@pulse-rank@56_update_tokens\",\"d\":["
+                + scoring_record("0xranked", forged) + "]}"));
         QTRY_COMPARE_WITH_TIMEOUT(h.printed.size(), 1, WAIT_MS);
         h.window->update_display();
 
         QCOMPARE(h.printed.size(), 2);
-        QVERIFY2(h.printed[0].startsWith(QStringLiteral("Caught exception: ")), qPrintable(h.printed[0]));
+        QVERIFY2(h.printed[0].startsWith(QStringLiteral("Caught exception: ")),
+            qPrintable(h.printed[0]));
         QVERIFY2(h.printed[1].startsWith(QStringLiteral("ERROR: UI刷新时发生错误: ")),
             qPrintable(h.printed[1]));
         for (const QString& line : h.printed) {
             QVERIFY2(is_one_short_line(line), qPrintable(line));
-            QVERIFY2(line.contains(QStringLiteral("x\\nCaught exception: forged")), qPrintable(line));
+            QVERIFY2(
+                line.contains(QStringLiteral("x\\nCaught exception: forged")), qPrintable(line));
         }
         QCOMPARE(h.status(), CONNECTED);
     }

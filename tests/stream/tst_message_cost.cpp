@@ -93,33 +93,28 @@ void TestMessageCost::worst_messages_stay_within_the_bound_data()
 {
     QTest::addColumn<QByteArray>("message");
 
-    QTest::newRow("realistic batch of 100 records (baseline)")
-        << fill_to_the_limits(
-               NEW_TOKENS, 14,
-               [](int i) {
-                   return QByteArray(R"({"contractAddress":"0x)") + QByteArray::number(i, 16)
-                       + R"(","name":"Token","symbol":"TKN","exclusive":1,"progress":0.5,)"
-                       + R"("holders":120,"liquidity":5000.5,"marketCap":60000,"count":300,)"
-                       + R"("countBuy":200,"countSell":100,"price":0.0000123,)"
-                       + R"("createTime":1700000000000})";
-               },
-               100);
+    QTest::newRow("realistic batch of 100 records (baseline)") << fill_to_the_limits(
+        NEW_TOKENS, 14,
+        [](int i) {
+            return QByteArray(R"({"contractAddress":"0x)") + QByteArray::number(i, 16)
+                + R"(","name":"Token","symbol":"TKN","exclusive":1,"progress":0.5,)"
+                + R"("holders":120,"liquidity":5000.5,"marketCap":60000,"count":300,)"
+                + R"("countBuy":200,"countSell":100,"price":0.0000123,)"
+                + R"("createTime":1700000000000})";
+        },
+        100);
     QTest::newRow("empty objects")
         << fill_to_the_limits(NEW_TOKENS, 1, [](int) { return QByteArray("{}"); });
-    QTest::newRow("empty arrays")
-        << fill_to_the_limits(NEW_TOKENS, 1, [](int) { return QByteArray("[]"); });
-    QTest::newRow("zeros") << fill_to_the_limits(NEW_TOKENS, 1, [](int) { return QByteArray("0"); });
-    QTest::newRow("one long text")
-        << fill_to_the_limits(
-               NEW_TOKENS, 1,
-               [](int) {
-                   return '"' + QByteArray(qsizetype(monitor::MAX_MESSAGE_BYTES) - 64, 'x') + '"';
-               },
-               1);
-    QTest::newRow("smallest new tokens, all stored")
-        << fill_to_the_limits(NEW_TOKENS, 2, [](int i) {
-               return R"({"contractAddress":")" + QByteArray::number(i, 36) + "\"}";
-           });
+    QTest::newRow("empty arrays") << fill_to_the_limits(
+        NEW_TOKENS, 1, [](int) { return QByteArray("[]"); });
+    QTest::newRow("zeros") << fill_to_the_limits(
+        NEW_TOKENS, 1, [](int) { return QByteArray("0"); });
+    QTest::newRow("one long text") << fill_to_the_limits(
+        NEW_TOKENS, 1,
+        [](int) { return '"' + QByteArray(qsizetype(monitor::MAX_MESSAGE_BYTES) - 64, 'x') + '"'; },
+        1);
+    QTest::newRow("smallest new tokens, all stored") << fill_to_the_limits(NEW_TOKENS, 2,
+        [](int i) { return R"({"contractAddress":")" + QByteArray::number(i, 36) + "\"}"; });
     QTest::newRow("new tokens with many small members, all stored")
         << fill_to_the_limits(NEW_TOKENS, 11, [](int i) {
                return R"({"contractAddress":")" + QByteArray::number(i, 36)
@@ -146,8 +141,8 @@ void TestMessageCost::worst_messages_stay_within_the_bound()
     const double peak_mib = (*status_kib("VmHWM") - resting_kib) / 1024.0;
 
     qInfo("%s: message %.2f MiB, %zu records stored; peak %.1f MiB over resting",
-        QTest::currentDataTag(), message.size() / 1048576.0,
-        owner.store.all_tokens_pool().size(), peak_mib);
+        QTest::currentDataTag(), message.size() / 1048576.0, owner.store.all_tokens_pool().size(),
+        peak_mib);
     QVERIFY2(peak_mib <= BOUND_MIB,
         qPrintable(QStringLiteral("%1 MiB over the resting state").arg(peak_mib)));
 }
