@@ -114,11 +114,9 @@ void dispatch_one(std::string_view bytes, StoreOwner& owner)
     try {
         dispatch_stream_message(
             QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), owner);
-    } catch (const MessageRefused&) {
-    } catch (const json::parse_error&) {
-    } catch (const json::out_of_range& error) {
-        require(error.id == 406, "out_of_range only for a number beyond the double range",
-            error.what());
+    } catch (const MessageRefused& refused) {
+        require(std::string_view(refused.what()).size() <= MAX_PARSE_FAILURE_TEXT + 3,
+            "refusal text is bounded");
     } catch (const std::runtime_error&) {
         // ConversionError from the store, and the envelope's own failures.
     } catch (const std::exception& error) {

@@ -29,6 +29,20 @@ private:
     std::size_t values_ = 0;
 };
 
+// The reader's text up to MAX_PARSE_FAILURE_TEXT bytes, never cutting a
+// UTF-8 sequence in two.
+std::string cut_failure_text(const char* text)
+{
+    std::string cut(text);
+    if (cut.size() <= MAX_PARSE_FAILURE_TEXT)
+        return cut;
+    std::size_t end = MAX_PARSE_FAILURE_TEXT;
+    while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xc0) == 0x80)
+        --end;
+    cut.resize(end);
+    return cut + "...";
+}
+
 }  // namespace
 
 nlohmann::json parse_bounded_message(const char* first, std::size_t size)
@@ -37,7 +51,12 @@ nlohmann::json parse_bounded_message(const char* first, std::size_t size)
         throw MessageRefused("message of " + std::to_string(size) + " bytes is longer than "
             + std::to_string(MAX_MESSAGE_BYTES));
     LimitChecker checker;
-    return nlohmann::json::parse(first, first + size, std::ref(checker));
+    try {
+        return nlohmann::json::parse(first, first + size, std::ref(checker));
+    } catch (const nlohmann::json::exception& failure) {
+        // parse_error, or out_of_range for a number beyond the double range.
+        throw MessageRefused(cut_failure_text(failure.what()));
+    }
 }
 
 }  // namespace monitor
