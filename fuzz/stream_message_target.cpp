@@ -219,6 +219,8 @@ void read_store(const TokenStore& store)
 
 }  // namespace
 
+// Invariants after every message; every record read once before a cleanup
+// may remove it and once at the end, which keeps an input's cost linear.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     StoreOwner owner;
@@ -228,13 +230,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t end = rest.find(MESSAGE_SEPARATOR);
         owner.clock.advance(SECONDS_BETWEEN_MESSAGES);
         dispatch_one(rest.substr(0, end), owner);
-        if (message % MESSAGES_PER_CLEANUP == 0)
-            static_cast<void>(owner.store.cleanup_token_pool(owner.clock.now()));
         check_store(owner, seen);
-        read_store(owner.store);
+        if (message % MESSAGES_PER_CLEANUP == 0) {
+            read_store(owner.store);
+            static_cast<void>(owner.store.cleanup_token_pool(owner.clock.now()));
+            check_store(owner, seen);
+        }
         if (end == std::string_view::npos)
             break;
         rest.remove_prefix(end + 1);
     }
+    read_store(owner.store);
     return 0;
 }
