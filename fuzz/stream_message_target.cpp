@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "diagnostics.h"
@@ -70,15 +71,15 @@ public:
     std::unordered_set<std::string> received_scores;
 
     void update_status_bar(const QString&) override { }
-    void handle_new_tokens(const json& tokens) override
+    void handle_new_tokens(json tokens) override
     {
         note_received_scores(tokens);
-        report(store.handle_new_tokens(tokens, clock.now()));
+        report(store.handle_new_tokens(std::move(tokens), clock.now()));
     }
-    void handle_update_tokens(const json& tokens) override
+    void handle_update_tokens(json tokens) override
     {
         note_received_scores(tokens);
-        report(store.handle_update_tokens(tokens, clock.now()));
+        report(store.handle_update_tokens(std::move(tokens), clock.now()));
     }
 
 private:

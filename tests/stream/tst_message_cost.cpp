@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -27,13 +28,13 @@ class StoringOwner final : public monitor::StreamOwner {
 public:
     monitor::TokenStore store;
     void update_status_bar(const QString&) override { }
-    void handle_new_tokens(const nlohmann::json& tokens) override
+    void handle_new_tokens(nlohmann::json tokens) override
     {
-        static_cast<void>(store.handle_new_tokens(tokens, 1'700'000'000.0));
+        static_cast<void>(store.handle_new_tokens(std::move(tokens), 1'700'000'000.0));
     }
-    void handle_update_tokens(const nlohmann::json& tokens) override
+    void handle_update_tokens(nlohmann::json tokens) override
     {
-        static_cast<void>(store.handle_update_tokens(tokens, 1'700'000'000.0));
+        static_cast<void>(store.handle_update_tokens(std::move(tokens), 1'700'000'000.0));
     }
 };
 
