@@ -23,6 +23,7 @@ bench: build
 	$(BUILD)/bench/bench-ingest
 	$(BUILD)/bench/bench-search
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-refresh
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-paint
 
 build: deps
 	@cmake --preset $(PRESET) >&2

@@ -62,8 +62,8 @@ struct RankingRows {
 // For each row: a token not in `seen_on_right_table` starts a flash in its
 // pool record; the row flashes while `now` is before the deadline; a price
 // move and new buys are marked and consumed.
-RankingRows compute_ranking_rows(
-    const TokenStore& store, const std::unordered_set<std::string>& seen_on_right_table, double now);
+RankingRows compute_ranking_rows(const TokenStore& store,
+    const std::unordered_set<std::string>& seen_on_right_table, double now);
 
 // The ordered records alone, without marks and without writing anything.
 std::vector<TokenRecord> ranked_records(

@@ -42,7 +42,10 @@ struct Board {
             batch.push_back(token(int(i) + 1, holders[i]));
         store.handle_new_tokens(std::move(batch), now);
     }
-    void receive(json update) { store.handle_update_tokens(json::array({ std::move(update) }), now); }
+    void receive(json update)
+    {
+        store.handle_update_tokens(json::array({ std::move(update) }), now);
+    }
     json& pool(int n) { return *store.all_tokens_pool().at(address(n)); }
     void pin(int n) { store.set_search_result_token(store.all_tokens_pool().at(address(n))); }
 
@@ -176,10 +179,10 @@ private slots:
                             << QByteArray(R"("unchanged")");
         QTest::newRow("down") << QByteArray(R"("down")") << int(PriceMark::Down)
                               << QByteArray(R"("unchanged")");
-        QTest::newRow("unchanged") << QByteArray(R"("unchanged")") << int(PriceMark::None)
-                                   << QByteArray(R"("unchanged")");
-        QTest::newRow("another text") << QByteArray(R"("sideways")") << int(PriceMark::Other)
-                                      << QByteArray(R"("unchanged")");
+        QTest::newRow("unchanged")
+            << QByteArray(R"("unchanged")") << int(PriceMark::None) << QByteArray(R"("unchanged")");
+        QTest::newRow("another text")
+            << QByteArray(R"("sideways")") << int(PriceMark::Other) << QByteArray(R"("unchanged")");
         QTest::newRow("a number") << QByteArray("1") << int(PriceMark::Other)
                                   << QByteArray(R"("unchanged")");
         QTest::newRow("absent") << QByteArray() << int(PriceMark::None) << QByteArray();
@@ -278,7 +281,8 @@ private slots:
         const RankingRows removed = board.rows();
         QCOMPARE(removed.rows[0].record, old_record);
         QVERIFY(!removed.rows[0].pool_record);
-        QCOMPARE(removed.rows[0].marks, (RankingMarks { true, false, true, PriceMark::None, false }));
+        QCOMPARE(
+            removed.rows[0].marks, (RankingMarks { true, false, true, PriceMark::None, false }));
         QCOMPARE((*old_record)[PRICE_CHANGE_STATE], json(PRICE_UP));
         QCOMPARE((*old_record)[BUY_CHANGE], json(3));
         QCOMPARE((*old_record)[FLASH_UNTIL], json(T0 + FLASH_SECONDS));
