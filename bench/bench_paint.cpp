@@ -122,7 +122,8 @@ struct Monitor {
                 if (QTableWidgetItem* item = table.item(row, column))
                     table.setItem(row, column, item->clone());
             }
-            if (QWidget* cell = styled_column >= 0 ? table.cellWidget(row, styled_column) : nullptr) {
+            if (QWidget* cell
+                = styled_column >= 0 ? table.cellWidget(row, styled_column) : nullptr) {
                 const QString style = cell->styleSheet();
                 cell->setStyleSheet(QString());
                 if (!style.isEmpty())
@@ -199,8 +200,8 @@ int bench()
     for (Monitor* monitor : { &kept, &baseline })
         monitor->store.handle_new_tokens(announced, monitor->clock.now());
 
-    const Workload workloads[] = { { "idle", 0, 0 }, { "steady", TOKENS / 20, 1 },
-        { "churn", TOKENS, 0 } };
+    const Workload workloads[]
+        = { { "idle", 0, 0 }, { "steady", TOKENS / 20, 1 }, { "churn", TOKENS, 0 } };
     constexpr int WARM_UP = 20;
     const int TICKS = std::getenv("BENCH_TICKS") ? std::atoi(std::getenv("BENCH_TICKS")) : 200;
     std::printf("refresh + layout + paint per tick, 1920x1080, %d candidates (%d ticks each)\n",
@@ -209,8 +210,7 @@ int bench()
     for (const Workload& workload : workloads) {
         run({ &kept, &baseline }, workload, WARM_UP, market);
         const auto ms = run({ &kept, &baseline }, workload, TICKS, market);
-        std::printf(
-            "  %-8s %9.3f ms %9.3f ms %8.3f\n", workload.name, ms[0], ms[1], ms[0] / ms[1]);
+        std::printf("  %-8s %9.3f ms %9.3f ms %8.3f\n", workload.name, ms[0], ms[1], ms[0] / ms[1]);
     }
 
     if (std::getenv("BENCH_SKIP_HEAP"))

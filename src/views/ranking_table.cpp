@@ -8,6 +8,7 @@
 #include "tokens/token_values.h"
 #include "views/colors.h"
 #include "views/number_format.h"
+#include "views/score_tooltip.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
 
@@ -138,6 +139,7 @@ void RankingTable::draw_row(int row, const RankingRow& ranked, CellReadError& fi
     looks[COLUMN_SYMBOL] = aligned(field_text(token, "symbol"), LEFT);
     looks[COLUMN_SCORE] = read_look(read_cell_value(
         first_error, [&] { return score_text(ordering_value(field_or(token, "score", ZERO))); }));
+    looks[COLUMN_SCORE].tool_tip = score_tooltip(token);
     looks[COLUMN_TOP10] = read_look(read_cell_value(first_error,
         [&] { return percent_text(coerce_float(field_or(token, "holdersTop10Percent", ZERO))); }));
     looks[COLUMN_PRICE] = read_look(read_cell_value(
