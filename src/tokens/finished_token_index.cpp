@@ -1,6 +1,6 @@
-#include "tokens/display_annotations.h"
 #include "tokens/finished_token_index.h"
 
+#include "tokens/display_annotations.h"
 #include "tokens/token_values.h"
 
 #include <cmath>

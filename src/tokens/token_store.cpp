@@ -1,6 +1,6 @@
-#include "tokens/display_annotations.h"
 #include "tokens/token_store.h"
 
+#include "tokens/display_annotations.h"
 #include "tokens/ranked_candidates.h"
 #include "tokens/token_score.h"
 #include "tokens/token_values.h"
