@@ -21,8 +21,8 @@ monitor::MonitorOptions options_of_this_build()
     monitor::MonitorOptions options;
 #ifdef MONITOR_END_TO_END
     options.stream.url = QUrl(QStringLiteral(MONITOR_END_TO_END_URL));
-    options.stream.ping_interval = std::chrono::milliseconds(MONITOR_END_TO_END_PING_MS);
-    options.stream.ping_timeout = std::chrono::milliseconds(MONITOR_END_TO_END_PING_MS);
+    options.stream.ping_interval = std::chrono::milliseconds(MONITOR_END_TO_END_PING_INTERVAL_MS);
+    options.stream.ping_timeout = std::chrono::milliseconds(MONITOR_END_TO_END_PING_TIMEOUT_MS);
     options.stream.retry_pause = std::chrono::milliseconds(MONITOR_END_TO_END_RETRY_PAUSE_MS);
 #endif
     return options;
