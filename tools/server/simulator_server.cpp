@@ -82,6 +82,14 @@ QString SimulatorServer::error() const
     return transport_server_->errorString();
 }
 
+void SimulatorServer::stop_feeding()
+{
+    tick_timer_.stop();
+    options_.faults = FaultSchedule();
+    for (Client& client : clients_)
+        client.fault_timer->stop();
+}
+
 // The WebSocket server does the upgrade; keeping the TCP socket lets the
 // server play dead on it later.
 void SimulatorServer::accept_transport()

@@ -45,6 +45,8 @@ public:
     quint16 port() const;
     QString error() const;
     const SimulatorStats& stats() const { return stats_; }
+    // No more market messages and no more faults; connections stay open.
+    void stop_feeding();
 
 Q_SIGNALS:
     void subscribed(int subscriptions);
