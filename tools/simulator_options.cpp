@@ -41,7 +41,7 @@ const QCommandLineOption DURATION({ QStringLiteral("duration") },
 const QCommandLineOption TLS_CERT({ QStringLiteral("tls-cert") },
     QStringLiteral("PEM certificate: serve wss://."), QStringLiteral("file"));
 const QCommandLineOption TLS_KEY({ QStringLiteral("tls-key") },
-    QStringLiteral("PEM private key of the certificate."), QStringLiteral("file"));
+    QStringLiteral("PEM private key (RSA or EC) of the certificate."), QStringLiteral("file"));
 const QCommandLineOption FAULTS({ QStringLiteral("faults") },
     QStringLiteral("Faults to inject in order: \"all\" or a comma list of ") +
         FaultSchedule::names().join(QStringLiteral(", ")) + QStringLiteral("."),
@@ -91,7 +91,11 @@ std::optional<QSslConfiguration> read_tls(const QString& cert_file, const QStrin
     }
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(QSslCertificate(cert.readAll()));
-    tls.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+    const QByteArray pem = key.readAll();
+    QSslKey private_key(pem, QSsl::Rsa);
+    if (private_key.isNull())
+        private_key = QSslKey(pem, QSsl::Ec);
+    tls.setPrivateKey(private_key);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     if (tls.localCertificate().isNull() || tls.privateKey().isNull()) {
         error = QStringLiteral("the TLS certificate or key is not valid PEM");

@@ -50,6 +50,10 @@ SimulatorServer::SimulatorServer(
     , websocket_server_(QStringLiteral("stream-simulator"), QWebSocketServer::NonSecureMode)
 {
     clock_.start();
+    // A TLS server queues a connection once its handshake is done and says so
+    // only with pendingConnectionAvailable; a plain one says both.
+    connect(transport_server_, &QTcpServer::pendingConnectionAvailable, this,
+        &SimulatorServer::accept_transport);
     connect(transport_server_, &QTcpServer::newConnection, this,
         &SimulatorServer::accept_transport);
     connect(&websocket_server_, &QWebSocketServer::newConnection, this,
