@@ -43,15 +43,15 @@ const QCommandLineOption TLS_CERT({ QStringLiteral("tls-cert") },
 const QCommandLineOption TLS_KEY({ QStringLiteral("tls-key") },
     QStringLiteral("PEM private key (RSA or EC) of the certificate."), QStringLiteral("file"));
 const QCommandLineOption FAULTS({ QStringLiteral("faults") },
-    QStringLiteral("Faults to inject in order: \"all\" or a comma list of ") +
-        FaultSchedule::names().join(QStringLiteral(", ")) + QStringLiteral("."),
+    QStringLiteral("Faults to inject in order: \"all\" or a comma list of ")
+        + FaultSchedule::names().join(QStringLiteral(", ")) + QStringLiteral("."),
     QStringLiteral("list"));
 const QCommandLineOption FAULT_EVERY({ QStringLiteral("fault-every") },
     QStringLiteral("Seconds from a subscription (or a fault lived through) to the next fault "
                    "(default 5)."),
     QStringLiteral("s"));
-const QCommandLineOption FAULT_LOOP({ QStringLiteral("fault-loop") },
-    QStringLiteral("Start the fault list over when it is done."));
+const QCommandLineOption FAULT_LOOP(
+    { QStringLiteral("fault-loop") }, QStringLiteral("Start the fault list over when it is done."));
 const QCommandLineOption OVERSIZED({ QStringLiteral("oversized-bytes") },
     QStringLiteral("Size of the oversized message (default 17 MiB)."), QStringLiteral("n"));
 const QCommandLineOption STATS_FILE({ QStringLiteral("stats-file") },
@@ -62,8 +62,8 @@ const QCommandLineOption PRINT({ QStringLiteral("print") },
     QStringLiteral("n"));
 
 template <typename Number>
-bool read_number(const QCommandLineParser& parser, const QCommandLineOption& option,
-    Number low, Number high, Number& value, QString& error)
+bool read_number(const QCommandLineParser& parser, const QCommandLineOption& option, Number low,
+    Number high, Number& value, QString& error)
 {
     if (!parser.isSet(option))
         return true;
@@ -80,8 +80,8 @@ bool read_number(const QCommandLineParser& parser, const QCommandLineOption& opt
     return true;
 }
 
-std::optional<QSslConfiguration> read_tls(const QString& cert_file, const QString& key_file,
-    QString& error)
+std::optional<QSslConfiguration> read_tls(
+    const QString& cert_file, const QString& key_file, QString& error)
 {
     QFile cert(cert_file);
     QFile key(key_file);
@@ -106,12 +106,13 @@ std::optional<QSslConfiguration> read_tls(const QString& cert_file, const QStrin
 
 }  // namespace
 
-std::optional<SimulatorOptions> parse_simulator_options(const QStringList& arguments, QString& error)
+std::optional<SimulatorOptions> parse_simulator_options(
+    const QStringList& arguments, QString& error)
 {
     QCommandLineParser parser;
-    parser.addOptions({ PORT, SEED, START_MS, WARMUP, NEW_PER_DAY, UPDATES, MULTIPLIER, SNAPSHOT,
-        DURATION, TLS_CERT, TLS_KEY, FAULTS, FAULT_EVERY, FAULT_LOOP, OVERSIZED, STATS_FILE,
-        PRINT });
+    parser.addOptions(
+        { PORT, SEED, START_MS, WARMUP, NEW_PER_DAY, UPDATES, MULTIPLIER, SNAPSHOT, DURATION,
+            TLS_CERT, TLS_KEY, FAULTS, FAULT_EVERY, FAULT_LOOP, OVERSIZED, STATS_FILE, PRINT });
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -128,8 +129,7 @@ std::optional<SimulatorOptions> parse_simulator_options(const QStringList& argum
     quint64 seed = options.seed;
     qint64 snapshot = qint64(options.server.snapshot_tokens);
     qint64 oversized = qint64(options.server.oversized_bytes);
-    const bool numbers_ok
-        = read_number<quint16>(parser, PORT, 1, 65535, options.port, error)
+    const bool numbers_ok = read_number<quint16>(parser, PORT, 1, 65535, options.port, error)
         && read_number<quint64>(parser, SEED, 0, 1ULL << 53, seed, error)
         && read_number<qint64>(parser, START_MS, 0, qint64(1) << 50, options.start_ms, error)
         && read_number(parser, WARMUP, 0.0, 24.0 * 60.0, options.warmup_minutes, error)

@@ -24,6 +24,7 @@ struct SimulatorOptions {
 };
 
 // Reads the command line. On a mistake, returns nullopt and says why in `error`.
-std::optional<SimulatorOptions> parse_simulator_options(const QStringList& arguments, QString& error);
+std::optional<SimulatorOptions> parse_simulator_options(
+    const QStringList& arguments, QString& error);
 
 }  // namespace simulator

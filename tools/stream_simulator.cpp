@@ -41,8 +41,8 @@ int print_messages(market::MarketModel& market, int how_many)
     return 0;
 }
 
-void write_stats(const QString& path, const SimulatorServer& server, const market::MarketModel& market,
-    qint64 elapsed_ms)
+void write_stats(const QString& path, const SimulatorServer& server,
+    const market::MarketModel& market, qint64 elapsed_ms)
 {
     const SimulatorStats& stats = server.stats();
     const nlohmann::json books = {
@@ -76,8 +76,9 @@ int main(int argc, char* argv[])
     const std::optional<SimulatorOptions> options
         = parse_simulator_options(QCoreApplication::arguments(), error);
     if (!options) {
-        std::fprintf(stderr, "stream-simulator: %s\nusage: stream-simulator --port <port> "
-                             "[--seed n] [--multiplier x] [--faults list] ... (--help)\n",
+        std::fprintf(stderr,
+            "stream-simulator: %s\nusage: stream-simulator --port <port> "
+            "[--seed n] [--multiplier x] [--faults list] ... (--help)\n",
             qPrintable(error));
         return 2;
     }
@@ -90,7 +91,9 @@ int main(int argc, char* argv[])
 
     SimulatorServer server(market, options->server);
     if (!server.listen(options->port)) {
-        note(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(options->port).arg(server.error()));
+        note(QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
+                 .arg(options->port)
+                 .arg(server.error()));
         return 1;
     }
     note(QStringLiteral("serving %1://127.0.0.1:%2/ws?meme (seed %3, %4 live tokens)")
@@ -103,12 +106,12 @@ int main(int argc, char* argv[])
     since_start.start();
     QTimer stats_timer;
     if (!options->stats_file.isEmpty()) {
-        QObject::connect(&stats_timer, &QTimer::timeout, [&] {
-            write_stats(options->stats_file, server, market, since_start.elapsed());
-        });
+        QObject::connect(&stats_timer, &QTimer::timeout,
+            [&] { write_stats(options->stats_file, server, market, since_start.elapsed()); });
         stats_timer.start(1000);
     }
     if (options->duration_seconds > 0.0)
-        QTimer::singleShot(qint64(options->duration_seconds * 1000.0), &app, &QCoreApplication::quit);
+        QTimer::singleShot(
+            qint64(options->duration_seconds * 1000.0), &app, &QCoreApplication::quit);
     return app.exec();
 }

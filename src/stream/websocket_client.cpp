@@ -194,8 +194,7 @@ void WebSocketClient::on_connected()
     set_state(State::Subscribing);
     for (const char* stream :
         { market_protocol::NEW_TOKENS_STREAM, market_protocol::UPDATE_TOKENS_STREAM }) {
-        const QString message
-            = QString::fromStdString(market_protocol::subscription_text(stream));
+        const QString message = QString::fromStdString(market_protocol::subscription_text(stream));
         if (socket_->sendTextMessage(message) != message.size()) {
             fail(QStringLiteral("sending the subscription to %1 failed: %2")
                      .arg(QString::fromUtf8(stream), socket_->errorString()));

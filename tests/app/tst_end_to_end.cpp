@@ -66,7 +66,8 @@ public:
         for (const QString& line : QString::fromUtf8(monitor_stderr).split(QLatin1Char('\n'))) {
             const QRegularExpressionMatch match = pattern.match(line);
             if (match.hasMatch())
-                lines.append({ match.captured(1).toLongLong(), match.captured(2), match.captured(3) });
+                lines.append(
+                    { match.captured(1).toLongLong(), match.captured(2), match.captured(3) });
         }
         return lines;
     }
@@ -84,7 +85,8 @@ public:
     bool tables_filled() const
     {
         for (const TraceLine& line : trace()) {
-            if (line.kind == QStringLiteral("tables") && line.text.startsWith(QStringLiteral("100 50 pool")))
+            if (line.kind == QStringLiteral("tables")
+                && line.text.startsWith(QStringLiteral("100 50 pool")))
                 return true;
         }
         return false;
@@ -147,25 +149,35 @@ private Q_SLOTS:
             texts.append(status.text);
         const QString failure = QStringLiteral("❌ 连接断开: %1, 1秒后重试...");
         const QStringList expected_shape = {
-            CONNECTING, CONNECTED,  // first connection
-            failure.arg(QStringLiteral("*parse error*")), CONNECTING, CONNECTED,  // invalid JSON
+            CONNECTING,
+            CONNECTED,  // first connection
+            failure.arg(QStringLiteral("*parse error*")),
+            CONNECTING,
+            CONNECTED,  // invalid JSON
             failure.arg(QStringLiteral("connection lost without a closing handshake*")),
-            CONNECTING, CONNECTED,  // dropped
-            CONNECTING, CONNECTED,  // normal close: at once, no failure text
-            failure.arg(QStringLiteral("keep-alive ping not answered within 5000 ms")), CONNECTING,
+            CONNECTING,
+            CONNECTED,  // dropped
+            CONNECTING,
+            CONNECTED,  // normal close: at once, no failure text
+            failure.arg(QStringLiteral("keep-alive ping not answered within 5000 ms")),
+            CONNECTING,
             CONNECTED,  // unanswered pings
-            failure.arg(QStringLiteral("connection closed with code 1009*")), CONNECTING,
+            failure.arg(QStringLiteral("connection closed with code 1009*")),
+            CONNECTING,
             CONNECTED,  // oversized message
             CLOSING,
         };
-        QVERIFY2(texts.size() == expected_shape.size(), qPrintable(texts.join(QStringLiteral(" | "))));
+        QVERIFY2(
+            texts.size() == expected_shape.size(), qPrintable(texts.join(QStringLiteral(" | "))));
         for (qsizetype i = 0; i < texts.size(); ++i) {
-            const auto pattern = QRegularExpression::fromWildcard(
-                expected_shape[i], Qt::CaseSensitive, QRegularExpression::UnanchoredWildcardConversion);
-            QVERIFY2(QRegularExpression(QStringLiteral("^") + pattern.pattern() + QStringLiteral("$"))
-                         .match(texts[i])
-                         .hasMatch(),
-                qPrintable(QStringLiteral("%1 in: %2").arg(i).arg(texts.join(QStringLiteral(" | ")))));
+            const auto pattern = QRegularExpression::fromWildcard(expected_shape[i],
+                Qt::CaseSensitive, QRegularExpression::UnanchoredWildcardConversion);
+            QVERIFY2(
+                QRegularExpression(QStringLiteral("^") + pattern.pattern() + QStringLiteral("$"))
+                    .match(texts[i])
+                    .hasMatch(),
+                qPrintable(
+                    QStringLiteral("%1 in: %2").arg(i).arg(texts.join(QStringLiteral(" | ")))));
         }
         // Each failure text stands for the whole pause before the next attempt.
         for (qsizetype i = 0; i + 1 < statuses.size(); ++i) {
@@ -196,7 +208,8 @@ private Q_SLOTS:
         for (const TraceLine& status : run.statuses())
             texts.append(status.text);
         QCOMPARE(texts, QStringList({ CONNECTING, CONNECTED, CLOSING }));
-        QTRY_VERIFY_WITH_TIMEOUT(run.simulator_notes.contains("client disconnected (close code 1000)"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run.simulator_notes.contains("client disconnected (close code 1000)"), 5000);
     }
 };
 

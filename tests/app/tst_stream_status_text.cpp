@@ -23,17 +23,15 @@ private Q_SLOTS:
         QTest::newRow("failed, production pause")
             << StreamEvent::failed(QStringLiteral("Connection refused"), 5000ms)
             << QStringLiteral("❌ 连接断开: Connection refused, 5秒后重试...");
-        QTest::newRow("failed, one second")
-            << StreamEvent::failed(QStringLiteral("parse error"), 1000ms)
-            << QStringLiteral("❌ 连接断开: parse error, 1秒后重试...");
-        QTest::newRow("failed, pause with a fraction")
-            << StreamEvent::failed(QStringLiteral("x"), 1500ms)
-            << QStringLiteral("❌ 连接断开: x, 1.5秒后重试...");
+        QTest::newRow("failed, one second") << StreamEvent::failed(QStringLiteral("parse error"),
+            1000ms) << QStringLiteral("❌ 连接断开: parse error, 1秒后重试...");
+        QTest::newRow("failed, pause with a fraction") << StreamEvent::failed(
+            QStringLiteral("x"), 1500ms) << QStringLiteral("❌ 连接断开: x, 1.5秒后重试...");
         QTest::newRow("failed, reason kept as raised")
             << StreamEvent::failed(QStringLiteral("连接 closed with code 1009: too big"), 5000ms)
             << QStringLiteral("❌ 连接断开: 连接 closed with code 1009: too big, 5秒后重试...");
-        QTest::newRow("failed, empty reason")
-            << StreamEvent::failed(QString(), 5000ms) << QStringLiteral("❌ 连接断开: , 5秒后重试...");
+        QTest::newRow("failed, empty reason") << StreamEvent::failed(QString(), 5000ms)
+                                              << QStringLiteral("❌ 连接断开: , 5秒后重试...");
     }
 
     void words_each_event()

@@ -39,10 +39,10 @@ const char* const RECORD_KEYS[] = { "chainId", "contractAddress", "symbol", "nam
     "migrateTime", "createTime", "tagDevWashTrading", "tagInsiderWashTrading", "tagDevBurnedToken",
     "tagCmcBoost", "paidOnDexScreener", "launchTaxEnable", "taxRate", "socials", "narrativeText" };
 const char* const AMOUNT_KEYS[] = { "price", "priceChange", "marketCap", "liquidity", "volume" };
-const char* const SHARE_KEYS[] = { "holdersTop10Percent", "holdersDevPercent",
-    "holdersSniperPercent", "holdersInsiderPercent", "bnHoldingPercent", "kolHoldingPercent",
-    "proHoldingPercent", "newWalletHoldingPercent", "bundlerHoldingPercent", "devSellPercent",
-    "taxRate" };
+const char* const SHARE_KEYS[]
+    = { "holdersTop10Percent", "holdersDevPercent", "holdersSniperPercent", "holdersInsiderPercent",
+          "bnHoldingPercent", "kolHoldingPercent", "proHoldingPercent", "newWalletHoldingPercent",
+          "bundlerHoldingPercent", "devSellPercent", "taxRate" };
 
 quint16 free_port()
 {
@@ -69,7 +69,8 @@ QString record_fault(const json& record)
             return QStringLiteral("missing ") + QString::fromLatin1(key);
     }
     static const QRegularExpression address(QStringLiteral("^0x[0-9a-f]{40}$"));
-    if (!address.match(QString::fromStdString(record["contractAddress"].get<std::string>())).hasMatch())
+    if (!address.match(QString::fromStdString(record["contractAddress"].get<std::string>()))
+             .hasMatch())
         return QStringLiteral("bad address");
     static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
     for (const char* key : AMOUNT_KEYS) {
@@ -78,7 +79,8 @@ QString record_fault(const json& record)
             return QString::fromLatin1(key) + QStringLiteral(" is not a decimal text");
     }
     for (const char* key : SHARE_KEYS) {
-        if (!record[key].is_number() || record[key].get<double>() < 0 || record[key].get<double>() > 1)
+        if (!record[key].is_number() || record[key].get<double>() < 0
+            || record[key].get<double>() > 1)
             return QString::fromLatin1(key) + QStringLiteral(" is not a fraction");
     }
     for (const char* key : { "website", "twitter", "telegram" }) {
@@ -156,7 +158,8 @@ struct MarketReading {
         }
         for (const auto& [key, value] : update.items()) {
             if (key != "contractAddress" && record[key] == value)
-                faults.append(QStringLiteral("update carries unchanged ") + QString::fromStdString(key));
+                faults.append(
+                    QStringLiteral("update carries unchanged ") + QString::fromStdString(key));
             record[key] = value;
         }
         finished += monitor::equals_one(record["progress"]) ? 1 : 0;
@@ -191,7 +194,8 @@ void TestStreamSimulator::market_lives_like_the_real_one()
           "%d up / %d down, %d finished",
         reading.new_tokens, reading.exclusive, reading.scored, reading.updates, reading.price_rises,
         reading.price_falls, reading.holder_gains, reading.holder_losses, reading.finished);
-    QVERIFY2(reading.faults.isEmpty(), qPrintable(reading.faults.mid(0, 5).join(QStringLiteral("; "))));
+    QVERIFY2(
+        reading.faults.isEmpty(), qPrintable(reading.faults.mid(0, 5).join(QStringLiteral("; "))));
     QCOMPARE(reading.envelopes, (std::set<std::string> { "c", "stream" }));
     QVERIFY(reading.exclusive * 10 > reading.new_tokens);  // about one in five
     QVERIFY(reading.exclusive * 3 < reading.new_tokens);
@@ -232,8 +236,8 @@ void TestStreamSimulator::same_seed_same_bytes()
         QProcess simulator;
         simulator.start(simulator_path(),
             { QStringLiteral("--print"), QStringLiteral("300"), QStringLiteral("--seed"),
-                QString::fromLatin1(seed), QStringLiteral("--start-ms"),
-                QString::number(START_MS), QStringLiteral("--warmup-minutes"), QStringLiteral("2") });
+                QString::fromLatin1(seed), QStringLiteral("--start-ms"), QString::number(START_MS),
+                QStringLiteral("--warmup-minutes"), QStringLiteral("2") });
         return simulator.waitForFinished(30000) ? simulator.readAllStandardOutput() : QByteArray();
     };
     const QByteArray first = print("5");
@@ -292,7 +296,8 @@ void TestStreamSimulator::serves_a_subscribed_client()
     QVERIFY(simulator.waitForFinished(5000));
     QVERIFY(simulator.readAllStandardOutput().isEmpty());
 
-    QCOMPARE(owner.statuses, QStringList({ QStringLiteral("connecting"), QStringLiteral("connected") }));
+    QCOMPARE(
+        owner.statuses, QStringList({ QStringLiteral("connecting"), QStringLiteral("connected") }));
     QVERIFY(notes.contains("client subscribed to both streams"));
     // The snapshot comes first: 30 live tokens with every key.
     QCOMPARE(owner.batches.front().first, std::string("new_tokens"));
@@ -318,9 +323,8 @@ void TestStreamSimulator::rejects_bad_arguments_data()
     QTest::newRow("bare port, the old form") << QStringList({ QStringLiteral("18765") });
     QTest::newRow("unknown fault") << QStringList({ QStringLiteral("--port"),
         QStringLiteral("18765"), QStringLiteral("--faults"), QStringLiteral("drop,flood") });
-    QTest::newRow("certificate without key")
-        << QStringList({ QStringLiteral("--port"), QStringLiteral("18765"),
-               QStringLiteral("--tls-cert"), cert_path("server_127.0.0.1.pem") });
+    QTest::newRow("certificate without key") << QStringList({ QStringLiteral("--port"),
+        QStringLiteral("18765"), QStringLiteral("--tls-cert"), cert_path("server_127.0.0.1.pem") });
     QTest::newRow("negative multiplier") << QStringList({ QStringLiteral("--port"),
         QStringLiteral("18765"), QStringLiteral("--multiplier"), QStringLiteral("-1") });
 }

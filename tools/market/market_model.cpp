@@ -48,8 +48,8 @@ std::vector<MarketMessage> MarketModel::advance_tick(bool with_text)
         messages.push_back(std::move(launched));
     }
 
-    const double expected_updates = rates_.updates_per_second * rates_.multiplier
-        * rhythm_.activity() * (TICK_MS / 1000.0);
+    const double expected_updates
+        = rates_.updates_per_second * rates_.multiplier * rhythm_.activity() * (TICK_MS / 1000.0);
     MarketMessage traded;
     const nlohmann::json updates
         = trade_tokens(random_.poisson(expected_updates), traded.addresses);
@@ -166,7 +166,8 @@ MarketMessage MarketModel::oversized_message(std::size_t at_least_bytes)
     token.record["narrativeText"]["en"] = std::string(at_least_bytes, 'x');
     MarketMessage message;
     message.new_tokens = true;
-    message.text = envelope(side_random_, protocol::NEW_TOKENS_STREAM, nlohmann::json::array({ std::move(token.record) }));
+    message.text = envelope(side_random_, protocol::NEW_TOKENS_STREAM,
+        nlohmann::json::array({ std::move(token.record) }));
     return message;
 }
 

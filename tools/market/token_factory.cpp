@@ -10,9 +10,9 @@ namespace market {
 
 namespace {
 
-const std::array<const char*, 20> FIRST_WORDS = { "Moon", "Baby", "Turbo", "Based", "Giga", "Doge",
-    "Pepe", "Shiba", "Frog", "Rocket", "Lucky", "Golden", "Dragon", "Panda", "Cat", "Floki", "币安",
-    "发财", "牛市", "龙" };
+const std::array<const char*, 20> FIRST_WORDS
+    = { "Moon", "Baby", "Turbo", "Based", "Giga", "Doge", "Pepe", "Shiba", "Frog", "Rocket",
+          "Lucky", "Golden", "Dragon", "Panda", "Cat", "Floki", "币安", "发财", "牛市", "龙" };
 const std::array<const char*, 18> SECOND_WORDS = { "Inu", "Coin", "King", "AI", "Cat", "Pepe",
     "Wif", "Bonk", "Chad", "Moon", "Fi", "Meme", "Pump", "Bull", "Cash", "X", "狗", "宝" };
 const std::array<const char*, 6> NARRATIVES_EN = { "A community meme on BNB Chain.",
@@ -78,8 +78,8 @@ LiveToken TokenFactory::launch(RandomSource& random, std::int64_t now_ms) const
     token.created_ms = now_ms;
     token.half_life_ms = random.exponential(exclusive ? 1'800'000.0 : 240'000.0) + 30'000.0;
     token.momentum = random.uniform(-0.3, 0.6);
-    const double market_cap = exclusive ? random.uniform(20'000.0, 400'000.0)
-                                        : random.uniform(4'000.0, 12'000.0);
+    const double market_cap
+        = exclusive ? random.uniform(20'000.0, 400'000.0) : random.uniform(4'000.0, 12'000.0);
     token.price = market_cap / TOKEN_SUPPLY;
     token.launch_price = token.price * random.uniform(0.6, 1.0);
     token.liquidity_ratio = random.uniform(0.25, 0.6);

@@ -31,9 +31,8 @@ void trade_round(LiveToken& token, RandomSource& random, double vitality)
     token.progress
         = std::clamp(token.progress + token.progress_per_buy * (buys - 0.5 * sells), 0.0, 1.0);
     // Momentum wanders, and fades as the token ages.
-    token.momentum
-        = std::clamp(token.momentum * 0.97 + 0.15 * random.normal() - 0.02 * (1.0 - vitality),
-            -1.0, 1.0);
+    token.momentum = std::clamp(
+        token.momentum * 0.97 + 0.15 * random.normal() - 0.02 * (1.0 - vitality), -1.0, 1.0);
     if (random.chance(0.3))
         token.top10_share = std::clamp(token.top10_share * random.uniform(0.97, 1.02), 0.05, 0.95);
     if (sells > 0 && random.chance(0.3)) {

@@ -28,8 +28,8 @@ x_session_start
 "$simulator" --port "$port" --multiplier 10 --warmup-minutes 5 --faults all --fault-loop \
     --fault-every 5 --stats-file "$work/stats.json" 2>"$work/simulator.log" &
 SIM_PID=$!
-sleep 3
-kill -0 "$SIM_PID" 2>/dev/null || fail "the simulator did not start: $(cat "$work/simulator.log")"
+wait_for_simulator "$work/simulator.log" "$SIM_PID" \
+    || fail "the simulator did not start: $(cat "$work/simulator.log")"
 
 "$monitor" >"$work/stdout" 2>"$work/stderr" &
 MONITOR_PID=$!

@@ -25,3 +25,14 @@ x_session_stop() {
     wait 2>/dev/null
     return 0
 }
+
+# wait_for_simulator <its stderr file> <its pid>: until it serves (its warm-up
+# takes a few seconds at high rates).
+wait_for_simulator() {
+    for _ in $(seq 600); do
+        grep -q serving "$1" 2>/dev/null && return 0
+        kill -0 "$2" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}

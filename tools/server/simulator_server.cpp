@@ -54,8 +54,8 @@ SimulatorServer::SimulatorServer(
     // only with pendingConnectionAvailable; a plain one says both.
     connect(transport_server_, &QTcpServer::pendingConnectionAvailable, this,
         &SimulatorServer::accept_transport);
-    connect(transport_server_, &QTcpServer::newConnection, this,
-        &SimulatorServer::accept_transport);
+    connect(
+        transport_server_, &QTcpServer::newConnection, this, &SimulatorServer::accept_transport);
     connect(&websocket_server_, &QWebSocketServer::newConnection, this,
         &SimulatorServer::accept_client);
     tick_timer_.setTimerType(Qt::PreciseTimer);
@@ -117,8 +117,8 @@ void SimulatorServer::accept_client()
             [this, socket] { inject_next_fault(socket); });
         connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString& text) { on_text(socket, text); });
-        connect(socket, &QWebSocket::disconnected, this,
-            [this, socket] { on_disconnected(socket); });
+        connect(
+            socket, &QWebSocket::disconnected, this, [this, socket] { on_disconnected(socket); });
         note(QStringLiteral("client connected from port %1").arg(socket->peerPort()));
     }
 }
@@ -130,7 +130,8 @@ void SimulatorServer::on_text(QWebSocket* socket, const QString& text)
         return;
     Client& client = *found;
     const nlohmann::json request = nlohmann::json::parse(text.toStdString(), nullptr, false);
-    if (!request.is_object() || request.value(protocol::METHOD_KEY, "") != protocol::SUBSCRIPTION_METHOD
+    if (!request.is_object()
+        || request.value(protocol::METHOD_KEY, "") != protocol::SUBSCRIPTION_METHOD
         || !request.contains(protocol::PARAMS_KEY) || !request[protocol::PARAMS_KEY].is_array()) {
         note(QStringLiteral("ignored a message: %1").arg(text.left(200)));
         return;
