@@ -45,8 +45,15 @@ public:
                 QStringLiteral("5"), QStringLiteral("--warmup-minutes"), QStringLiteral("5"),
                 QStringLiteral("--snapshot"), QStringLiteral("400") }
                 + extra);
+        // A simulator that cannot listen (the port taken) ends at once.
         return simulator.waitForStarted(5000)
-            && QTest::qWaitFor([this] { return simulator_notes.contains("serving"); }, 20000);
+            && QTest::qWaitFor(
+                [this] {
+                    return simulator_notes.contains("serving")
+                        || simulator.state() == QProcess::NotRunning;
+                },
+                20000)
+            && simulator_notes.contains("serving");
     }
 
     bool start_monitor()
@@ -124,9 +131,10 @@ private Q_SLOTS:
     void lives_through_every_fault()
     {
         Run run;
-        QVERIFY(run.start_simulator({ QStringLiteral("--faults"),
-            QStringLiteral("invalid-json,bad-records,drop,close,no-pong,oversized"),
-            QStringLiteral("--fault-every"), QStringLiteral("1.5") }));
+        QVERIFY2(run.start_simulator({ QStringLiteral("--faults"),
+                     QStringLiteral("invalid-json,bad-records,drop,close,no-pong,oversized"),
+                     QStringLiteral("--fault-every"), QStringLiteral("1.5") }),
+            run.simulator_notes.constData());
         QVERIFY(run.start_monitor());
 
         // Five faults end the connection; each is followed by a new subscription.
@@ -198,7 +206,7 @@ private Q_SLOTS:
     {
         QFETCH(int, signal_number);
         Run run;
-        QVERIFY(run.start_simulator({}));
+        QVERIFY2(run.start_simulator({}), run.simulator_notes.constData());
         QVERIFY(run.start_monitor());
         QTRY_VERIFY_WITH_TIMEOUT(run.tables_filled(), 20000);
         QCOMPARE(run.subscriptions(), 1);
