@@ -1,6 +1,7 @@
 #include "end_to_end_trace.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <QElapsedTimer>
 #include <QTimer>
