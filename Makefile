@@ -54,7 +54,7 @@ format:
 
 # The monitor fed by the local market simulator instead of the real service.
 demo: demo-build
-	$(DEMO)/tools/stream-simulator --port $(DEMO_PORT) 2>/dev/null & sim=$$!; \
+	$(DEMO)/tools/stream-simulator --port $(DEMO_PORT) --snapshot 400 2>/dev/null & sim=$$!; \
 	  $(DEMO)/src/app/token-monitor; kill $$sim
 
 # The monitor built to dial the simulator, with the production timings.
