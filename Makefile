@@ -5,10 +5,17 @@ PRESET   ?= release
 BUILD    := build/$(PRESET)
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev nlohmann-json3-dev \
-            ca-certificates openssl clang-format fonts-noto-cjk fonts-symbola
+            ca-certificates openssl clang-format fonts-noto-cjk fonts-symbola desktop-file-utils
+X_PACKAGES := xvfb openbox imagemagick xdotool
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+PREFIX   ?= /usr/local
+DESTDIR  ?=
+SOAK_MINUTES ?= 10
+# The demo build dials the simulator on this port.
+DEMO_PORT := 18765
+DEMO     := build/demo
 
-.PHONY: run test test-asan fuzz bench build deps format demo clean
+.PHONY: run test test-asan fuzz bench build deps format demo demo-build soak screenshot install clean
 
 # Standard output belongs to the monitor's own diagnostic lines.
 run: build
@@ -52,6 +59,7 @@ bench: build
 	$(BUILD)/bench/bench-ingest
 	$(BUILD)/bench/bench-search
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-refresh
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-paint
 
 build: deps
 	@cmake --preset $(PRESET) >&2
@@ -73,13 +81,33 @@ deps:
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# The monitor fed by the local stream simulator instead of the real service.
-demo: deps
-	cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DMONITOR_BUILD_TESTS=OFF \
-	  -DMARKET_STREAM_URL=ws://127.0.0.1:18765/ws?meme >&2
-	cmake --build build/demo -j $(JOBS)
-	build/demo/tools/stream-simulator 18765 & sim=$$!; \
-	  build/demo/src/app/token-monitor; kill $$sim
+# The monitor fed by the local market simulator instead of the real service.
+demo: demo-build
+	$(DEMO)/tools/stream-simulator --port $(DEMO_PORT) --snapshot 400 2>/dev/null & sim=$$!; \
+	  $(DEMO)/src/app/token-monitor; kill $$sim
+
+# The monitor built to dial the simulator, with the production timings.
+demo-build: deps
+	@cmake -S . -B $(DEMO) -DCMAKE_BUILD_TYPE=Release -DMONITOR_BUILD_TESTS=OFF \
+	  -DMARKET_STREAM_URL=ws://127.0.0.1:$(DEMO_PORT)/ws?meme >&2
+	@cmake --build $(DEMO) -j $(JOBS) >&2
+
+# Hours of market in minutes: the demo build shown in a private X server,
+# ten times the busiest rate, a fault every few seconds (make soak SOAK_MINUTES=N).
+soak: PACKAGES += $(X_PACKAGES)
+soak: demo-build
+	tools/scripts/soak.sh $(SOAK_MINUTES) $(DEMO)/src/app/token-monitor \
+	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
+
+# The README picture: the demo window with both tables full, under Xvfb.
+screenshot: PACKAGES += $(X_PACKAGES)
+screenshot: demo-build
+	tools/scripts/screenshot.sh docs/screenshot.png $(DEMO)/src/app/token-monitor \
+	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
+
+# The binary, its desktop entry and icon under $(PREFIX) (staged under $(DESTDIR) if given).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) >&2
 
 clean:
 	rm -rf build

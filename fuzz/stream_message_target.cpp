@@ -70,7 +70,7 @@ public:
     // stream's, not the store's.
     std::unordered_set<std::string> received_scores;
 
-    void update_status_bar(const QString&) override { }
+    void handle_stream_event(const monitor::StreamEvent&) override { }
     void handle_new_tokens(json tokens) override
     {
         note_received_scores(tokens);

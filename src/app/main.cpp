@@ -6,9 +6,29 @@
 #include <QString>
 
 #include "diagnostics.h"
+#include "end_to_end_trace.h"
 #include "monitor_application.h"
 #include "termination_signals.h"
 #include "token_monitor.h"
+
+namespace {
+
+// The production binary takes the defaults. The end-to-end test binary is
+// this main built with a loopback endpoint, shorter keep-alive and retry
+// timings, and a trace on stderr; nothing of it is read at run time.
+monitor::MonitorOptions options_of_this_build()
+{
+    monitor::MonitorOptions options;
+#ifdef MONITOR_END_TO_END
+    options.stream.url = QUrl(QStringLiteral(MONITOR_END_TO_END_URL));
+    options.stream.ping_interval = std::chrono::milliseconds(MONITOR_END_TO_END_PING_INTERVAL_MS);
+    options.stream.ping_timeout = std::chrono::milliseconds(MONITOR_END_TO_END_PING_TIMEOUT_MS);
+    options.stream.retry_pause = std::chrono::milliseconds(MONITOR_END_TO_END_RETRY_PAUSE_MS);
+#endif
+    return options;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,7 +40,10 @@ int main(int argc, char** argv)
     std::unique_ptr<TokenMonitor> window;
     std::exception_ptr failure;
     try {
-        window = std::make_unique<TokenMonitor>();
+        window = std::make_unique<TokenMonitor>(options_of_this_build());
+#ifdef MONITOR_END_TO_END
+        trace_for_end_to_end_test(*window);
+#endif
         QObject::connect(&termination, &TerminationSignals::termination_requested, window.get(),
             &QWidget::close);
         window->showMaximized();

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "stream_status_text.h"
 #include "views/contract_search.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
@@ -166,7 +167,12 @@ void TokenMonitor::print_refresh_error(const QString& message)
 void TokenMonitor::update_status_bar(const QString& message)
 {
     lasting_status_ = message;
-    status_label_->setText(message);
+    set_status_text(message);
+}
+
+void TokenMonitor::handle_stream_event(const StreamEvent& event)
+{
+    update_status_bar(stream_status_text(event));
 }
 
 // Only the newest temporary text's timer runs: restarting it drops the older
@@ -174,13 +180,19 @@ void TokenMonitor::update_status_bar(const QString& message)
 // back to the last lasting text instead of claiming a connection.
 void TokenMonitor::show_temp_status(const QString& message, int duration_ms)
 {
-    status_label_->setText(message);
+    set_status_text(message);
     temp_status_timer_->start(duration_ms);
 }
 
 void TokenMonitor::restore_status()
 {
-    status_label_->setText(lasting_status_);
+    set_status_text(lasting_status_);
+}
+
+void TokenMonitor::set_status_text(const QString& text)
+{
+    status_label_->setText(text);
+    Q_EMIT status_text_changed(text);
 }
 
 void TokenMonitor::handle_new_tokens(nlohmann::json tokens)

@@ -52,7 +52,8 @@ public:
     void finish_websocket_task(int limit_ms = 3000);
 
     void update_display();
-    void update_status_bar(const QString& message) override;
+    void update_status_bar(const QString& message);
+    void handle_stream_event(const StreamEvent& event) override;
     void show_temp_status(const QString& message, int duration_ms = 2000) override;
 
     void handle_new_tokens(nlohmann::json tokens) override;
@@ -75,6 +76,10 @@ public:
     QTimer* cleanup_timer() const { return cleanup_timer_; }
     QTimer* gui_refresh_timer() const { return gui_refresh_timer_; }
 
+Q_SIGNALS:
+    // Every text the status line shows, lasting or temporary.
+    void status_text_changed(const QString& text);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -83,6 +88,7 @@ private:
     QLayout* build_controls_row();
     QLayout* build_tables_row();
     void restore_status();
+    void set_status_text(const QString& text);
     void report_failed_elements(const std::vector<std::string>& messages);
     void print_refresh_error(const QString& message);
     bool ws_task_pending() const;

@@ -1,6 +1,7 @@
 #include "stream/stream_message_router.h"
 
 #include "stream/bounded_message_parse.h"
+#include "stream/market_protocol.h"
 #include "stream/stream_owner.h"
 #include "tokens/token_values.h"
 
@@ -24,11 +25,11 @@ const std::string& stream_name_text(const nlohmann::json& name)
 
 nlohmann::json stream_name_of(const nlohmann::json& message)
 {
-    const auto c = message.find("c");
+    const auto c = message.find(market_protocol::CHANNEL_KEY);
     if (c != message.end() && is_truthy(*c)) {
         return *c;
     }
-    const auto stream = message.find("stream");
+    const auto stream = message.find(market_protocol::STREAM_KEY);
     if (stream != message.end()) {
         return *stream;
     }
@@ -37,15 +38,15 @@ nlohmann::json stream_name_of(const nlohmann::json& message)
 
 StreamRoute route_of(const nlohmann::json& message)
 {
-    if (!message.contains("d")) {
+    if (!message.contains(market_protocol::DATA_KEY)) {
         return StreamRoute::Ignored;
     }
     const nlohmann::json name = stream_name_of(message);
     const std::string& text = stream_name_text(name);
-    if (text.find("new_tokens") != std::string::npos) {
+    if (text.find(market_protocol::NEW_TOKENS_WORD) != std::string::npos) {
         return StreamRoute::NewTokens;
     }
-    if (text.find("update_tokens") != std::string::npos) {
+    if (text.find(market_protocol::UPDATE_TOKENS_WORD) != std::string::npos) {
         return StreamRoute::UpdateTokens;
     }
     return StreamRoute::Ignored;
@@ -62,9 +63,9 @@ StreamRoute dispatch_stream_message(const QByteArray& utf8, StreamOwner& owner)
     const StreamRoute route = route_of(message);
     // The batch moves on: the store keeps its elements rather than copies.
     if (route == StreamRoute::NewTokens) {
-        owner.handle_new_tokens(std::move(message.at("d")));
+        owner.handle_new_tokens(std::move(message.at(market_protocol::DATA_KEY)));
     } else if (route == StreamRoute::UpdateTokens) {
-        owner.handle_update_tokens(std::move(message.at("d")));
+        owner.handle_update_tokens(std::move(message.at(market_protocol::DATA_KEY)));
     }
     return route;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "stream/stream_event.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +10,8 @@ namespace monitor {
 class StreamOwner {
 public:
     virtual ~StreamOwner() = default;
-    virtual void update_status_bar(const QString& message) = 0;
+    // Connecting, connected, failed: called at each step of the connection loop.
+    virtual void handle_stream_event(const StreamEvent& event) = 0;
     // Both take over the "d" value of one routed message; they may throw,
     // which ends the connection like any other failure.
     virtual void handle_new_tokens(nlohmann::json tokens) = 0;

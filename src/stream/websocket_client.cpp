@@ -1,5 +1,6 @@
 #include "stream/websocket_client.h"
 
+#include "stream/market_protocol.h"
 #include "stream/stream_message_router.h"
 #include "stream/stream_owner.h"
 
@@ -24,14 +25,6 @@
 namespace monitor {
 
 namespace {
-
-const QString CONNECTING_TEXT = QStringLiteral("正在连接...");
-const QString CONNECTED_TEXT = QStringLiteral("✅ 已连接");
-
-QString failure_status_text(const QString& failure)
-{
-    return QStringLiteral("❌ 连接断开: ") + failure + QStringLiteral(", 5秒后重试...");
-}
 
 QString close_failure_text(QWebSocketProtocol::CloseCode code, const QString& reason)
 {
@@ -95,13 +88,6 @@ WebSocketClient::~WebSocketClient()
     discard_socket();
 }
 
-QByteArray WebSocketClient::subscription_message(const char* stream_name)
-{
-    const std::string name = nlohmann::json(stream_name).dump();
-    return QByteArray("{\"method\": \"SUBSCRIPTION\", \"params\": [")
-        + QByteArray::fromStdString(name) + QByteArray("]}");
-}
-
 void WebSocketClient::run()
 {
     if (state_ != State::Created) {
@@ -152,7 +138,7 @@ void WebSocketClient::start_attempt()
         return;
     }
     failure_.reset();
-    monitor_.update_status_bar(CONNECTING_TEXT);
+    monitor_.handle_stream_event(StreamEvent::connecting());
     if (cancel_requested_) {
         end();
         return;
@@ -206,15 +192,16 @@ void WebSocketClient::on_connected()
     }
     open_timer_.stop();
     set_state(State::Subscribing);
-    for (const char* stream : { NEW_TOKENS_STREAM, UPDATE_TOKENS_STREAM }) {
-        const QByteArray message = subscription_message(stream);
-        if (socket_->sendTextMessage(QString::fromUtf8(message)) != message.size()) {
+    for (const char* stream :
+        { market_protocol::NEW_TOKENS_STREAM, market_protocol::UPDATE_TOKENS_STREAM }) {
+        const QString message = QString::fromStdString(market_protocol::subscription_text(stream));
+        if (socket_->sendTextMessage(message) != message.size()) {
             fail(QStringLiteral("sending the subscription to %1 failed: %2")
                      .arg(QString::fromUtf8(stream), socket_->errorString()));
             return;
         }
     }
-    monitor_.update_status_bar(CONNECTED_TEXT);
+    monitor_.handle_stream_event(StreamEvent::connected());
     if (state_ != State::Subscribing) {
         return;
     }
@@ -363,7 +350,7 @@ void WebSocketClient::after_close()
         start_attempt();
         return;
     }
-    monitor_.update_status_bar(failure_status_text(*failure_));
+    monitor_.handle_stream_event(StreamEvent::failed(*failure_, settings_.retry_pause));
     if (cancel_requested_) {  // the owner may cancel from inside the status call
         end();
         return;

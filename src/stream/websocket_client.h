@@ -45,11 +45,6 @@ public:
     State state() const { return state_; }
     bool is_finished() const { return state_ == State::Ended; }
 
-    static constexpr char NEW_TOKENS_STREAM[] = "w3w@pulse-rank@56_new_tokens";
-    static constexpr char UPDATE_TOKENS_STREAM[] = "w3w@pulse-rank@56_update_tokens";
-    // {"method": "SUBSCRIPTION", "params": ["<stream_name>"]}, separators as written.
-    static QByteArray subscription_message(const char* stream_name);
-
 Q_SIGNALS:
     void state_changed(monitor::WebSocketClient::State state);
     void finished();

@@ -1,5 +1,6 @@
 #include "tokens/finished_token_index.h"
 
+#include "tokens/display_annotations.h"
 #include "tokens/token_values.h"
 
 #include <cmath>
@@ -21,7 +22,7 @@ bool FinishedTokenIndex::OlderFirst::operator()(const Entry& left, const Entry& 
 
 void FinishedTokenIndex::track(const std::string& address, const nlohmann::json& record)
 {
-    const nlohmann::json& last_updated = field_or(record, "last_updated", ABSENT);
+    const nlohmann::json& last_updated = field_or(record, LAST_UPDATED, ABSENT);
     const bool expirable = equals_one(field_or(record, "progress", ABSENT))
         && last_updated.is_number() && !std::isnan(last_updated.get<double>());
     const auto filed = filed_at_.find(address);

@@ -1,5 +1,6 @@
 #include "tokens/ranked_candidates.h"
 
+#include "tokens/display_annotations.h"
 #include "tokens/token_values.h"
 
 #include <algorithm>
@@ -11,11 +12,19 @@ namespace {
 
 const nlohmann::json ZERO = 0;
 
-double ranking_score(const nlohmann::json& record)
+double ranking_score(const nlohmann::json& record, std::optional<std::string>* unreadable)
 {
-    const nlohmann::json& score = field_or(record, "score", ZERO);
-    if (!score.is_number() && !score.is_boolean())
+    const nlohmann::json& score = field_or(record, SCORE, ZERO);
+    if (!score.is_number() && !score.is_boolean()) {
+        if (unreadable && !*unreadable) {
+            try {
+                ordering_value(score);
+            } catch (const ConversionError& failure) {
+                *unreadable = failure.what();
+            }
+        }
         return 0.0;
+    }
     const double value = ordering_value(score);
     return std::isnan(value) ? 0.0 : value;
 }
@@ -23,7 +32,8 @@ double ranking_score(const nlohmann::json& record)
 }  // namespace
 
 std::vector<const InsertionOrderedMap<TokenRecord>::value_type*> top_ranked_candidates(
-    const InsertionOrderedMap<TokenRecord>& candidates, std::size_t limit)
+    const InsertionOrderedMap<TokenRecord>& candidates, std::size_t limit,
+    std::optional<std::string>* unreadable)
 {
     using Entry = const InsertionOrderedMap<TokenRecord>::value_type*;
     struct Scored {
@@ -35,7 +45,7 @@ std::vector<const InsertionOrderedMap<TokenRecord>::value_type*> top_ranked_cand
     scored.reserve(candidates.size());
     for (const auto& entry : candidates) {
         if (entry.second)
-            scored.push_back({ ranking_score(*entry.second), scored.size(), &entry });
+            scored.push_back({ ranking_score(*entry.second, unreadable), scored.size(), &entry });
     }
     // Ties broken by position give what a full stable sort would, at the
     // cost of sorting only the first `limit`.

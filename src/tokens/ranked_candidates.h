@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "tokens/insertion_ordered_map.h"
@@ -13,9 +15,11 @@ inline constexpr std::size_t MAX_RANK_TOKENS_DISPLAY = 50;
 
 // The candidate entries that rank highest: stably sorted by `score`, highest
 // first, so equal scores keep the candidates' insertion order, and cut to
-// `limit`. A score that is not a number (or a boolean), and NaN, count as 0,
-// as in the ranking table.
+// `limit`. A score that is not a number (or a boolean), and NaN, count as 0;
+// the message of the first score that could not be read, in the candidates'
+// order, goes to `unreadable` when given.
 std::vector<const InsertionOrderedMap<TokenRecord>::value_type*> top_ranked_candidates(
-    const InsertionOrderedMap<TokenRecord>& candidates, std::size_t limit);
+    const InsertionOrderedMap<TokenRecord>& candidates, std::size_t limit,
+    std::optional<std::string>* unreadable = nullptr);
 
 }  // namespace monitor

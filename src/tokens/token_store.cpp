@@ -1,5 +1,6 @@
 #include "tokens/token_store.h"
 
+#include "tokens/display_annotations.h"
 #include "tokens/ranked_candidates.h"
 #include "tokens/token_score.h"
 #include "tokens/token_values.h"
@@ -57,8 +58,8 @@ std::vector<std::string> for_each_element(nlohmann::json& batch, Handle handle)
 
 void write_arrival_annotations(nlohmann::json& record)
 {
-    record["price_change_state"] = "unchanged";
-    record["buy_change"] = 0;
+    record[PRICE_CHANGE_STATE] = PRICE_UNCHANGED;
+    record[BUY_CHANGE] = 0;
 }
 
 std::int64_t checked_difference(std::int64_t a, std::int64_t b)
@@ -95,8 +96,8 @@ void apply_buy_step(nlohmann::json& record, const nlohmann::json& update)
         const std::int64_t stored_count = coerce_int(field_or(record, "countBuy", ABSENT_ZERO));
         const std::int64_t increase = checked_difference(incoming_count, stored_count);
         if (increase > 0)
-            record["buy_change"]
-                = raised_buy_change(field_or(record, "buy_change", ABSENT_ZERO), increase);
+            record[BUY_CHANGE]
+                = raised_buy_change(field_or(record, BUY_CHANGE, ABSENT_ZERO), increase);
     } catch (const ConversionError&) {
     }
 }
@@ -114,9 +115,9 @@ void apply_price_step(nlohmann::json& record, const nlohmann::json& update)
         const double incoming_price = coerce_float(*incoming);
         const double stored_price = coerce_float(*stored);
         if (incoming_price > stored_price)
-            record["price_change_state"] = "up";
+            record[PRICE_CHANGE_STATE] = PRICE_UP;
         else if (incoming_price < stored_price)
-            record["price_change_state"] = "down";
+            record[PRICE_CHANGE_STATE] = PRICE_DOWN;
     } catch (const ConversionError&) {
     }
 }
@@ -139,7 +140,7 @@ bool is_expired(const nlohmann::json& record, double now)
 {
     if (!equals_one(field_or(record, "progress", ABSENT_NULL)))
         return false;
-    const nlohmann::json& last_updated = field_or(record, "last_updated", ABSENT_NULL);
+    const nlohmann::json& last_updated = field_or(record, LAST_UPDATED, ABSENT_NULL);
     const double age = last_updated.is_number() ? now - last_updated.get<double>() : 0.0;
     return age > TOKEN_EXPIRATION_SECONDS;
 }
@@ -148,7 +149,7 @@ bool is_expired(const nlohmann::json& record, double now)
 // counts as just updated; NaN too, so the ages stay totally ordered.
 double idle_age(const nlohmann::json& record, double now)
 {
-    const nlohmann::json& last_updated = field_or(record, "last_updated", ABSENT_NULL);
+    const nlohmann::json& last_updated = field_or(record, LAST_UPDATED, ABSENT_NULL);
     const double age = last_updated.is_number() ? now - last_updated.get<double>() : 0.0;
     return std::isnan(age) ? 0.0 : age;
 }
@@ -193,7 +194,7 @@ void TokenStore::take_new_token(nlohmann::json& element, double now)
         new_tokens_list_.pop_back();
 
     nlohmann::json& fields = *record;
-    fields["last_updated"] = now;
+    fields[LAST_UPDATED] = now;
     write_arrival_annotations(fields);
     const auto [entry, inserted] = all_tokens_pool_.insert_or_assign(*seen, record);
     if (inserted)
@@ -204,7 +205,7 @@ void TokenStore::take_new_token(nlohmann::json& element, double now)
     // still refers to the record this announcement just replaced in the pool.
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
-        fields["score"] = score;
+        fields[SCORE] = score;
         right_table_candidates_.insert_or_assign(entry->first, std::move(record));
     }
 }
@@ -221,12 +222,12 @@ void TokenStore::apply_update(nlohmann::json& update, double now)
     const std::string& key = entry->first;
     const TokenRecord& record = entry->second;
     nlohmann::json& fields = *record;
-    fields["last_updated"] = now;
+    fields[LAST_UPDATED] = now;
     finished_tokens_.track(key, fields);
 
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
-        fields["score"] = score;
+        fields[SCORE] = score;
         right_table_candidates_.insert_or_assign(key, record);
     } else {
         right_table_candidates_.erase(key);

@@ -1,9 +1,8 @@
 #include "views/new_token_table.h"
 
-#include <QBrush>
-#include <QFont>
 #include <QHeaderView>
 
+#include "tokens/new_token_rows.h"
 #include "tokens/token_values.h"
 #include "views/address_cell.h"
 #include "views/colors.h"
@@ -19,11 +18,19 @@ const nlohmann::json ABSENT_TEXT = nullptr;
 const nlohmann::json ABSENT_CREATE_TIME = 0;
 const nlohmann::json EMPTY_RECORD = nlohmann::json::object();
 
-QTableWidgetItem* centered_item(const QString& text)
+CellLook centered(const QString& text)
 {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
+    CellLook look;
+    look.text = text;
+    look.alignment = Qt::AlignCenter;
+    return look;
+}
+
+CellLook plain(const QString& text)
+{
+    CellLook look;
+    look.text = text;
+    return look;
 }
 
 }  // namespace
@@ -31,6 +38,7 @@ QTableWidgetItem* centered_item(const QString& text)
 NewTokenTable::NewTokenTable(StatusSink& status, QWidget* parent)
     : QTableWidget(parent)
     , status_(status)
+    , cells_(*this)
 {
     setColumnCount(5);
     setHorizontalHeaderLabels({ QStringLiteral("名称"), QStringLiteral("符号"),
@@ -50,8 +58,8 @@ NewTokenTable::NewTokenTable(StatusSink& status, QWidget* parent)
 
 CellReadError NewTokenTable::refresh_left_table(const TokenStore::RecordList& new_tokens_list)
 {
-    displayed_new_tokens_.assign(new_tokens_list.begin(), new_tokens_list.end());
-    setRowCount(static_cast<int>(displayed_new_tokens_.size()));
+    displayed_new_tokens_ = new_token_rows(new_tokens_list);
+    cells_.set_row_count(static_cast<int>(displayed_new_tokens_.size()));
     CellReadError first_error;
     for (int row = 0; row < rowCount(); ++row) {
         const TokenRecord& record = displayed_new_tokens_[static_cast<std::size_t>(row)];
@@ -62,18 +70,17 @@ CellReadError NewTokenTable::refresh_left_table(const TokenStore::RecordList& ne
 
 void NewTokenTable::draw_row(int row, const nlohmann::json& record, CellReadError& first_error)
 {
-    setItem(row, COLUMN_NAME, link_item(field_text(record, "name")));
-    setItem(row, COLUMN_SYMBOL, new QTableWidgetItem(field_text(record, "symbol")));
+    cells_.show(row, COLUMN_NAME, link_look(field_text(record, "name")));
+    cells_.show(row, COLUMN_SYMBOL, plain(field_text(record, "symbol")));
     show_address_cell(*this, row, COLUMN_ADDRESS, field_text(record, "contractAddress"),
         ADDRESS_PREFIX_LEN, status_);
 
     const auto created = read_cell_value(first_error,
         [&] { return coerce_int(field_or(record, "createTime", ABSENT_CREATE_TIME)); });
-    setItem(
-        row, COLUMN_CREATED, centered_item(created ? creation_clock_text(*created) : QString()));
+    cells_.show(row, COLUMN_CREATED, centered(created ? creation_clock_text(*created) : QString()));
 
     const bool exclusive = equals_one(field_or(record, "exclusive", ABSENT_TEXT));
-    setItem(row, COLUMN_EXCLUSIVE, centered_item(exclusive ? QStringLiteral("✅") : QString()));
+    cells_.show(row, COLUMN_EXCLUSIVE, centered(exclusive ? QStringLiteral("✅") : QString()));
 }
 
 void NewTokenTable::handle_left_table_click(int row, int column)

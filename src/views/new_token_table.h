@@ -6,6 +6,7 @@
 
 #include "tokens/token_store.h"
 #include "views/cell_read_error.h"
+#include "views/kept_cells.h"
 #include "views/status_sink.h"
 
 namespace monitor {
@@ -41,6 +42,7 @@ private:
 
     StatusSink& status_;
     std::vector<TokenRecord> displayed_new_tokens_;
+    KeptCells cells_;
 };
 
 }  // namespace monitor

@@ -9,21 +9,18 @@
 #include <QTableWidget>
 
 #include "tokens/clock.h"
-#include "tokens/ranked_candidates.h"
+#include "tokens/ranking_rows.h"
 #include "tokens/token_store.h"
 #include "views/cell_read_error.h"
+#include "views/kept_cells.h"
 #include "views/status_sink.h"
 
 namespace monitor {
 
-// A new item with `text`, aligned as given.
-QTableWidgetItem* create_aligned_item(
-    const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
-
 // The right table: the best-scored candidates, the pinned search result on
 // top, with one-shot price and buy highlights and a 3-second flash for rows
-// that enter the table. Drawing consumes the pool records' display
-// annotations, so this is the one view that writes into the store's records.
+// that enter the table. The rows and their marks come from
+// compute_ranking_rows; the table only paints the difference to what it shows.
 class RankingTable : public QTableWidget {
 public:
     static constexpr int COLUMN_NAME = 0;
@@ -41,7 +38,6 @@ public:
     static constexpr int COLUMN_PROGRESS = 12;
     static constexpr int COLUMN_SOCIALS = 13;
     static constexpr int COLUMN_TOTAL = 14;
-    static constexpr double FLASH_SECONDS = 3.0;
     static constexpr int ADDRESS_PREFIX_LEN = 6;
 
     // `clock` gives the time of the flashes; `status` receives the copy
@@ -67,35 +63,15 @@ public:
     }
 
 private:
-    struct RowHighlights {
-        bool is_flashing = false;
-        bool is_search_result = false;
-        bool price_changed = false;
-        bool buys_shown = false;
-    };
-
-    std::vector<TokenRecord> ranked_rows(const TokenStore& store, CellReadError& first_error) const;
-    // A row's contract address as shown and as the pool's key, read once per row.
-    struct RowAddress {
-        const QString& text;
-        const std::string& key;
-    };
-
-    void draw_row(int row, const nlohmann::json& token, const RowAddress& address,
-        nlohmann::json* pool_record, bool is_search_result, CellReadError& first_error);
-    bool start_or_read_flash(
-        const std::string& address, nlohmann::json* pool_record, CellReadError& first_error);
-    void draw_read_cell(int row, int column, const std::optional<QString>& text);
-    bool draw_price(int row, const nlohmann::json& token, nlohmann::json* pool_record,
-        CellReadError& first_error);
-    bool draw_trade_count(int row, const nlohmann::json& token, nlohmann::json* pool_record,
-        CellReadError& first_error);
-    void paint_row(int row, const RowHighlights& highlights);
+    void draw_row(int row, const RankingRow& ranked, CellReadError& first_error);
+    void show_address(int row, const RankingRow& ranked);
+    static void paint_row(const RankingMarks& marks, std::vector<CellLook>& looks);
 
     const Clock& clock_;
     StatusSink& status_;
     std::vector<TokenRecord> displayed_top_tokens_;
     std::unordered_set<std::string> seen_on_right_table_;
+    KeptCells cells_;
 };
 
 }  // namespace monitor

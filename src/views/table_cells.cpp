@@ -1,7 +1,5 @@
 #include "views/table_cells.h"
 
-#include <QBrush>
-#include <QFont>
 #include <QTableWidget>
 
 #include "tokens/token_values.h"
@@ -22,14 +20,13 @@ QString field_text(const nlohmann::json& record, const char* key)
     return QString::fromStdString(text_form(value));
 }
 
-QTableWidgetItem* link_item(const QString& text)
+CellLook link_look(const QString& text)
 {
-    auto* item = new QTableWidgetItem(text);
-    item->setForeground(QBrush(COLOR_BLUE_LINK));
-    QFont font = item->font();
-    font.setUnderline(true);
-    item->setFont(font);
-    return item;
+    CellLook look;
+    look.text = text;
+    look.foreground = COLOR_BLUE_LINK;
+    look.underline = true;
+    return look;
 }
 
 void show_address_cell(QTableWidget& table, int row, int column, const QString& full_address,

@@ -6,8 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "views/kept_cells.h"
+
 class QTableWidget;
-class QTableWidgetItem;
 
 namespace monitor {
 
@@ -18,7 +19,7 @@ class StatusSink;
 QString field_text(const nlohmann::json& record, const char* key);
 
 // A token name drawn as a link: link colour, the item's own font underlined.
-QTableWidgetItem* link_item(const QString& text);
+CellLook link_look(const QString& text);
 
 // Puts `full_address` into the address cell of `row`. A row keeps its cell for
 // as long as it exists (making one per refresh costs time and grows memory);

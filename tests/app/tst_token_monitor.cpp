@@ -158,6 +158,20 @@ private Q_SLOTS:
         QVERIFY(status->text() != CONNECTED);
     }
 
+    // The client's events reach the status line in the window's words, with
+    // the pause the client was given (50 ms here) as the retry figure.
+    void stream_events_are_worded_on_the_status_line()
+    {
+        Harness h;
+        QLabel* status = h.window->status_label();
+        h.window->start_websocket_task();
+        QTRY_VERIFY(status->text().startsWith(QStringLiteral("❌ 连接断开: ")));
+        QVERIFY2(status->text().endsWith(QStringLiteral(", 0.05秒后重试...")),
+            qPrintable(status->text()));
+        QVERIFY2(status->text().contains(QStringLiteral("Connection refused")),
+            qPrintable(status->text()));
+    }
+
     void newer_temporary_text_is_not_cut_short_by_an_older_timer()
     {
         Harness h;

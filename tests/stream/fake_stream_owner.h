@@ -21,9 +21,10 @@ class FakeStreamOwner final : public StreamOwner {
 public:
     FakeStreamOwner() { clock.start(); }
 
-    void update_status_bar(const QString& message) override
+    void handle_stream_event(const StreamEvent& event) override
     {
-        statuses.append(message);
+        events.push_back(event);
+        statuses.append(describe(event));
         status_times_ms.push_back(clock.elapsed());
     }
     void handle_new_tokens(nlohmann::json tokens) override
@@ -36,10 +37,26 @@ public:
     }
 
     QElapsedTimer clock;
+    std::vector<StreamEvent> events;
+    // One word per event ("connecting", "connected", "failed: <reason>"), for
+    // compact comparisons; the wording the user reads is the window's.
     QStringList statuses;
-    std::vector<qint64> status_times_ms;  // on `clock`, one per status text
+    std::vector<qint64> status_times_ms;  // on `clock`, one per event
     std::vector<std::pair<std::string, nlohmann::json>> batches;
     std::optional<std::string> failure_to_throw;
+
+    static QString describe(const StreamEvent& event)
+    {
+        switch (event.kind) {
+        case StreamEvent::Kind::Connecting:
+            return QStringLiteral("connecting");
+        case StreamEvent::Kind::Connected:
+            return QStringLiteral("connected");
+        case StreamEvent::Kind::Failed:
+            return QStringLiteral("failed: ") + event.reason;
+        }
+        return {};
+    }
 
 private:
     void record(const char* kind, nlohmann::json tokens)

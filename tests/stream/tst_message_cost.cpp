@@ -27,7 +27,7 @@ constexpr double BOUND_MIB = 60.0;
 class StoringOwner final : public monitor::StreamOwner {
 public:
     monitor::TokenStore store;
-    void update_status_bar(const QString&) override { }
+    void handle_stream_event(const monitor::StreamEvent&) override { }
     void handle_new_tokens(nlohmann::json tokens) override
     {
         static_cast<void>(store.handle_new_tokens(std::move(tokens), 1'700'000'000.0));

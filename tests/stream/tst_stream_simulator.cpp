@@ -1,6 +1,15 @@
+// The market simulator behind `make demo`, the end-to-end runs and the soak:
+// its records must be the service's, its market must live like the real one,
+// its bytes must follow from its seed, and it must speak the protocol to the
+// real client over ws:// and wss://.
+
 #include "fake_stream_owner.h"
+#include "local_ws_server.h"
+#include "market/market_model.h"
+#include "stream/market_protocol.h"
 #include "stream/websocket_client.h"
 #include "tokens/token_score.h"
+#include "tokens/token_values.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -8,16 +17,32 @@
 #include <QTest>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <set>
 
-using namespace std::chrono_literals;
 using monitor::StreamSettings;
 using monitor::WebSocketClient;
 using monitor::test::FakeStreamOwner;
+using monitor::test::LocalWsServer;
+using json = nlohmann::json;
 
 namespace {
+
+constexpr std::int64_t START_MS = 1'700'000'000'000;
+
+const char* const RECORD_KEYS[] = { "chainId", "contractAddress", "symbol", "name", "decimals",
+    "icon", "price", "priceChange", "marketCap", "liquidity", "volume", "holders", "progress",
+    "protocol", "exclusive", "count", "countBuy", "countSell", "holdersTop10Percent",
+    "holdersDevPercent", "holdersSniperPercent", "holdersInsiderPercent", "bnHoldingPercent",
+    "kolHoldingPercent", "proHoldingPercent", "newWalletHoldingPercent", "bundlerHoldingPercent",
+    "devAddress", "devSellPercent", "devMigrateCount", "devPosition", "migrateStatus",
+    "migrateTime", "createTime", "tagDevWashTrading", "tagInsiderWashTrading", "tagDevBurnedToken",
+    "tagCmcBoost", "paidOnDexScreener", "launchTaxEnable", "taxRate", "socials", "narrativeText" };
+const char* const AMOUNT_KEYS[] = { "price", "priceChange", "marketCap", "liquidity", "volume" };
+const char* const SHARE_KEYS[]
+    = { "holdersTop10Percent", "holdersDevPercent", "holdersSniperPercent", "holdersInsiderPercent",
+          "bnHoldingPercent", "kolHoldingPercent", "proHoldingPercent", "newWalletHoldingPercent",
+          "bundlerHoldingPercent", "devSellPercent", "taxRate" };
 
 quint16 free_port()
 {
@@ -30,97 +55,278 @@ QString simulator_path()
     return QStringLiteral(STREAM_SIMULATOR_PATH);
 }
 
+QString cert_path(const char* file)
+{
+    return QStringLiteral(MONITOR_TEST_DATA_DIR "/certs/") + QString::fromLatin1(file);
+}
+
+// A record as the service sends it: every key, amounts as decimal texts,
+// shares as fractions, a 42-character address.
+QString record_fault(const json& record)
+{
+    for (const char* key : RECORD_KEYS) {
+        if (!record.contains(key))
+            return QStringLiteral("missing ") + QString::fromLatin1(key);
+    }
+    static const QRegularExpression address(QStringLiteral("^0x[0-9a-f]{40}$"));
+    if (!address.match(QString::fromStdString(record["contractAddress"].get<std::string>()))
+             .hasMatch())
+        return QStringLiteral("bad address");
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    for (const char* key : AMOUNT_KEYS) {
+        if (!record[key].is_string()
+            || !decimal.match(QString::fromStdString(record[key].get<std::string>())).hasMatch())
+            return QString::fromLatin1(key) + QStringLiteral(" is not a decimal text");
+    }
+    for (const char* key : SHARE_KEYS) {
+        if (!record[key].is_number() || record[key].get<double>() < 0
+            || record[key].get<double>() > 1)
+            return QString::fromLatin1(key) + QStringLiteral(" is not a fraction");
+    }
+    for (const char* key : { "website", "twitter", "telegram" }) {
+        if (!record["socials"].contains(key))
+            return QStringLiteral("socials without ") + QString::fromLatin1(key);
+    }
+    if (!record["narrativeText"].contains("en") || !record["narrativeText"].contains("cn"))
+        return QStringLiteral("narrativeText without en or cn");
+    if (!record["createTime"].is_number_integer() || !record["holders"].is_number_integer())
+        return QStringLiteral("createTime or holders not an integer");
+    return {};
+}
+
+// What a stretch of market looked like, read from its messages.
+struct MarketReading {
+    int new_tokens = 0;
+    int exclusive = 0;
+    int scored = 0;
+    int price_rises = 0;
+    int price_falls = 0;
+    int holder_gains = 0;
+    int holder_losses = 0;
+    int finished = 0;
+    int updates = 0;
+    QStringList faults;
+    std::set<std::string> envelopes;
+
+    void read(const json& message)
+    {
+        namespace protocol = monitor::market_protocol;
+        const bool named_c = message.contains(protocol::CHANNEL_KEY);
+        envelopes.insert(named_c ? protocol::CHANNEL_KEY : protocol::STREAM_KEY);
+        const auto name
+            = message[named_c ? protocol::CHANNEL_KEY : protocol::STREAM_KEY].get<std::string>();
+        for (const json& record : message[protocol::DATA_KEY]) {
+            if (name == protocol::NEW_TOKENS_STREAM)
+                read_new(record);
+            else
+                read_update(record);
+        }
+    }
+
+    void read_new(const json& record)
+    {
+        const QString fault = record_fault(record);
+        if (!fault.isEmpty())
+            faults.append(fault);
+        ++new_tokens;
+        exclusive += monitor::equals_one(record["exclusive"]) ? 1 : 0;
+        scored += monitor::compute_token_score_100(record) > 0 ? 1 : 0;
+        known[record["contractAddress"].get<std::string>()] = record;
+    }
+
+    void read_update(const json& update)
+    {
+        ++updates;
+        const auto address = update["contractAddress"].get<std::string>();
+        const auto found = known.find(address);
+        if (found == known.end())
+            return;  // launched before the reading began
+        json& record = found->second;
+        if (monitor::equals_one(record["progress"]))
+            faults.append(QStringLiteral("update after the token finished"));
+        if (update.contains("price")) {
+            const double before = monitor::coerce_float(record["price"]);
+            const double after = monitor::coerce_float(update["price"]);
+            price_rises += after > before ? 1 : 0;
+            price_falls += after < before ? 1 : 0;
+        }
+        if (update.contains("countBuy") && update["countBuy"] < record["countBuy"])
+            faults.append(QStringLiteral("countBuy went down"));
+        if (update.contains("holders")) {
+            holder_gains += update["holders"] > record["holders"] ? 1 : 0;
+            holder_losses += update["holders"] < record["holders"] ? 1 : 0;
+        }
+        for (const auto& [key, value] : update.items()) {
+            if (key != "contractAddress" && record[key] == value)
+                faults.append(
+                    QStringLiteral("update carries unchanged ") + QString::fromStdString(key));
+            record[key] = value;
+        }
+        finished += monitor::equals_one(record["progress"]) ? 1 : 0;
+    }
+
+    std::map<std::string, json> known;
+};
+
 }  // namespace
 
-// The simulator that `make demo` runs: it must speak the stream's protocol to
-// the real client and feed tokens that the monitor can rank.
 class TestStreamSimulator : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void feeds_a_subscribed_client();
+    void market_lives_like_the_real_one();
+    void launches_at_the_busiest_days_rate();
+    void same_seed_same_bytes();
+    void serves_a_subscribed_client_data();
+    void serves_a_subscribed_client();
     void rejects_bad_arguments_data();
     void rejects_bad_arguments();
 };
 
-void TestStreamSimulator::feeds_a_subscribed_client()
+void TestStreamSimulator::market_lives_like_the_real_one()
 {
+    market::MarketModel model(7, {}, START_MS);
+    MarketReading reading;
+    for (int tick = 0; tick < 20 * 60 * 10; ++tick) {  // twenty minutes
+        for (const market::MarketMessage& message : model.advance())
+            reading.read(json::parse(message.text));
+    }
+    qInfo("%d new tokens (%d exclusive, %d scored), %d updates: price %d up / %d down, holders "
+          "%d up / %d down, %d finished",
+        reading.new_tokens, reading.exclusive, reading.scored, reading.updates, reading.price_rises,
+        reading.price_falls, reading.holder_gains, reading.holder_losses, reading.finished);
+    QVERIFY2(
+        reading.faults.isEmpty(), qPrintable(reading.faults.mid(0, 5).join(QStringLiteral("; "))));
+    QCOMPARE(reading.envelopes, (std::set<std::string> { "c", "stream" }));
+    QVERIFY(reading.exclusive * 10 > reading.new_tokens);  // about one in five
+    QVERIFY(reading.exclusive * 3 < reading.new_tokens);
+    QVERIFY(reading.scored * 2 > reading.exclusive);  // exclusive tokens mostly score
+    QVERIFY(reading.price_rises > 100 && reading.price_falls > 100);
+    QVERIFY(reading.holder_gains > 2 * reading.holder_losses);
+    QVERIFY(reading.finished > 0);
+    QVERIFY(reading.updates > 20 * 60 * 20);  // about 40 a second
+}
+
+void TestStreamSimulator::launches_at_the_busiest_days_rate()
+{
+    market::MarketRates rates;
+    rates.updates_per_second = 0;
+    market::MarketModel model(11, rates, START_MS);
+    constexpr int HOURS = 8;
+    int launched = 0;
+    int busiest_second = 0;
+    for (int second = 0; second < HOURS * 3600; ++second) {
+        int this_second = 0;
+        for (int tick = 0; tick < 10; ++tick) {
+            for (const market::MarketMessage& message : model.advance())
+                this_second += message.new_tokens ? int(message.addresses.size()) : 0;
+        }
+        launched += this_second;
+        busiest_second = std::max(busiest_second, this_second);
+    }
+    const double per_day = launched * 24.0 / HOURS;
+    qInfo("%d launched in %d hours: %.0f a day; busiest second %d", launched, HOURS, per_day,
+        busiest_second);
+    QVERIFY(per_day > 48000 * 0.85 && per_day < 48000 * 1.15);
+    QVERIFY(busiest_second >= 5 && busiest_second <= 12);
+}
+
+void TestStreamSimulator::same_seed_same_bytes()
+{
+    const auto print = [](const char* seed) {
+        QProcess simulator;
+        simulator.start(simulator_path(),
+            { QStringLiteral("--print"), QStringLiteral("300"), QStringLiteral("--seed"),
+                QString::fromLatin1(seed), QStringLiteral("--start-ms"), QString::number(START_MS),
+                QStringLiteral("--warmup-minutes"), QStringLiteral("2") });
+        return simulator.waitForFinished(30000) ? simulator.readAllStandardOutput() : QByteArray();
+    };
+    const QByteArray first = print("5");
+    QCOMPARE(first.count('\n'), 300);
+    QCOMPARE(print("5"), first);
+    QVERIFY(print("6") != first);
+}
+
+void TestStreamSimulator::serves_a_subscribed_client_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("ws") << false;
+    QTest::newRow("wss") << true;
+}
+
+void TestStreamSimulator::serves_a_subscribed_client()
+{
+    QFETCH(bool, tls);
     const quint16 port = free_port();
     QVERIFY(port != 0);
+    QStringList arguments = { QStringLiteral("--port"), QString::number(port),
+        QStringLiteral("--multiplier"), QStringLiteral("10"), QStringLiteral("--warmup-minutes"),
+        QStringLiteral("1"), QStringLiteral("--snapshot"), QStringLiteral("30") };
+    if (tls) {
+        arguments += { QStringLiteral("--tls-cert"), cert_path("server_127.0.0.1.pem"),
+            QStringLiteral("--tls-key"), cert_path("server_127.0.0.1.key") };
+    }
     QProcess simulator;
     QByteArray notes;
     connect(&simulator, &QProcess::readyReadStandardError, this,
         [&] { notes += simulator.readAllStandardError(); });
-    simulator.start(simulator_path(), { QString::number(port), QStringLiteral("42") });
+    simulator.start(simulator_path(), arguments);
     QVERIFY(simulator.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(notes.contains("serving"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(notes.contains("serving"), 20000);
 
     FakeStreamOwner owner;
     StreamSettings settings;
-    settings.url = QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?meme").arg(port));
+    settings.url = QUrl(QStringLiteral("%1://127.0.0.1:%2/ws?meme")
+                            .arg(tls ? QStringLiteral("wss") : QStringLiteral("ws"))
+                            .arg(port));
+    if (tls)
+        settings.tls = LocalWsServer::client_tls_trusting_test_ca();
     WebSocketClient client(owner, settings);
     client.run();
-    const auto update_batches = [&] {
+    const auto batches_of = [&](const char* kind) {
         return std::count_if(owner.batches.begin(), owner.batches.end(),
-            [](const auto& batch) { return batch.first == "update_tokens"; });
+            [kind](const auto& batch) { return batch.first == kind; });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(update_batches() >= 6, 10000);
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return batches_of("update_tokens") >= 10 && batches_of("new_tokens") >= 2; },
+                 20000),
+        qPrintable(owner.statuses.join(QStringLiteral("; ")) + QString::fromUtf8(notes)));
     client.cancel();
     QTRY_VERIFY_WITH_TIMEOUT(client.is_finished(), 5000);
     simulator.terminate();
     QVERIFY(simulator.waitForFinished(5000));
     QVERIFY(simulator.readAllStandardOutput().isEmpty());
 
-    const QRegularExpression address(QStringLiteral("^0x[0-9a-f]{40}$"));
-    const char* keys[]
-        = { "contractAddress", "name", "symbol", "createTime", "exclusive", "progress", "holders",
-              "liquidity", "socials", "marketCap", "count", "countBuy", "countSell",
-              "holdersTop10Percent", "holdersInsiderPercent", "holdersSniperPercent", "price" };
-    int new_tokens = 0;
-    int exclusive = 0;
-    int scored = 0;
-    std::map<std::string, std::set<double>> prices;
-    std::map<std::string, std::set<std::int64_t>> buys;
+    QCOMPARE(
+        owner.statuses, QStringList({ QStringLiteral("connecting"), QStringLiteral("connected") }));
+    QVERIFY(notes.contains("client subscribed to both streams"));
+    // The snapshot comes first: 30 live tokens with every key.
+    QCOMPARE(owner.batches.front().first, std::string("new_tokens"));
+    QCOMPARE(owner.batches.front().second.size(), std::size_t(30));
     for (const auto& [kind, batch] : owner.batches) {
-        QVERIFY(batch.is_array());
-        for (const nlohmann::json& token : batch) {
-            for (const char* key : keys) {
-                QVERIFY2(token.contains(key), key);
-            }
-            const std::string contract = token.at("contractAddress").get<std::string>();
-            QVERIFY(address.match(QString::fromStdString(contract)).hasMatch());
-            QVERIFY(token.at("createTime").is_number_integer());
-            QVERIFY(token.at("socials").is_object());
-            const double progress = token.at("progress").get<double>();
-            QVERIFY(progress >= 0.0 && progress <= 1.0);
-            prices[contract].insert(token.at("price").get<double>());
-            buys[contract].insert(token.at("countBuy").get<std::int64_t>());
-            if (kind == "new_tokens") {
-                ++new_tokens;
-                exclusive += token.at("exclusive").get<int>() == 1 ? 1 : 0;
-                scored += monitor::compute_token_score_100(token) > 0.0 ? 1 : 0;
-            }
+        for (const json& record : batch) {
+            QVERIFY(record.contains("contractAddress"));
+            if (kind == "new_tokens")
+                QVERIFY2(record_fault(record).isEmpty(), qPrintable(record_fault(record)));
         }
     }
-    const auto moved = [](const auto& values) {
-        return std::count_if(values.begin(), values.end(),
-            [](const auto& entry) { return entry.second.size() > 1; });
-    };
-    qInfo("%d new tokens, %d exclusive, %d scored; %d prices and %d buy counts moved", new_tokens,
-        exclusive, scored, int(moved(prices)), int(moved(buys)));
-    QVERIFY(new_tokens >= 20);  // the snapshot a new subscriber gets, then 1 to 3 a tick
-    QVERIFY(exclusive * 2 > new_tokens);
-    QVERIFY(scored * 3 > new_tokens);
-    QVERIFY(moved(prices) >= 5);
-    QVERIFY(moved(buys) >= 5);
 }
 
 void TestStreamSimulator::rejects_bad_arguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no port") << QStringList();
-    QTest::newRow("port zero") << QStringList({ QStringLiteral("0") });
-    QTest::newRow("port not a number") << QStringList({ QStringLiteral("ws") });
-    QTest::newRow("port too large") << QStringList({ QStringLiteral("70000") });
+    QTest::newRow("port zero") << QStringList({ QStringLiteral("--port"), QStringLiteral("0") });
+    QTest::newRow("port not a number")
+        << QStringList({ QStringLiteral("--port"), QStringLiteral("ws") });
+    QTest::newRow("port too large")
+        << QStringList({ QStringLiteral("--port"), QStringLiteral("70000") });
+    QTest::newRow("bare port, the old form") << QStringList({ QStringLiteral("18765") });
+    QTest::newRow("unknown fault") << QStringList({ QStringLiteral("--port"),
+        QStringLiteral("18765"), QStringLiteral("--faults"), QStringLiteral("drop,flood") });
+    QTest::newRow("certificate without key") << QStringList({ QStringLiteral("--port"),
+        QStringLiteral("18765"), QStringLiteral("--tls-cert"), cert_path("server_127.0.0.1.pem") });
+    QTest::newRow("negative multiplier") << QStringList({ QStringLiteral("--port"),
+        QStringLiteral("18765"), QStringLiteral("--multiplier"), QStringLiteral("-1") });
 }
 
 void TestStreamSimulator::rejects_bad_arguments()

@@ -1,6 +1,7 @@
 #include "fake_stream_owner.h"
 #include "local_ws_server.h"
 #include "silent_ws_server.h"
+#include "stream/market_protocol.h"
 #include "stream/websocket_client.h"
 
 #include <QSignalSpy>
@@ -21,8 +22,8 @@ Q_DECLARE_METATYPE(State)
 
 namespace {
 
-const QString CONNECTING = QStringLiteral("正在连接...");
-const QString CONNECTED = QStringLiteral("✅ 已连接");
+const QString CONNECTING = QStringLiteral("connecting");
+const QString CONNECTED = QStringLiteral("connected");
 constexpr int WAIT_MS = 5000;  // upper bound of every wait; passing runs take a fraction
 constexpr auto RETRY_PAUSE = 200ms;
 
@@ -40,8 +41,7 @@ StreamSettings fast_settings(const QUrl& url)
 
 bool is_failure_text(const QString& status, const QString& part)
 {
-    return status.startsWith(QStringLiteral("❌ 连接断开: "))
-        && status.endsWith(QStringLiteral(", 5秒后重试...")) && status.contains(part);
+    return status.startsWith(QStringLiteral("failed: ")) && status.contains(part);
 }
 
 QList<State> states_of(const QSignalSpy& spy)
@@ -91,10 +91,11 @@ private Q_SLOTS:
 
 void TestWebSocketClient::subscription_messages_are_exact()
 {
+    namespace protocol = monitor::market_protocol;
     const QByteArray first
-        = WebSocketClient::subscription_message(WebSocketClient::NEW_TOKENS_STREAM);
+        = QByteArray::fromStdString(protocol::subscription_text(protocol::NEW_TOKENS_STREAM));
     const QByteArray second
-        = WebSocketClient::subscription_message(WebSocketClient::UPDATE_TOKENS_STREAM);
+        = QByteArray::fromStdString(protocol::subscription_text(protocol::UPDATE_TOKENS_STREAM));
     QCOMPARE(first, SUBSCRIPTIONS[0].toUtf8());
     QCOMPARE(second, SUBSCRIPTIONS[1].toUtf8());
     QCOMPARE(first.size(), 70);
@@ -228,6 +229,7 @@ void TestWebSocketClient::failure_pauses_then_reconnects()
 
     QTRY_COMPARE_WITH_TIMEOUT(owner.statuses.size(), 3, WAIT_MS);
     QVERIFY2(is_failure_text(owner.statuses[2], cause), qPrintable(owner.statuses[2]));
+    QCOMPARE(owner.events[2].retry_pause, RETRY_PAUSE);  // the pause that follows
     QTRY_COMPARE_WITH_TIMEOUT(owner.statuses.size(), 5, WAIT_MS);
     QCOMPARE(owner.statuses.mid(3), QStringList({ CONNECTING, CONNECTED }));
     QVERIFY2(owner.status_times_ms[3] - owner.status_times_ms[2] >= RETRY_PAUSE.count(),

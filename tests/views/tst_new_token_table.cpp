@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -72,6 +73,7 @@ private slots:
     void click_opens_only_names();
     void click_resolves_against_rows_as_drawn();
     void click_past_last_row_opens_nothing();
+    void unchanged_rows_are_not_touched();
 
 private:
     void show_table();
@@ -352,6 +354,27 @@ void TestNewTokenTable::click_past_last_row_opens_nothing()
     // The same click on a drawn row does reach the handler.
     test::click_cell(*table_, 1, 0);
     QCOMPARE(catcher.urls.size(), 1);
+}
+
+// Items stay across refreshes; a refresh where nothing changed reports no
+// change, and an edited record changes only its own cell.
+void TestNewTokenTable::unchanged_rows_are_not_touched()
+{
+    store_->handle_new_tokens(json::array({ announcement(1), announcement(2) }), NOW);
+    table_->refresh_left_table(store_->new_tokens_list());
+    QTableWidgetItem* const name = table_->item(1, NewTokenTable::COLUMN_NAME);
+
+    QSignalSpy spy(table_->model(), &QAbstractItemModel::dataChanged);
+    table_->refresh_left_table(store_->new_tokens_list());
+    QCOMPARE(spy.count(), 0);
+
+    (*store_->new_tokens_list()[1])["symbol"] = "NEW";
+    table_->refresh_left_table(store_->new_tokens_list());
+    QCOMPARE(spy.count(), 1);
+    const auto changed = spy.front().at(0).value<QModelIndex>();
+    QCOMPARE(QPair(changed.row(), changed.column()), QPair(1, int(NewTokenTable::COLUMN_SYMBOL)));
+    QCOMPARE(table_->item(1, NewTokenTable::COLUMN_SYMBOL)->text(), QStringLiteral("NEW"));
+    QCOMPARE(table_->item(1, NewTokenTable::COLUMN_NAME), name);
 }
 
 QTEST_MAIN(TestNewTokenTable)

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cstdio>
@@ -160,6 +161,9 @@ private slots:
     void click_opens_only_names_data();
     void click_opens_only_names();
     void click_resolves_against_rows_as_drawn();
+    void quiet_refresh_touches_nothing();
+    void price_move_touches_only_its_cell();
+    void moved_rows_keep_their_items_and_show_their_new_token();
 };
 
 void TestRankingTable::set_up_data()
@@ -798,6 +802,104 @@ void TestRankingTable::click_resolves_against_rows_as_drawn()
     ranking.announce(json::array({ token(2, 1001) }));  // ranks first, not drawn yet
 
     test::click_cell(ranking.table, 0, RankingTable::COLUMN_NAME);
+    QCOMPARE(catcher.urls.size(), 1);
+    QCOMPARE(catcher.urls.front().path(), QStringLiteral("/zh-CN/token/bsc/") + qaddress(1));
+}
+
+namespace {
+
+// The cells whose data the table's model reported as changed.
+using CellSet = QSet<QPair<int, int>>;
+
+CellSet changed_cells(const QSignalSpy& spy)
+{
+    CellSet cells;
+    for (const QList<QVariant>& signal : spy) {
+        const auto top_left = signal.at(0).value<QModelIndex>();
+        const auto bottom_right = signal.at(1).value<QModelIndex>();
+        for (int row = top_left.row(); row <= bottom_right.row(); ++row) {
+            for (int column = top_left.column(); column <= bottom_right.column(); ++column)
+                cells.insert({ row, column });
+        }
+    }
+    return cells;
+}
+
+QList<QTableWidgetItem*> items_of(const QTableWidget& table)
+{
+    QList<QTableWidgetItem*> items;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (int column = 0; column < table.columnCount(); ++column)
+            items.append(table.item(row, column));
+    }
+    return items;
+}
+
+}  // namespace
+
+void TestRankingTable::quiet_refresh_touches_nothing()
+{
+    Ranking ranking;
+    ranking.announce(json::array({ token(1, 51), token(2), token(3, 201) }));
+    ranking.refresh();
+    ranking.clock.advance(5);
+    ranking.refresh();  // the flash ends
+    const QList<QTableWidgetItem*> items = items_of(ranking.table);
+    const QString style = ranking.address_style(0);
+
+    QSignalSpy spy(ranking.table.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy layout(ranking.table.model(), &QAbstractItemModel::layoutChanged);
+    ranking.clock.advance(1);
+    QCOMPARE(ranking.refresh(), CellReadError());
+    QVERIFY(changed_cells(spy).isEmpty());
+    QCOMPARE(layout.count(), 0);
+    QCOMPARE(items_of(ranking.table), items);
+    QCOMPARE(ranking.address_style(0), style);
+}
+
+void TestRankingTable::price_move_touches_only_its_cell()
+{
+    Ranking ranking;
+    ranking.announce(json::array({ token(1, 51), token(2) }));
+    ranking.receive(json::array({ update(2, { { "price", 0.5 } }) }));
+    ranking.refresh();
+    ranking.clock.advance(5);
+    ranking.refresh();
+
+    QSignalSpy spy(ranking.table.model(), &QAbstractItemModel::dataChanged);
+    ranking.receive(json::array({ update(2, { { "price", 0.75 } }) }));
+    ranking.refresh();
+    const QPair<int, int> price { 1, RankingTable::COLUMN_PRICE };
+    QCOMPARE(changed_cells(spy), CellSet { price });
+    QCOMPARE(ranking.text(1, RankingTable::COLUMN_PRICE), QStringLiteral("0.75000000"));
+    QVERIFY(has_background(ranking.table.item(1, RankingTable::COLUMN_PRICE), COLOR_GREEN));
+
+    spy.clear();
+    ranking.refresh();  // the highlight lasts one drawing
+    QCOMPARE(changed_cells(spy), CellSet { price });
+    QVERIFY(is_plain(ranking.table.item(1, RankingTable::COLUMN_PRICE)));
+    QCOMPARE(ranking.table.item(1, RankingTable::COLUMN_PRICE)->foreground().style(), Qt::NoBrush);
+}
+
+void TestRankingTable::moved_rows_keep_their_items_and_show_their_new_token()
+{
+    test::UrlCatcher catcher;
+    Ranking ranking;
+    ranking.announce(json::array({ token(1, 51), token(2) }));
+    ranking.refresh();
+    ranking.clock.advance(5);
+    ranking.refresh();
+    const QList<QTableWidgetItem*> items = items_of(ranking.table);
+
+    ranking.receive(json::array({ update(2, { { "holders", 1001 } }) }));  // overtakes token 1
+    ranking.refresh();
+    QCOMPARE(items_of(ranking.table), items);
+    QCOMPARE(ranking.names(), names_of({ 2, 1 }));
+    QCOMPARE(ranking.text(0, RankingTable::COLUMN_HOLDERS), QStringLiteral("1001"));
+    QCOMPARE(ranking.text(1, RankingTable::COLUMN_HOLDERS), QStringLiteral("51"));
+    QVERIFY(is_plain(ranking.table.item(0, RankingTable::COLUMN_NAME)));  // listed before
+    QCOMPARE(ranking.address_cell(0)->address(), qaddress(2));
+    ranking.table.handle_right_table_click(1, RankingTable::COLUMN_NAME);
     QCOMPARE(catcher.urls.size(), 1);
     QCOMPARE(catcher.urls.front().path(), QStringLiteral("/zh-CN/token/bsc/") + qaddress(1));
 }

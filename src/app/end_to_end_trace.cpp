@@ -1,0 +1,48 @@
+#include "end_to_end_trace.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "token_monitor.h"
+#include "views/new_token_table.h"
+#include "views/ranking_table.h"
+
+namespace monitor {
+
+namespace {
+
+void trace(const QElapsedTimer& clock, const QString& line)
+{
+    std::fprintf(stderr, "trace %lld %s\n", static_cast<long long>(clock.elapsed()),
+        line.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void trace_for_end_to_end_test(TokenMonitor& window)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(&window, &TokenMonitor::status_text_changed, &window,
+        [clock](const QString& text) { trace(*clock, QStringLiteral("status ") + text); });
+
+    auto* poll = new QTimer(&window);
+    auto last = std::make_shared<QString>();
+    QObject::connect(poll, &QTimer::timeout, &window, [clock, last, &window] {
+        const QString tables = QStringLiteral("tables %1 %2 pool %3")
+                                   .arg(window.left_table()->rowCount())
+                                   .arg(window.right_table()->rowCount())
+                                   .arg(window.store().all_tokens_pool().size());
+        if (tables != *last) {
+            *last = tables;
+            trace(*clock, tables);
+        }
+    });
+    poll->start(200);
+}
+
+}  // namespace monitor

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+namespace monitor {
+
+// What the stream client tells its owner about its connection. The client
+// knows the wire; the words the user reads are the owner's.
+struct StreamEvent {
+    enum class Kind {
+        Connecting,  // an attempt begins
+        Connected,  // both subscriptions are sent
+        Failed,  // the connection is closed after a failure; a pause follows
+    };
+
+    Kind kind = Kind::Connecting;
+    // Failed: the failure's message text, as raised where it arose.
+    QString reason;
+    // Failed: how long the client waits before its next attempt.
+    std::chrono::milliseconds retry_pause { 0 };
+
+    static StreamEvent connecting() { return { Kind::Connecting, {}, {} }; }
+    static StreamEvent connected() { return { Kind::Connected, {}, {} }; }
+    static StreamEvent failed(QString reason, std::chrono::milliseconds retry_pause)
+    {
+        return { Kind::Failed, std::move(reason), retry_pause };
+    }
+};
+
+}  // namespace monitor

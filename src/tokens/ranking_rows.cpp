@@ -1,0 +1,120 @@
+#include "tokens/ranking_rows.h"
+
+#include <utility>
+
+#include "tokens/display_annotations.h"
+#include "tokens/token_values.h"
+
+namespace monitor {
+
+namespace {
+
+const nlohmann::json ABSENT = nullptr;
+const nlohmann::json ZERO = 0;
+const nlohmann::json UNCHANGED = PRICE_UNCHANGED;
+
+// Reads an annotation by the ordering rule; one that cannot be read counts
+// as absent and leaves its message in `error` (the first one only).
+double annotation_value(
+    const nlohmann::json& record, const char* key, std::optional<std::string>& error)
+{
+    try {
+        return ordering_value(field_or(record, key, ZERO));
+    } catch (const ConversionError& failure) {
+        if (!error)
+            error = failure.what();
+        return 0.0;
+    }
+}
+
+PriceMark price_mark(const nlohmann::json& state)
+{
+    if (state == UNCHANGED)
+        return PriceMark::None;
+    if (state == PRICE_UP)
+        return PriceMark::Up;
+    if (state == PRICE_DOWN)
+        return PriceMark::Down;
+    return PriceMark::Other;
+}
+
+// Starts the flash of a newly listed row and reads its deadline; marks and
+// consumes a price move and new buys. Without a pool record nothing is read
+// or written.
+void mark_row(RankingRow& row, bool newly_listed, double now)
+{
+    row.marks.is_newly_listed = newly_listed;
+    if (!row.pool_record)
+        return;
+    nlohmann::json& pool = *row.pool_record;
+    if (newly_listed)
+        pool[FLASH_UNTIL] = now + FLASH_SECONDS;
+    row.marks.is_flashing = now < annotation_value(pool, FLASH_UNTIL, row.flash_error);
+
+    row.marks.price = price_mark(field_or(pool, PRICE_CHANGE_STATE, UNCHANGED));
+    row.marks.buys_shown = annotation_value(pool, BUY_CHANGE, row.buy_error) > 0;
+    if (row.marks.buys_shown)
+        pool[BUY_CHANGE] = 0;
+    if (row.marks.price_changed())
+        pool[PRICE_CHANGE_STATE] = PRICE_UNCHANGED;
+}
+
+TokenRecord pool_record_of(const TokenStore& store, const std::string& address)
+{
+    const auto& pool = store.all_tokens_pool();
+    const auto hit = pool.find(address);
+    return hit != pool.end() ? hit->second : TokenRecord();
+}
+
+}  // namespace
+
+std::string address_text(const nlohmann::json& record)
+{
+    const nlohmann::json& value = field_or(record, "contractAddress", ABSENT);
+    if (value.is_null())
+        return {};
+    if (value.is_string())
+        return value.get<std::string>();
+    return text_form(value);
+}
+
+std::vector<TokenRecord> ranked_records(
+    const TokenStore& store, std::optional<std::string>* sort_error)
+{
+    const auto top = top_ranked_candidates(
+        store.right_table_candidates(), MAX_RANK_TOKENS_DISPLAY, sort_error);
+    std::vector<TokenRecord> records;
+    records.reserve(top.size() + 1);
+    const TokenRecord& pinned = store.search_result_token();
+    const nlohmann::json& pinned_address
+        = pinned ? field_or(*pinned, "contractAddress", ABSENT) : ABSENT;
+    if (pinned)
+        records.push_back(pinned);
+    for (const auto* entry : top) {
+        const TokenRecord& record = entry->second;
+        if (!pinned || field_or(*record, "contractAddress", ABSENT) != pinned_address)
+            records.push_back(record);
+    }
+    return records;
+}
+
+RankingRows compute_ranking_rows(
+    const TokenStore& store, const std::unordered_set<std::string>& seen_on_right_table, double now)
+{
+    RankingRows result;
+    std::vector<TokenRecord> records = ranked_records(store, &result.sort_error);
+    const bool pinned = static_cast<bool>(store.search_result_token());
+    result.rows.reserve(records.size());
+    for (TokenRecord& record : records) {
+        RankingRow& row = result.rows.emplace_back();
+        row.address = address_text(*record);
+        row.pool_record = pool_record_of(store, row.address);
+        row.record = std::move(record);
+        row.marks.is_search_result = pinned && result.rows.size() == 1;
+        mark_row(row, !seen_on_right_table.contains(row.address), now);
+        result.display_set.insert(row.address);
+    }
+    return result;
+}
+
+}  // namespace monitor

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+#include "live_token.h"
+#include "random_source.h"
+
+namespace market {
+
+// One round of trades on a token: buys and sells accumulate, the price moves
+// either way with the balance of trades and its own momentum, holders grow,
+// and buying pushes the curve's progress until the token finishes (progress 1,
+// migrated). Returns the update as the service sends it: the contract address
+// and the keys that changed.
+nlohmann::json trade(LiveToken& token, RandomSource& random, std::int64_t now_ms);
+
+}  // namespace market

@@ -1,0 +1,31 @@
+#!/bin/bash
+# screenshot.sh <png> <monitor built for ws://127.0.0.1:<port>> <simulator> <port>
+# The README picture: the monitor in a private X server against a busy
+# simulated market, taken once both tables are full and rows flash and light up.
+set -eu
+out=$1 monitor=$2 simulator=$3 port=$4
+SETTLE_SECONDS=${SETTLE_SECONDS:-7}
+
+source "$(dirname "$0")/x_session.sh"
+cleanup() {
+    [ -n "${MONITOR_PID:-}" ] && kill "$MONITOR_PID" 2>/dev/null
+    [ -n "${SIM_PID:-}" ] && kill "$SIM_PID" 2>/dev/null
+    x_session_stop
+}
+trap cleanup EXIT
+
+x_session_start
+notes=$(mktemp)
+"$simulator" --port "$port" --seed 2026 --multiplier 10 --warmup-minutes 10 --snapshot 400 \
+    2>"$notes" &
+SIM_PID=$!
+wait_for_simulator "$notes" "$SIM_PID" || { cat "$notes" >&2; exit 1; }
+rm -f "$notes"
+"$monitor" >/dev/null 2>&1 &
+MONITOR_PID=$!
+window=$(xdotool search --sync --onlyvisible --name 'Korvanebsc' | head -n1)
+# The snapshot fills both tables; then the market moves prices and ranks.
+sleep "$SETTLE_SECONDS"
+mkdir -p "$(dirname "$out")"
+import -window "$window" "$out"
+echo "screenshot: $out ($(identify -format '%wx%h' "$out"))" >&2

@@ -1,0 +1,38 @@
+# Sourced by the soak and screenshot scripts: a private X server (Xvfb) with a
+# window manager (openbox), so the monitor is shown and painted like on a desktop.
+# Sets DISPLAY; x_session_stop ends both.
+
+x_session_start() {
+    local fd_file
+    fd_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+        [ -s "$fd_file" ] && break
+        sleep 0.1
+    done
+    DISPLAY=":$(head -n1 "$fd_file")"
+    rm -f "$fd_file"
+    export DISPLAY
+    openbox >/dev/null 2>&1 &
+    OPENBOX_PID=$!
+    sleep 1
+}
+
+x_session_stop() {
+    [ -n "${OPENBOX_PID:-}" ] && kill "$OPENBOX_PID" 2>/dev/null
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+    wait 2>/dev/null
+    return 0
+}
+
+# wait_for_simulator <its stderr file> <its pid>: until it serves (its warm-up
+# takes a few seconds at high rates).
+wait_for_simulator() {
+    for _ in $(seq 600); do
+        grep -q serving "$1" 2>/dev/null && return 0
+        kill -0 "$2" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
