@@ -4,6 +4,7 @@
 // figures; it asserts nothing.
 
 #include "realistic_tokens.h"
+#include "resident_memory.h"
 #include "tokens/token_store.h"
 #include "tokens/token_values.h"
 
@@ -28,21 +29,6 @@ constexpr int RUNS = 5;  // the best of several runs: the machine is shared
 double seconds_since(std::chrono::steady_clock::time_point start)
 {
     return Seconds(std::chrono::steady_clock::now() - start).count();
-}
-
-long resident_kib()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
 }
 
 std::size_t heap_in_use()

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 
+#include "resident_memory.h"
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
 #include "views/new_token_table.h"
@@ -22,22 +23,6 @@ class NoStatus final : public StatusSink {
 public:
     void show_temp_status(const QString&, int) override { }
 };
-
-// Resident set size in KiB, from /proc (Linux only; 0 elsewhere).
-long resident_kib()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
-}
 
 nlohmann::json scored_token(int index)
 {
