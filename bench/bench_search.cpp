@@ -5,6 +5,7 @@
 #include "realistic_tokens.h"
 #include "tokens/token_store.h"
 #include "views/contract_search.h"
+#include "views/full_scan_search.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,19 +17,6 @@ namespace monitor {
 namespace {
 
 constexpr std::size_t POOL = 200'000;
-
-// The lookup as it was: the exact key, else a scan of the whole pool.
-TokenRecord find_by_scan(const TokenStore::RecordPool& pool, const QString& key)
-{
-    if (const auto hit = pool.find(key.toStdString()); hit != pool.end())
-        return hit->second;
-    const std::string* best = nullptr;
-    for (const auto& [address, record] : pool) {
-        if (QString::fromStdString(address).toLower() == key && (!best || address < *best))
-            best = &address;
-    }
-    return best ? pool.at(*best) : TokenRecord();
-}
 
 template <typename Find>
 double microseconds_per_search(int repeats, Find find)
@@ -79,7 +67,7 @@ void bench_search()
         const double indexed = microseconds_per_search(
             2'000, [&] { return ContractSearch::find_in_pool(store, search.key); });
         const double scanned = microseconds_per_search(
-            3, [&] { return find_by_scan(store.all_tokens_pool(), search.key); });
+            3, [&] { return test::find_by_full_scan(store.all_tokens_pool(), search.key); });
         std::printf("  %-18s indexed %9.2f us (goal <= 1000)  old scan %11.2f us  found %s\n",
             search.label, indexed, scanned,
             ContractSearch::find_in_pool(store, search.key) ? "yes" : "no");

@@ -6,6 +6,7 @@
 
 #include "tokens/token_values.h"
 #include "views/contract_search.h"
+#include "views/full_scan_search.h"
 #include "views/recording_status_sink.h"
 
 using namespace monitor;
@@ -311,21 +312,6 @@ void TestContractSearch::pin_survives_cleanup()
     QCOMPARE(status_->messages, (QList<StatusMessage> { { found(QStringLiteral("New")), 2000 } }));
 }
 
-// The lookup as one pass over the pool: the exact key, else the smallest key
-// whose Unicode lower case equals it.
-TokenRecord find_by_full_scan(const TokenStore& store, const QString& key)
-{
-    const auto& pool = store.all_tokens_pool();
-    if (const auto hit = pool.find(key.toStdString()); hit != pool.end())
-        return hit->second;
-    const std::string* best = nullptr;
-    for (const auto& [address, record] : pool) {
-        if (QString::fromStdString(address).toLower() == key && (!best || address < *best))
-            best = &address;
-    }
-    return best ? pool.at(*best) : TokenRecord();
-}
-
 void TestContractSearch::find_gives_what_a_full_scan_gives()
 {
     // Case variants of a few addresses, some with letters whose lower case is
@@ -357,7 +343,7 @@ void TestContractSearch::find_gives_what_a_full_scan_gives()
     }
     int hits = 0;
     for (const QString& key : keys) {
-        const TokenRecord expected = find_by_full_scan(*store_, key);
+        const TokenRecord expected = test::find_by_full_scan(store_->all_tokens_pool(), key);
         QCOMPARE(ContractSearch::find_in_pool(*store_, key), expected);
         hits += expected ? 1 : 0;
     }

@@ -7,12 +7,7 @@ out=$1 monitor=$2 simulator=$3 port=$4
 SETTLE_SECONDS=${SETTLE_SECONDS:-7}
 
 source "$(dirname "$0")/x_session.sh"
-cleanup() {
-    [ -n "${MONITOR_PID:-}" ] && kill "$MONITOR_PID" 2>/dev/null
-    [ -n "${SIM_PID:-}" ] && kill "$SIM_PID" 2>/dev/null
-    x_session_stop
-}
-trap cleanup EXIT
+trap x_session_cleanup EXIT
 
 x_session_start
 notes=$(mktemp)

@@ -16,12 +16,7 @@ LONGEST_RECONNECT_MS=60000  # an unanswered ping takes up to 40 s to notice, the
 
 work=$(mktemp -d)
 source "$(dirname "$0")/x_session.sh"
-cleanup() {
-    [ -n "${MONITOR_PID:-}" ] && kill "$MONITOR_PID" 2>/dev/null
-    [ -n "${SIM_PID:-}" ] && kill "$SIM_PID" 2>/dev/null
-    x_session_stop
-}
-trap cleanup EXIT
+trap x_session_cleanup EXIT
 fail() { echo "soak: FAILED: $*" >&2; exit 1; }
 
 x_session_start

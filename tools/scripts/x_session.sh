@@ -1,6 +1,7 @@
 # Sourced by the soak and screenshot scripts: a private X server (Xvfb) with a
 # window manager (openbox), so the monitor is shown and painted like on a desktop.
-# Sets DISPLAY; x_session_stop ends both.
+# Sets DISPLAY; x_session_stop ends both. x_session_cleanup also ends the
+# monitor and the simulator (MONITOR_PID, SIM_PID) started in the session.
 
 x_session_start() {
     local fd_file
@@ -24,6 +25,12 @@ x_session_stop() {
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     return 0
+}
+
+x_session_cleanup() {
+    [ -n "${MONITOR_PID:-}" ] && kill "$MONITOR_PID" 2>/dev/null
+    [ -n "${SIM_PID:-}" ] && kill "$SIM_PID" 2>/dev/null
+    x_session_stop
 }
 
 # wait_for_simulator <its stderr file> <its pid>: until it serves (its warm-up
