@@ -154,22 +154,6 @@ void bench_ingest()
     print_ingest("updates, 1000 tokens (50/msg)", active, updates);
 }
 
-// Bytes a compact record would take: one allocation holding a header, a
-// 16-byte slot per key (interned key id, kind, inline value up to 8 bytes)
-// and the text of every string longer than 8 bytes.
-std::size_t compact_record_estimate(const nlohmann::json& record)
-{
-    std::size_t bytes = 32;
-    for (const auto& [key, value] : record.items()) {
-        bytes += 16;
-        if (value.is_string() && value.get_ref<const std::string&>().size() > 8)
-            bytes += value.get_ref<const std::string&>().size();
-        if (value.is_structured())
-            bytes += compact_record_estimate(value) - 32;
-    }
-    return (bytes + 15) / 16 * 16;
-}
-
 // The removal rule as the cleanup applied it before it had an index: one
 // pass over the whole pool, here only counting.
 std::size_t expired_by_full_scan(const TokenStore& store, double now)
@@ -179,8 +163,8 @@ std::size_t expired_by_full_scan(const TokenStore& store, double now)
     for (const auto& [address, record] : store.all_tokens_pool()) {
         if (!equals_one(field_or(*record, "progress", ABSENT)))
             continue;
-        const nlohmann::json& last_updated = field_or(*record, "last_updated", ABSENT);
-        const double age = last_updated.is_number() ? now - last_updated.get<double>() : 0.0;
+        const FieldValue last_updated = field_or(*record, "last_updated", ABSENT);
+        const double age = last_updated.is_number() ? now - last_updated.number() : 0.0;
         expired += age > TOKEN_EXPIRATION_SECONDS ? 1 : 0;
     }
     return expired;
@@ -232,28 +216,39 @@ void bench_pool()
     const double heap_per_token = double(heap_in_use() - heap_before) / double(POOL);
     const double json_per_token = double(json_bytes) / double(POOL);
 
-    // The records alone, without the store's containers.
-    std::vector<nlohmann::json> records;
+    // The records alone, compact and, for comparison, as parsed JSON.
+    const std::size_t SAMPLE = 10'000;
     RealisticTokens tokens(7);
-    std::size_t compact = 0;
-    const std::size_t heap_records = heap_in_use();
-    for (std::size_t i = 0; i < 10'000; ++i) {
-        records.push_back(nlohmann::json::parse(tokens.token(i).dump()));
-        compact += compact_record_estimate(records.back());
-    }
-    const double record_heap = double(heap_in_use() - heap_records) / double(records.size());
-    records.clear();
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < SAMPLE; ++i)
+        texts.push_back(tokens.token(i).dump());
+    const auto heap_of = [&](auto make) {
+        const std::size_t before = heap_in_use();
+        auto records = make();
+        return double(heap_in_use() - before) / double(SAMPLE);
+    };
+    const double compact_heap = heap_of([&] {
+        std::vector<std::shared_ptr<CompactRecord>> records;
+        for (const std::string& text : texts)
+            records.push_back(std::make_shared<CompactRecord>(nlohmann::json::parse(text), 5));
+        return records;
+    });
+    const double json_heap = heap_of([&] {
+        std::vector<std::shared_ptr<nlohmann::json>> records;
+        for (const std::string& text : texts)
+            records.push_back(std::make_shared<nlohmann::json>(nlohmann::json::parse(text)));
+        return records;
+    });
 
     std::printf(
         "\nMemory, %zu pooled tokens of %.0f bytes of JSON on average:\n", POOL, json_per_token);
     std::printf("  resident %.0f B/token = %.2f x its JSON (goal <= 1.5 x); heap in use %.0f "
-                "B/token, of which the nlohmann record %.0f B (%.2f x)\n",
-        rss_per_token, rss_per_token / json_per_token, heap_per_token, record_heap,
-        record_heap / json_per_token);
-    std::printf("  a compact record (interned keys, flat 16-byte slots, one allocation) would "
-                "take about %.0f B (%.2f x) plus the store's %.0f B per token\n",
-        double(compact) / 10'000.0, double(compact) / 10'000.0 / json_per_token,
-        heap_per_token - record_heap);
+                "B/token\n",
+        rss_per_token, rss_per_token / json_per_token, heap_per_token);
+    std::printf("  of which the compact record %.0f B (%.2f x) and the store's containers %.0f B; "
+                "the same record as nlohmann::json %.0f B (%.2f x)\n",
+        compact_heap, compact_heap / json_per_token, heap_per_token - compact_heap, json_heap,
+        json_heap / json_per_token);
 
     std::printf("\nCleanup of a %zu-token pool, %zu finished, best of %d runs:\n",
         store.all_tokens_pool().size(), POOL / 2, RUNS);

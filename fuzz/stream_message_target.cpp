@@ -139,7 +139,7 @@ void guarded(Read read)
 }
 
 // Every value rule on one received or annotated value.
-void read_value(const json& value)
+void read_value(const FieldValue& value)
 {
     guarded([&] { static_cast<void>(coerce_int(value)); });
     guarded([&] { static_cast<void>(coerce_float(value)); });
@@ -151,7 +151,7 @@ void read_value(const json& value)
 }
 
 // What the two tables read of a record, in their cell texts.
-void read_cells(const json& record)
+void read_cells(const FieldValue& record)
 {
     static const json zero = 0;
     for (const char* key : { "name", "symbol", "contractAddress" })
@@ -175,10 +175,9 @@ void read_cells(const json& record)
 void read_record(const TokenRecord& record)
 {
     require(record != nullptr, "stored records exist");
-    if (record->is_object()) {
-        for (const auto& [key, value] : record->items())
-            read_value(value);
-    }
+    record->for_each([](std::string_view, const FieldValue& value) { read_value(value); });
+    const json as_json = record->to_json();
+    require(CompactRecord(as_json).to_json() == as_json, "a record reads back as it was stored");
     guarded([&] {
         const double score = compute_token_score_100(*record);
         require(score >= 0.0 && score <= 100.0, "score from 0 to 100", std::to_string(score));
@@ -192,17 +191,16 @@ void check_store(const StoreOwner& owner, std::size_t& seen_before)
     require(store.new_tokens_list().size() <= MAX_NEW_TOKENS_DISPLAY, "new-token list at most 100");
     std::unordered_set<std::string> listed;
     for (const TokenRecord& record : store.new_tokens_list()) {
-        const json& address = field_or(*record, "contractAddress", NO_VALUE);
+        const FieldValue address = field_or(*record, "contractAddress", NO_VALUE);
         require(address.is_string(), "listed records have an address");
-        require(listed.insert(address.get<std::string>()).second, "new-token list duplicate-free",
-            address.get<std::string>());
+        require(listed.insert(std::string(address.as_text())).second,
+            "new-token list duplicate-free", std::string(address.as_text()));
     }
     for (const auto& [address, record] : store.right_table_candidates()) {
         if (owner.received_scores.count(address) != 0)
             continue;
-        const json& score = field_or(*record, "score", NO_VALUE);
-        require(
-            score.is_number() && score.get<double>() > 0.0, "candidates scored above 0", address);
+        const FieldValue score = field_or(*record, "score", NO_VALUE);
+        require(score.is_number() && score.number() > 0.0, "candidates scored above 0", address);
     }
     require(store.seen_new_tokens().size() >= seen_before, "seen addresses never shrink");
     seen_before = store.seen_new_tokens().size();

@@ -20,15 +20,15 @@ bool FinishedTokenIndex::OlderFirst::operator()(const Entry& left, const Entry& 
     return *left.address < *right.address;
 }
 
-void FinishedTokenIndex::track(const std::string& address, const nlohmann::json& record)
+void FinishedTokenIndex::track(const std::string& address, const FieldValue& record)
 {
-    const nlohmann::json& last_updated = field_or(record, LAST_UPDATED, ABSENT);
+    const FieldValue last_updated = field_or(record, LAST_UPDATED, ABSENT);
     const bool expirable = equals_one(field_or(record, "progress", ABSENT))
-        && last_updated.is_number() && !std::isnan(last_updated.get<double>());
+        && last_updated.is_number() && !std::isnan(last_updated.number());
     const auto filed = filed_at_.find(address);
     if (filed == filed_at_.end() && !expirable)
         return;
-    const double at = expirable ? last_updated.get<double>() : 0.0;
+    const double at = expirable ? last_updated.number() : 0.0;
     if (filed != filed_at_.end()) {
         if (expirable && filed->second == at)
             return;

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "tokens/field_value.h"
 
 namespace monitor {
 
@@ -22,7 +22,7 @@ public:
     // pool's key and stay alive until forgotten. A `last_updated` that is not
     // a number (age 0) or NaN can never make the token expire, so it is not
     // filed.
-    void track(const std::string& address, const nlohmann::json& record);
+    void track(const std::string& address, const FieldValue& record);
     void forget(const std::string& address);
 
     // Filed addresses whose age, now minus last_updated, is greater than

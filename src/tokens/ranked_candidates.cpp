@@ -12,9 +12,9 @@ namespace {
 
 const nlohmann::json ZERO = 0;
 
-double ranking_score(const nlohmann::json& record, std::optional<std::string>* unreadable)
+double ranking_score(const FieldValue& record, std::optional<std::string>* unreadable)
 {
-    const nlohmann::json& score = field_or(record, SCORE, ZERO);
+    const FieldValue score = field_or(record, SCORE, ZERO);
     if (!score.is_number() && !score.is_boolean()) {
         if (unreadable && !*unreadable) {
             try {

@@ -16,7 +16,7 @@ const nlohmann::json UNCHANGED = PRICE_UNCHANGED;
 // Reads an annotation by the ordering rule; one that cannot be read counts
 // as absent and leaves its message in `error` (the first one only).
 double annotation_value(
-    const nlohmann::json& record, const char* key, std::optional<std::string>& error)
+    const FieldValue& record, const char* key, std::optional<std::string>& error)
 {
     try {
         return ordering_value(field_or(record, key, ZERO));
@@ -27,13 +27,16 @@ double annotation_value(
     }
 }
 
-PriceMark price_mark(const nlohmann::json& state)
+PriceMark price_mark(const FieldValue& state)
 {
-    if (state == UNCHANGED)
+    if (!state.is_string())
+        return PriceMark::Other;
+    const std::string_view text = state.as_text();
+    if (text == PRICE_UNCHANGED)
         return PriceMark::None;
-    if (state == PRICE_UP)
+    if (text == PRICE_UP)
         return PriceMark::Up;
-    if (state == PRICE_DOWN)
+    if (text == PRICE_DOWN)
         return PriceMark::Down;
     return PriceMark::Other;
 }
@@ -46,17 +49,17 @@ void mark_row(RankingRow& row, bool newly_listed, double now)
     row.marks.is_newly_listed = newly_listed;
     if (!row.pool_record)
         return;
-    nlohmann::json& pool = *row.pool_record;
+    CompactRecord& pool = *row.pool_record;
     if (newly_listed)
-        pool[FLASH_UNTIL] = now + FLASH_SECONDS;
+        pool.set(FLASH_UNTIL, FieldValue::real(now + FLASH_SECONDS));
     row.marks.is_flashing = now < annotation_value(pool, FLASH_UNTIL, row.flash_error);
 
     row.marks.price = price_mark(field_or(pool, PRICE_CHANGE_STATE, UNCHANGED));
     row.marks.buys_shown = annotation_value(pool, BUY_CHANGE, row.buy_error) > 0;
     if (row.marks.buys_shown)
-        pool[BUY_CHANGE] = 0;
+        pool.set(BUY_CHANGE, FieldValue::integer(0));
     if (row.marks.price_changed())
-        pool[PRICE_CHANGE_STATE] = PRICE_UNCHANGED;
+        pool.set(PRICE_CHANGE_STATE, FieldValue::text(PRICE_UNCHANGED));
 }
 
 TokenRecord pool_record_of(const TokenStore& store, const std::string& address)
@@ -68,13 +71,13 @@ TokenRecord pool_record_of(const TokenStore& store, const std::string& address)
 
 }  // namespace
 
-std::string address_text(const nlohmann::json& record)
+std::string address_text(const FieldValue& record)
 {
-    const nlohmann::json& value = field_or(record, "contractAddress", ABSENT);
+    const FieldValue value = field_or(record, "contractAddress", ABSENT);
     if (value.is_null())
         return {};
     if (value.is_string())
-        return value.get<std::string>();
+        return std::string(value.as_text());
     return text_form(value);
 }
 
@@ -86,8 +89,8 @@ std::vector<TokenRecord> ranked_records(
     std::vector<TokenRecord> records;
     records.reserve(top.size() + 1);
     const TokenRecord& pinned = store.search_result_token();
-    const nlohmann::json& pinned_address
-        = pinned ? field_or(*pinned, "contractAddress", ABSENT) : ABSENT;
+    const FieldValue pinned_address
+        = pinned ? field_or(*pinned, "contractAddress", ABSENT) : FieldValue();
     if (pinned)
         records.push_back(pinned);
     for (const auto* entry : top) {

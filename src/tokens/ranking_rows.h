@@ -71,6 +71,6 @@ std::vector<TokenRecord> ranked_records(
 
 // The address text of a record: its contractAddress string, empty when
 // absent or null, the text form of any other value.
-std::string address_text(const nlohmann::json& record);
+std::string address_text(const FieldValue& record);
 
 }  // namespace monitor

@@ -2,12 +2,13 @@
 
 #include <memory>
 
-#include <nlohmann/json.hpp>
+#include "tokens/compact_record.h"
 
 namespace monitor {
 
-// One token: the object received from the stream, enriched in place with the
-// monitor's annotations and shared by every holder, never copied.
-using TokenRecord = std::shared_ptr<nlohmann::json>;
+// One token: the object received from the stream, held compactly, enriched
+// in place with the monitor's annotations and shared by every holder, never
+// copied.
+using TokenRecord = std::shared_ptr<CompactRecord>;
 
 }  // namespace monitor

@@ -10,4 +10,9 @@ double compute_token_score_100(const nlohmann::json& record)
     return compute_score_breakdown(record).total;
 }
 
+double compute_token_score_100(const CompactRecord& record)
+{
+    return compute_score_breakdown(record).total;
+}
+
 }  // namespace monitor

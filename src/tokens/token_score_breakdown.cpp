@@ -22,7 +22,7 @@ constexpr double FINISHING_PROGRESS = 0.95;
 
 // The only guarded step: holders and liquidity that cannot be read count as
 // too small rather than failing the record.
-ScoreGate read_size(const nlohmann::json& record, ScoreBreakdown& parts)
+ScoreGate read_size(const FieldValue& record, ScoreBreakdown& parts)
 {
     try {
         parts.holders = coerce_int(field_or(record, "holders", ABSENT_ZERO));
@@ -37,14 +37,14 @@ ScoreGate read_size(const nlohmann::json& record, ScoreBreakdown& parts)
     return ScoreGate::none;
 }
 
-ScoreGate first_closed_gate(const nlohmann::json& record, ScoreBreakdown& parts)
+ScoreGate first_closed_gate(const FieldValue& record, ScoreBreakdown& parts)
 {
     if (!equals_one(field_or(record, "exclusive", ABSENT_NULL)))
         return ScoreGate::not_exclusive;
     parts.progress = ordering_value(field_or(record, "progress", ABSENT_ONE));
     if (parts.progress >= FINISHING_PROGRESS)
-        return record.contains("progress") ? ScoreGate::progress_finished
-                                           : ScoreGate::progress_absent;
+        return record.member("progress") ? ScoreGate::progress_finished
+                                         : ScoreGate::progress_absent;
     if (const ScoreGate gate = read_size(record, parts); gate != ScoreGate::none)
         return gate;
     if (parts.holders < MIN_HOLDERS)
@@ -69,9 +69,9 @@ double holder_points(std::int64_t holders)
     return 0.0;
 }
 
-bool has_social_link(const nlohmann::json& record)
+bool has_social_link(const FieldValue& record)
 {
-    const nlohmann::json& socials = field_or(record, "socials", ABSENT_OBJECT);
+    const FieldValue socials = field_or(record, "socials", ABSENT_OBJECT);
     if (!is_truthy(socials))
         return false;
     if (!socials.is_object())
@@ -80,7 +80,7 @@ bool has_social_link(const nlohmann::json& record)
         || is_truthy(field_or(socials, "twitter", ABSENT_NULL));
 }
 
-void count_community(const nlohmann::json& record, ScoreBreakdown& parts)
+void count_community(const FieldValue& record, ScoreBreakdown& parts)
 {
     parts.holder_points = holder_points(parts.holders);
     parts.has_social_link = has_social_link(record);
@@ -122,7 +122,7 @@ double multiplier(double ratio)
     return 1.0;
 }
 
-void count_activity(const nlohmann::json& record, ScoreBreakdown& parts)
+void count_activity(const FieldValue& record, ScoreBreakdown& parts)
 {
     parts.trades = coerce_int(field_or(record, "count", ABSENT_ZERO));
     parts.activity_base = activity_base(parts.trades);
@@ -135,7 +135,7 @@ void count_activity(const nlohmann::json& record, ScoreBreakdown& parts)
     parts.activity_points = parts.activity_base * parts.multiplier;  // base * 1 is the base
 }
 
-void count_market(const nlohmann::json& record, ScoreBreakdown& parts)
+void count_market(const FieldValue& record, ScoreBreakdown& parts)
 {
     parts.market_cap = coerce_float(field_or(record, "marketCap", ABSENT_ZERO));
     parts.market_cap_points = market_cap_points(parts.market_cap);
@@ -163,7 +163,7 @@ double insider_sniper_penalty(double insider, double sniper)
     return 0.0;
 }
 
-void count_safety(const nlohmann::json& record, ScoreBreakdown& parts)
+void count_safety(const FieldValue& record, ScoreBreakdown& parts)
 {
     parts.top10_share = coerce_float(field_or(record, "holdersTop10Percent", ABSENT_ZERO));
     parts.concentration_penalty = concentration_penalty(parts.top10_share);
@@ -176,7 +176,7 @@ void count_safety(const nlohmann::json& record, ScoreBreakdown& parts)
 
 }  // namespace
 
-ScoreBreakdown compute_score_breakdown(const nlohmann::json& record)
+ScoreBreakdown compute_score_breakdown(const FieldValue& record)
 {
     ScoreBreakdown parts;
     parts.gate = first_closed_gate(record, parts);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include <nlohmann/json.hpp>
+#include "tokens/field_value.h"
 
 namespace monitor {
 
@@ -61,6 +61,6 @@ struct ScoreBreakdown {
 // Reads the record only. Throws ConversionError exactly where and as the
 // score does: a progress that is no number, a socials value that is true
 // but no object, or an unreadable value from marketCap onwards.
-ScoreBreakdown compute_score_breakdown(const nlohmann::json& record);
+ScoreBreakdown compute_score_breakdown(const FieldValue& record);
 
 }  // namespace monitor

@@ -42,11 +42,11 @@ void require_array(const nlohmann::json& batch)
 // Runs `handle` on each element in order. A ConversionError ends only the
 // element that raised it; its message is collected for the caller to show.
 template <typename Handle>
-std::vector<std::string> for_each_element(nlohmann::json& batch, Handle handle)
+std::vector<std::string> for_each_element(const nlohmann::json& batch, Handle handle)
 {
     require_array(batch);
     std::vector<std::string> failures;
-    for (auto& element : batch) {
+    for (const auto& element : batch) {
         try {
             handle(element);
         } catch (const ConversionError& error) {
@@ -56,10 +56,14 @@ std::vector<std::string> for_each_element(nlohmann::json& batch, Handle handle)
     return failures;
 }
 
-void write_arrival_annotations(nlohmann::json& record)
+// Room in a new record for the annotations the monitor adds: last_updated,
+// price_change_state, buy_change, score and flash_until.
+constexpr std::size_t ANNOTATION_SLOTS = 5;
+
+void write_arrival_annotations(CompactRecord& record)
 {
-    record[PRICE_CHANGE_STATE] = PRICE_UNCHANGED;
-    record[BUY_CHANGE] = 0;
+    record.set(PRICE_CHANGE_STATE, FieldValue::text(PRICE_UNCHANGED));
+    record.set(BUY_CHANGE, FieldValue::integer(0));
 }
 
 std::int64_t checked_difference(std::int64_t a, std::int64_t b)
@@ -71,22 +75,22 @@ std::int64_t checked_difference(std::int64_t a, std::int64_t b)
 }
 
 // buy_change plus a positive increase, keeping the stored number's kind.
-nlohmann::json raised_buy_change(const nlohmann::json& stored, std::int64_t increase)
+FieldValue raised_buy_change(const FieldValue& stored, std::int64_t increase)
 {
     if (stored.is_number_float())
-        return stored.get<double>() + static_cast<double>(increase);
+        return FieldValue::real(stored.as_real() + static_cast<double>(increase));
     if (!stored.is_number() && !stored.is_boolean())
         throw ConversionError(
             std::string("cannot add to buy_change of type ") + stored.type_name());
     std::int64_t raised = 0;
     if (__builtin_add_overflow(coerce_int(stored), increase, &raised))
         throw ConversionError("buy_change beyond 64 bits");
-    return raised;
+    return FieldValue::integer(raised);
 }
 
 // Adds a rise of countBuy to buy_change; a fall is ignored. A value that
 // cannot be read skips the step silently: the merge still follows.
-void apply_buy_step(nlohmann::json& record, const nlohmann::json& update)
+void apply_buy_step(CompactRecord& record, const nlohmann::json& update)
 {
     const auto incoming = update.find("countBuy");
     if (incoming == update.end() || incoming->is_null())
@@ -96,69 +100,55 @@ void apply_buy_step(nlohmann::json& record, const nlohmann::json& update)
         const std::int64_t stored_count = coerce_int(field_or(record, "countBuy", ABSENT_ZERO));
         const std::int64_t increase = checked_difference(incoming_count, stored_count);
         if (increase > 0)
-            record[BUY_CHANGE]
-                = raised_buy_change(field_or(record, BUY_CHANGE, ABSENT_ZERO), increase);
+            record.set(
+                BUY_CHANGE, raised_buy_change(field_or(record, BUY_CHANGE, ABSENT_ZERO), increase));
     } catch (const ConversionError&) {
     }
 }
 
 // Marks the direction of a price move; an equal price leaves the last
 // direction in place until the ranking has shown it.
-void apply_price_step(nlohmann::json& record, const nlohmann::json& update)
+void apply_price_step(CompactRecord& record, const nlohmann::json& update)
 {
     const auto incoming = update.find("price");
     const auto stored = record.find("price");
-    if (incoming == update.end() || incoming->is_null() || stored == record.end()
-        || stored->is_null())
+    if (incoming == update.end() || incoming->is_null() || !stored || stored->is_null())
         return;
     try {
         const double incoming_price = coerce_float(*incoming);
         const double stored_price = coerce_float(*stored);
         if (incoming_price > stored_price)
-            record[PRICE_CHANGE_STATE] = PRICE_UP;
+            record.set(PRICE_CHANGE_STATE, FieldValue::text(PRICE_UP));
         else if (incoming_price < stored_price)
-            record[PRICE_CHANGE_STATE] = PRICE_DOWN;
+            record.set(PRICE_CHANGE_STATE, FieldValue::text(PRICE_DOWN));
     } catch (const ConversionError&) {
     }
 }
 
-// Moves every key of the update into the record: keys the record lacks move
-// over as whole nodes, the others hand over their values. Nothing is copied,
-// and each key is looked for once.
-void merge_keys(nlohmann::json& record, nlohmann::json& update)
-{
-    auto& target = record.get_ref<nlohmann::json::object_t&>();
-    auto& source = update.get_ref<nlohmann::json::object_t&>();
-    while (!source.empty()) {
-        auto taken = target.insert(source.extract(source.begin()));
-        if (!taken.inserted)
-            taken.position->second = std::move(taken.node.mapped());
-    }
-}
-
-bool is_expired(const nlohmann::json& record, double now)
+bool is_expired(const CompactRecord& record, double now)
 {
     if (!equals_one(field_or(record, "progress", ABSENT_NULL)))
         return false;
-    const nlohmann::json& last_updated = field_or(record, LAST_UPDATED, ABSENT_NULL);
-    const double age = last_updated.is_number() ? now - last_updated.get<double>() : 0.0;
+    const FieldValue last_updated = field_or(record, LAST_UPDATED, ABSENT_NULL);
+    const double age = last_updated.is_number() ? now - last_updated.number() : 0.0;
     return age > TOKEN_EXPIRATION_SECONDS;
 }
 
 // Idle time by the cleanup's own reading: a last_updated that is no number
 // counts as just updated; NaN too, so the ages stay totally ordered.
-double idle_age(const nlohmann::json& record, double now)
+double idle_age(const CompactRecord& record, double now)
 {
-    const nlohmann::json& last_updated = field_or(record, LAST_UPDATED, ABSENT_NULL);
-    const double age = last_updated.is_number() ? now - last_updated.get<double>() : 0.0;
+    const FieldValue last_updated = field_or(record, LAST_UPDATED, ABSENT_NULL);
+    const double age = last_updated.is_number() ? now - last_updated.number() : 0.0;
     return std::isnan(age) ? 0.0 : age;
 }
 
-void keep_address_of(const nlohmann::json& record, std::unordered_set<std::string_view>& kept)
+// The view points into the record, which nothing writes during a cleanup.
+void keep_address_of(const CompactRecord& record, std::unordered_set<std::string_view>& kept)
 {
     const auto address = record.find("contractAddress");
-    if (address != record.end() && address->is_string())
-        kept.insert(address->get_ref<const std::string&>());
+    if (address && address->is_string())
+        kept.insert(address->as_text());
 }
 
 }  // namespace
@@ -170,15 +160,17 @@ TokenStore::TokenStore(std::size_t max_pool_tokens)
 
 std::vector<std::string> TokenStore::handle_new_tokens(nlohmann::json batch, double now)
 {
-    return for_each_element(batch, [&](nlohmann::json& element) { take_new_token(element, now); });
+    return for_each_element(
+        batch, [&](const nlohmann::json& element) { take_new_token(element, now); });
 }
 
 std::vector<std::string> TokenStore::handle_update_tokens(nlohmann::json batch, double now)
 {
-    return for_each_element(batch, [&](nlohmann::json& update) { apply_update(update, now); });
+    return for_each_element(
+        batch, [&](const nlohmann::json& update) { apply_update(update, now); });
 }
 
-void TokenStore::take_new_token(nlohmann::json& element, double now)
+void TokenStore::take_new_token(const nlohmann::json& element, double now)
 {
     const std::string* address = address_of(element);
     if (address == nullptr)
@@ -187,14 +179,13 @@ void TokenStore::take_new_token(nlohmann::json& element, double now)
     if (!first_time)
         return;
 
-    // The element itself becomes the record; the batch gives it up.
-    auto record = std::make_shared<nlohmann::json>(std::move(element));
+    auto record = std::make_shared<CompactRecord>(element, ANNOTATION_SLOTS);
     new_tokens_list_.push_front(record);
     if (new_tokens_list_.size() > MAX_NEW_TOKENS_DISPLAY)
         new_tokens_list_.pop_back();
 
-    nlohmann::json& fields = *record;
-    fields[LAST_UPDATED] = now;
+    CompactRecord& fields = *record;
+    fields.set(LAST_UPDATED, FieldValue::real(now));
     write_arrival_annotations(fields);
     const auto [entry, inserted] = all_tokens_pool_.insert_or_assign(*seen, record);
     if (inserted)
@@ -205,29 +196,27 @@ void TokenStore::take_new_token(nlohmann::json& element, double now)
     // still refers to the record this announcement just replaced in the pool.
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
-        fields[SCORE] = score;
+        fields.set(SCORE, FieldValue::real(score));
         right_table_candidates_.insert_or_assign(entry->first, std::move(record));
     }
 }
 
-void TokenStore::apply_update(nlohmann::json& update, double now)
+void TokenStore::apply_update(const nlohmann::json& update, double now)
 {
     const std::string* address = address_of(update);
     if (address == nullptr)
         return;
 
-    // The merge empties the update, its address included: from here on the
-    // pool's key names the token.
     const auto entry = merge_into_pool(*address, update);
     const std::string& key = entry->first;
     const TokenRecord& record = entry->second;
-    nlohmann::json& fields = *record;
-    fields[LAST_UPDATED] = now;
+    CompactRecord& fields = *record;
+    fields.set(LAST_UPDATED, FieldValue::real(now));
     finished_tokens_.track(key, fields);
 
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
-        fields[SCORE] = score;
+        fields.set(SCORE, FieldValue::real(score));
         right_table_candidates_.insert_or_assign(key, record);
     } else {
         right_table_candidates_.erase(key);
@@ -235,19 +224,19 @@ void TokenStore::apply_update(nlohmann::json& update, double now)
 }
 
 TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
-    const std::string& address, nlohmann::json& update)
+    const std::string& address, const nlohmann::json& update)
 {
     const auto [slot, inserted] = all_tokens_pool_.try_emplace(address);
     if (!inserted) {
-        nlohmann::json& record = *slot->second;
+        CompactRecord& record = *slot->second;
         apply_buy_step(record, update);
         apply_price_step(record, update);
-        merge_keys(record, update);
+        record.merge(update);
         return slot;
     }
     // Unknown address: the update itself becomes the record.
     try {
-        slot->second = std::make_shared<nlohmann::json>(std::move(update));
+        slot->second = std::make_shared<CompactRecord>(update, ANNOTATION_SLOTS);
     } catch (...) {
         all_tokens_pool_.erase(slot);
         throw;

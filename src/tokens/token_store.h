@@ -50,8 +50,8 @@ public:
     const AddressCaseIndex& address_case_index() const { return address_case_index_; }
 
     // Batch operations over a JSON array of token objects. The batch is taken
-    // by value: its elements and values move into the store, so a caller done
-    // with it should hand it over with std::move. An element that fails (not
+    // by value and freed on return, once its elements are read into compact
+    // records; a caller done with it should hand it over with std::move. An element that fails (not
     // an object, or a score that cannot be read) ends only itself; the
     // messages of the failed elements are returned in batch order. A batch
     // that is not an array throws ConversionError.
@@ -66,9 +66,9 @@ public:
     std::size_t cleanup_token_pool(double now);
 
 private:
-    void take_new_token(nlohmann::json& element, double now);
-    void apply_update(nlohmann::json& update, double now);
-    RecordPool::iterator merge_into_pool(const std::string& address, nlohmann::json& update);
+    void take_new_token(const nlohmann::json& element, double now);
+    void apply_update(const nlohmann::json& update, double now);
+    RecordPool::iterator merge_into_pool(const std::string& address, const nlohmann::json& update);
     void remove_from_pool(RecordPool::iterator entry);
     std::size_t remove_expired(double now);
     std::size_t remove_beyond_ceiling(double now);

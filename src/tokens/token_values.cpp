@@ -101,9 +101,42 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower_word)
     return true;
 }
 
+// Whether `text` is [-]digits[.digits] or [-].digits and nothing else: the
+// form amounts come in, which from_chars reads exactly as the full grammar
+// below would, without building a cleaned copy first.
+bool is_plain_decimal(std::string_view text, bool allow_point)
+{
+    std::size_t i = !text.empty() && text.front() == '-' ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (is_digit(text[i]))
+            digits = true;
+        else if (text[i] == '.' && allow_point && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+template <typename Number>
+std::optional<Number> plain_number(std::string_view text)
+{
+    Number number {};
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+        return std::nullopt;
+    return number;
+}
+
 // Optional sign, then digits with single underscores between digits.
 std::optional<std::int64_t> parse_int_text(std::string_view text)
 {
+    if (is_plain_decimal(text, false)) {
+        if (const auto number = plain_number<std::int64_t>(text))
+            return number;
+    }
     text = trim_space(text);
     std::string digits;
     take_sign(text, digits);
@@ -178,6 +211,10 @@ double out_of_range_value(const DecimalText& parts)
 
 std::optional<double> parse_float_text(std::string_view text)
 {
+    if (is_plain_decimal(text, true)) {
+        if (const auto number = plain_number<double>(text))
+            return number;
+    }
     text = trim_space(text);
     std::string_view word = text;
     const bool negative = !word.empty() && word.front() == '-';
@@ -204,14 +241,14 @@ std::optional<double> parse_float_text(std::string_view text)
     return number;
 }
 
-[[noreturn]] void fail(const char* operation, const nlohmann::json& value)
+[[noreturn]] void fail(const char* operation, const FieldValue& value)
 {
     throw ConversionError(std::string(operation) + ": cannot convert " + describe(value));
 }
 
-std::int64_t int_of_unsigned(const nlohmann::json& value)
+std::int64_t int_of_unsigned(const FieldValue& value)
 {
-    const auto number = value.get<std::uint64_t>();
+    const std::uint64_t number = value.as_unsigned();
     if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         fail("coerce_int", value);
     return static_cast<std::int64_t>(number);
@@ -219,9 +256,9 @@ std::int64_t int_of_unsigned(const nlohmann::json& value)
 
 // Truncates toward zero. A non-finite real or one outside the 64-bit range has
 // no integer we could give, so it fails like any other unusable value.
-std::int64_t int_of_real(const nlohmann::json& value)
+std::int64_t int_of_real(const FieldValue& value)
 {
-    const double number = std::trunc(value.get<double>());
+    const double number = std::trunc(value.as_real());
     constexpr double bound = 9223372036854775808.0;  // 2^63, exact as a double
     if (!(number >= -bound && number < bound))
         fail("coerce_int", value);
@@ -297,7 +334,7 @@ bool is_small_flat_container(const nlohmann::json& value)
     return true;
 }
 
-std::string size_text(const nlohmann::json& value)
+std::string size_text(const FieldValue& value)
 {
     const std::size_t size = value.size();
     const char* unit = value.is_object() ? " member" : " element";
@@ -305,36 +342,40 @@ std::string size_text(const nlohmann::json& value)
         + (size == 1 ? "" : "s");
 }
 
-}  // namespace
-
-std::string describe(const nlohmann::json& value)
+std::string compact_json(const nlohmann::json& value)
 {
-    if (value.is_structured() || value.is_binary())
-        return size_text(value);
-    if (!value.is_string())
-        return std::string(value.type_name()) + " " + value.dump();
-    // Cut before serialising: a 10 MB text must not cost 10 MB per message.
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.size() <= DESCRIBED_TEXT_LIMIT)
-        return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    const nlohmann::json prefix = text.substr(0, DESCRIBED_TEXT_LIMIT);
-    return "string of " + std::to_string(text.size()) + " bytes "
-        + prefix.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "...";
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::int64_t coerce_int(const nlohmann::json& value)
+}  // namespace
+
+std::string describe(const FieldValue& value)
 {
-    switch (value.type()) {
-    case nlohmann::json::value_t::number_integer:
-        return value.get<std::int64_t>();
-    case nlohmann::json::value_t::number_unsigned:
+    if (value.is_structured())
+        return size_text(value);
+    if (!value.is_string())
+        return std::string(value.type_name()) + " " + compact_json(value.to_json());
+    // Cut before serialising: a 10 MB text must not cost 10 MB per message.
+    const std::string_view text = value.as_text();
+    if (text.size() <= DESCRIBED_TEXT_LIMIT)
+        return "string " + compact_json(std::string(text));
+    return "string of " + std::to_string(text.size()) + " bytes "
+        + compact_json(std::string(text.substr(0, DESCRIBED_TEXT_LIMIT))) + "...";
+}
+
+std::int64_t coerce_int(const FieldValue& value)
+{
+    switch (value.kind()) {
+    case FieldKind::integer:
+        return value.as_integer();
+    case FieldKind::unsigned_integer:
         return int_of_unsigned(value);
-    case nlohmann::json::value_t::number_float:
+    case FieldKind::real:
         return int_of_real(value);
-    case nlohmann::json::value_t::boolean:
-        return value.get<bool>() ? 1 : 0;
-    case nlohmann::json::value_t::string:
-        if (const auto parsed = parse_int_text(value.get_ref<const std::string&>()))
+    case FieldKind::boolean:
+        return value.as_boolean() ? 1 : 0;
+    case FieldKind::text:
+        if (const auto parsed = parse_int_text(value.as_text()))
             return *parsed;
         break;
     default:
@@ -343,17 +384,17 @@ std::int64_t coerce_int(const nlohmann::json& value)
     fail("coerce_int", value);
 }
 
-double coerce_float(const nlohmann::json& value)
+double coerce_float(const FieldValue& value)
 {
-    switch (value.type()) {
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-        return value.get<double>();
-    case nlohmann::json::value_t::boolean:
-        return value.get<bool>() ? 1.0 : 0.0;
-    case nlohmann::json::value_t::string:
-        if (const auto parsed = parse_float_text(value.get_ref<const std::string&>()))
+    switch (value.kind()) {
+    case FieldKind::integer:
+    case FieldKind::unsigned_integer:
+    case FieldKind::real:
+        return value.number();
+    case FieldKind::boolean:
+        return value.as_boolean() ? 1.0 : 0.0;
+    case FieldKind::text:
+        if (const auto parsed = parse_float_text(value.as_text()))
             return *parsed;
         break;
     default:
@@ -362,50 +403,49 @@ double coerce_float(const nlohmann::json& value)
     fail("coerce_float", value);
 }
 
-bool is_truthy(const nlohmann::json& value)
+bool is_truthy(const FieldValue& value)
 {
-    switch (value.type()) {
-    case nlohmann::json::value_t::boolean:
-        return value.get<bool>();
-    case nlohmann::json::value_t::number_integer:
-        return value.get<std::int64_t>() != 0;
-    case nlohmann::json::value_t::number_unsigned:
-        return value.get<std::uint64_t>() != 0;
-    case nlohmann::json::value_t::number_float:
-        return value.get<double>() != 0.0;  // NaN is true, as in Python
-    case nlohmann::json::value_t::string:
-        return !value.get_ref<const std::string&>().empty();
-    case nlohmann::json::value_t::array:
-    case nlohmann::json::value_t::object:
-    case nlohmann::json::value_t::binary:
-        return !value.empty();
+    switch (value.kind()) {
+    case FieldKind::boolean:
+        return value.as_boolean();
+    case FieldKind::integer:
+        return value.as_integer() != 0;
+    case FieldKind::unsigned_integer:
+        return value.as_unsigned() != 0;
+    case FieldKind::real:
+        return value.as_real() != 0.0;  // NaN is true, as in Python
+    case FieldKind::text:
+        return !value.as_text().empty();
+    case FieldKind::array:
+    case FieldKind::object:
+        return value.size() != 0;
     default:
         return false;
     }
 }
 
-bool equals_one(const nlohmann::json& value)
+bool equals_one(const FieldValue& value)
 {
-    switch (value.type()) {
-    case nlohmann::json::value_t::boolean:
-        return value.get<bool>();
-    case nlohmann::json::value_t::number_integer:
-        return value.get<std::int64_t>() == 1;
-    case nlohmann::json::value_t::number_unsigned:
-        return value.get<std::uint64_t>() == 1;
-    case nlohmann::json::value_t::number_float:
-        return value.get<double>() == 1.0;
+    switch (value.kind()) {
+    case FieldKind::boolean:
+        return value.as_boolean();
+    case FieldKind::integer:
+        return value.as_integer() == 1;
+    case FieldKind::unsigned_integer:
+        return value.as_unsigned() == 1;
+    case FieldKind::real:
+        return value.as_real() == 1.0;
     default:
         return false;
     }
 }
 
-double ordering_value(const nlohmann::json& value)
+double ordering_value(const FieldValue& value)
 {
     if (value.is_boolean())
-        return value.get<bool>() ? 1.0 : 0.0;
+        return value.as_boolean() ? 1.0 : 0.0;
     if (value.is_number())
-        return value.get<double>();
+        return value.number();
     throw ConversionError("cannot compare " + describe(value) + " with a number");
 }
 
@@ -413,24 +453,28 @@ double ordering_value(const nlohmann::json& value)
 // objects are rare in a count field; they show as compact JSON ("true",
 // "null", "[1,2]") so the user sees what the service sent, except a container
 // that is large or nested, which shows its size ("array of 300 elements").
-std::string text_form(const nlohmann::json& value)
+std::string text_form(const FieldValue& value)
 {
-    switch (value.type()) {
-    case nlohmann::json::value_t::string:
-        return value.get<std::string>();
-    case nlohmann::json::value_t::number_integer:
-        return std::to_string(value.get<std::int64_t>());
-    case nlohmann::json::value_t::number_unsigned:
-        return std::to_string(value.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_float:
-        return real_text(value.get<double>());
-    case nlohmann::json::value_t::array:
-    case nlohmann::json::value_t::object:
-        if (!is_small_flat_container(value))
-            return size_text(value);
-        [[fallthrough]];
+    switch (value.kind()) {
+    case FieldKind::text:
+        return std::string(value.as_text());
+    case FieldKind::integer:
+        return std::to_string(value.as_integer());
+    case FieldKind::unsigned_integer:
+        return std::to_string(value.as_unsigned());
+    case FieldKind::real:
+        return real_text(value.as_real());
+    case FieldKind::array:
+    case FieldKind::object: {
+        // A parsed value is read where it is: copying a deep one would cost as
+        // much as walking it.
+        const nlohmann::json* parsed = value.json_container();
+        const nlohmann::json decoded = parsed ? nlohmann::json() : value.to_json();
+        const nlohmann::json& container = parsed ? *parsed : decoded;
+        return is_small_flat_container(container) ? compact_json(container) : size_text(value);
+    }
     default:
-        return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return compact_json(value.to_json());
     }
 }
 
@@ -441,6 +485,11 @@ const nlohmann::json& field_or(
         return fallback;
     const auto hit = record.find(key);
     return hit == record.end() ? fallback : *hit;
+}
+
+FieldValue field_or(const FieldValue& record, std::string_view key, const FieldValue& fallback)
+{
+    return record.member(key).value_or(fallback);
 }
 
 }  // namespace monitor

@@ -13,18 +13,17 @@ namespace {
 
 constexpr qsizetype SEARCH_KEY_LENGTH = 42;
 constexpr qsizetype KEY_HEAD_IN_MESSAGE = 8;
-const nlohmann::json NO_NAME = nullptr;
 
 // The found message names the token: its name text, the text form of a name
 // that is not a text, or the head of the key when the record has no name.
-QString found_name(const nlohmann::json& record, const QString& key)
+QString found_name(const FieldValue& record, const QString& key)
 {
-    if (!record.is_object() || !record.contains("name"))
+    const std::optional<FieldValue> name = record.member("name");
+    if (!name)
         return first_code_points(key, KEY_HEAD_IN_MESSAGE);
-    const nlohmann::json& name = field_or(record, "name", NO_NAME);
-    if (name.is_string())
-        return QString::fromStdString(name.get<std::string>());
-    return QString::fromStdString(text_form(name));
+    if (name->is_string())
+        return QString::fromUtf8(name->as_text().data(), qsizetype(name->as_text().size()));
+    return QString::fromStdString(text_form(*name));
 }
 
 }  // namespace

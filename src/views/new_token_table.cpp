@@ -63,12 +63,12 @@ CellReadError NewTokenTable::refresh_left_table(const TokenStore::RecordList& ne
     CellReadError first_error;
     for (int row = 0; row < rowCount(); ++row) {
         const TokenRecord& record = displayed_new_tokens_[static_cast<std::size_t>(row)];
-        draw_row(row, record ? *record : EMPTY_RECORD, first_error);
+        draw_row(row, record ? FieldValue(*record) : FieldValue(EMPTY_RECORD), first_error);
     }
     return first_error;
 }
 
-void NewTokenTable::draw_row(int row, const nlohmann::json& record, CellReadError& first_error)
+void NewTokenTable::draw_row(int row, const FieldValue& record, CellReadError& first_error)
 {
     cells_.show(row, COLUMN_NAME, link_look(field_text(record, "name")));
     cells_.show(row, COLUMN_SYMBOL, plain(field_text(record, "symbol")));

@@ -38,7 +38,7 @@ public:
     const std::vector<TokenRecord>& displayed_new_tokens() const { return displayed_new_tokens_; }
 
 private:
-    void draw_row(int row, const nlohmann::json& record, CellReadError& first_error);
+    void draw_row(int row, const FieldValue& record, CellReadError& first_error);
 
     StatusSink& status_;
     std::vector<TokenRecord> displayed_new_tokens_;

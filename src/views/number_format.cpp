@@ -55,7 +55,7 @@ QString fixed_text(double value, int precision)
     return QString::fromLatin1(buffer.data(), end - buffer.data());
 }
 
-QString format_number(const nlohmann::json& value)
+QString format_number(const FieldValue& value)
 {
     double n = 0.0;
     try {

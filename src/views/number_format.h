@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "tokens/field_value.h"
 
 namespace monitor {
 
@@ -22,7 +22,7 @@ namespace monitor {
 // at least 1e9 and gives "infB"; -inf and nan fall through to the whole
 // number and give "-inf" and "nan". Integers of any JSON kind fit a double
 // (at most 2^64); beyond 2^53 they show the nearest double.
-QString format_number(const nlohmann::json& value);
+QString format_number(const FieldValue& value);
 
 // A fraction as a percentage: fraction * 100 with two decimals, then "%"
 // (0.1234 -> "12.34%"; inf -> "inf%", nan -> "nan%").

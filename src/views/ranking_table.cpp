@@ -25,9 +25,9 @@ constexpr Qt::Alignment RIGHT = Qt::AlignRight | Qt::AlignVCenter;
 
 // "✅" when `socials` names a website or a twitter account. A true value that
 // is not an object cannot be read, as in the score.
-QString socials_mark(const nlohmann::json& record)
+QString socials_mark(const FieldValue& record)
 {
-    const nlohmann::json& socials = field_or(record, "socials", EMPTY_OBJECT);
+    const FieldValue socials = field_or(record, "socials", EMPTY_OBJECT);
     if (!is_truthy(socials))
         return QStringLiteral("❌");
     if (!socials.is_object())
@@ -37,7 +37,7 @@ QString socials_mark(const nlohmann::json& record)
     return linked ? QStringLiteral("✅") : QStringLiteral("❌");
 }
 
-QString count_text(const nlohmann::json& record, const char* key)
+QString count_text(const FieldValue& record, const char* key)
 {
     return QString::fromStdString(text_form(field_or(record, key, ZERO)));
 }
@@ -130,7 +130,7 @@ CellReadError RankingTable::refresh_right_table(const TokenStore& store)
 // shows what differs.
 void RankingTable::draw_row(int row, const RankingRow& ranked, CellReadError& first_error)
 {
-    const nlohmann::json& token = *ranked.record;
+    const FieldValue token = *ranked.record;
     const RankingMarks& marks = ranked.marks;
     note_annotation_error(first_error, ranked.flash_error);
 

@@ -95,12 +95,13 @@ QString safety_text(const ScoreBreakdown& b)
 
 // The second line, when the cell's number needs explaining. A stored score
 // that is no number blanks the cell and is reported there; no line for it.
-QString stored_score_note(const nlohmann::json& record, double total)
+QString stored_score_note(const FieldValue& record, double total)
 {
-    if (!record.is_object() || !record.contains("score"))
+    const std::optional<FieldValue> score = record.member("score");
+    if (!score)
         return QStringLiteral("\n从未得过正分");
     try {
-        const double stored = ordering_value(record["score"]);
+        const double stored = ordering_value(*score);
         if (stored != total)
             return QStringLiteral("\n表中分数为最近一次正分 %1，上式按当前数据计算")
                 .arg(points_text(stored));
@@ -120,7 +121,7 @@ QString score_breakdown_text(const ScoreBreakdown& b)
         + activity_text(b) + QStringLiteral("+ ") + safety_text(b);
 }
 
-QString score_tooltip(const nlohmann::json& record)
+QString score_tooltip(const FieldValue& record)
 {
     try {
         const ScoreBreakdown breakdown = compute_score_breakdown(record);

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "tokens/field_value.h"
 
 #include "tokens/token_score_breakdown.h"
 
@@ -23,6 +23,6 @@ QString score_breakdown_text(const ScoreBreakdown& breakdown);
 // `score`, the last positive one, so a second line says when that is not
 // what the current values give, or that the record never scored. Empty (no
 // tooltip) when the score cannot be read from the record.
-QString score_tooltip(const nlohmann::json& record);
+QString score_tooltip(const FieldValue& record);
 
 }  // namespace monitor

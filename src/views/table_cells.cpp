@@ -9,14 +9,13 @@
 
 namespace monitor {
 
-QString field_text(const nlohmann::json& record, const char* key)
+QString field_text(const FieldValue& record, const char* key)
 {
-    static const nlohmann::json absent;
-    const nlohmann::json& value = field_or(record, key, absent);
+    const FieldValue value = field_or(record, key, FieldValue());
     if (value.is_null())
         return QString();
     if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
+        return QString::fromUtf8(value.as_text().data(), qsizetype(value.as_text().size()));
     return QString::fromStdString(text_form(value));
 }
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "tokens/field_value.h"
 
 #include "views/kept_cells.h"
 
@@ -16,7 +16,7 @@ class StatusSink;
 
 // Name, symbol and address: empty when absent or null, text as it came, any
 // other value in its text form.
-QString field_text(const nlohmann::json& record, const char* key);
+QString field_text(const FieldValue& record, const char* key);
 
 // A token name drawn as a link: link colour, the item's own font underlined.
 CellLook link_look(const QString& text);

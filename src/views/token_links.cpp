@@ -21,11 +21,11 @@ void open_binance_link(const TokenRecord& token)
 {
     if (!token)
         return;
-    static const nlohmann::json absent;
-    const nlohmann::json& address = field_or(*token, "contractAddress", absent);
+    const FieldValue address = field_or(*token, "contractAddress", FieldValue());
     if (!is_truthy(address) || !address.is_string())
         return;
-    QDesktopServices::openUrl(token_page_url(QString::fromStdString(address.get<std::string>())));
+    QDesktopServices::openUrl(token_page_url(
+        QString::fromUtf8(address.as_text().data(), qsizetype(address.as_text().size()))));
 }
 
 void copy_to_clipboard(const QString& text, StatusSink& status)

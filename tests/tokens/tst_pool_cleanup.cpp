@@ -30,10 +30,9 @@ AddressSet expired_by_full_scan(const TokenStore& store, double now)
     for (const auto& [address, record] : store.all_tokens_pool()) {
         const auto progress = record->find("progress");
         const auto last_updated = record->find("last_updated");
-        const bool finished = progress != record->end() && monitor::equals_one(*progress);
-        const double age = last_updated != record->end() && last_updated->is_number()
-            ? now - last_updated->get<double>()
-            : 0.0;
+        const bool finished = progress && monitor::equals_one(*progress);
+        const double age
+            = last_updated && last_updated->is_number() ? now - last_updated->number() : 0.0;
         if (finished && age > monitor::TOKEN_EXPIRATION_SECONDS)
             expired.insert(address);
     }

@@ -39,9 +39,9 @@ void TestRankedCandidates::top_ranked()
 
     InsertionOrderedMap<TokenRecord> candidates;
     for (std::size_t i = 0; i < scores.size(); ++i) {
-        auto record = std::make_shared<json>(json::object());
+        auto record = std::make_shared<monitor::CompactRecord>();
         if (!scores[i].is_null())
-            (*record)["score"] = scores[i];
+            record->set("score", scores[i]);
         candidates.insert_or_assign("c" + std::to_string(i), record);
     }
     json ranked = json::array();

@@ -46,7 +46,7 @@ struct Board {
     {
         store.handle_update_tokens(json::array({ std::move(update) }), now);
     }
-    json& pool(int n) { return *store.all_tokens_pool().at(address(n)); }
+    monitor::CompactRecord& pool(int n) { return *store.all_tokens_pool().at(address(n)); }
     void pin(int n) { store.set_search_result_token(store.all_tokens_pool().at(address(n))); }
 
     // One refresh: the rows, and the seen set for the next one.
@@ -198,13 +198,13 @@ private slots:
         if (state.isEmpty())
             board.pool(1).erase(PRICE_CHANGE_STATE);
         else
-            board.pool(1)[PRICE_CHANGE_STATE] = json::parse(state.toStdString());
+            board.pool(1).set(PRICE_CHANGE_STATE, json::parse(state.toStdString()));
 
         QCOMPARE(int(board.rows().rows[0].marks.price), mark);
         if (after.isEmpty())
             QVERIFY(!board.pool(1).contains(PRICE_CHANGE_STATE));
         else
-            QCOMPARE(board.pool(1)[PRICE_CHANGE_STATE], json::parse(after.toStdString()));
+            QCOMPARE(board.pool(1).at(PRICE_CHANGE_STATE), json::parse(after.toStdString()));
         QCOMPARE(board.rows().rows[0].marks.price, PriceMark::None);
     }
 
@@ -234,11 +234,11 @@ private slots:
         Board board;
         board.announce({ 11 });
         const json value = json::parse(buy_change.toStdString());
-        board.pool(1)[BUY_CHANGE] = value;
+        board.pool(1).set(BUY_CHANGE, json(value));
 
         const RankingRow row = board.rows().rows[0];
         QCOMPARE(row.marks.buys_shown, shown);
-        QCOMPARE(board.pool(1)[BUY_CHANGE], json::parse(after.toStdString()));
+        QCOMPARE(board.pool(1).at(BUY_CHANGE), json::parse(after.toStdString()));
         QCOMPARE(row.buy_error.has_value(), unreadable);
         if (unreadable)
             QCOMPARE(*row.buy_error, conversion_message(value));
@@ -249,8 +249,8 @@ private slots:
         Board board;
         board.announce({ 1001, 11, 51 });
         board.rows();
-        board.pool(1)[SCORE] = "high";
-        board.pool(3)[FLASH_UNTIL] = "soon";
+        board.pool(1).set(SCORE, json("high"));
+        board.pool(3).set(FLASH_UNTIL, json("soon"));
 
         const RankingRows ranking = board.rows();
         QCOMPARE(order_of(ranking), (QList<int> { 3, 2, 1 }));  // "high" sorts as 0
@@ -275,17 +275,17 @@ private slots:
         QCOMPARE(board.store.cleanup_token_pool(board.now), std::size_t(1));
 
         // Without a pool record the row has no marks and writes nothing.
-        (*old_record)[PRICE_CHANGE_STATE] = PRICE_UP;
-        (*old_record)[BUY_CHANGE] = 3;
+        old_record->set(PRICE_CHANGE_STATE, json(PRICE_UP));
+        old_record->set(BUY_CHANGE, json(3));
         board.seen.clear();
         const RankingRows removed = board.rows();
         QCOMPARE(removed.rows[0].record, old_record);
         QVERIFY(!removed.rows[0].pool_record);
         QCOMPARE(
             removed.rows[0].marks, (RankingMarks { true, false, true, PriceMark::None, false }));
-        QCOMPARE((*old_record)[PRICE_CHANGE_STATE], json(PRICE_UP));
-        QCOMPARE((*old_record)[BUY_CHANGE], json(3));
-        QCOMPARE((*old_record)[FLASH_UNTIL], json(T0 + FLASH_SECONDS));
+        QCOMPARE(old_record->at(PRICE_CHANGE_STATE), json(PRICE_UP));
+        QCOMPARE(old_record->at(BUY_CHANGE), json(3));
+        QCOMPARE(old_record->at(FLASH_UNTIL), json(T0 + FLASH_SECONDS));
 
         board.receive({ { "contractAddress", address(2) }, { "price", 1 } });
         board.receive({ { "contractAddress", address(2) }, { "price", 2 }, { "countBuy", 4 } });
@@ -295,8 +295,8 @@ private slots:
         QVERIFY(back.rows[0].pool_record != old_record);
         QCOMPARE(back.rows[0].marks.price, PriceMark::Up);
         QVERIFY(back.rows[0].marks.buys_shown);
-        QCOMPARE(board.pool(2)[PRICE_CHANGE_STATE], json(PRICE_UNCHANGED));
-        QCOMPARE(board.pool(2)[BUY_CHANGE], json(0));
+        QCOMPARE(board.pool(2).at(PRICE_CHANGE_STATE), json(PRICE_UNCHANGED));
+        QCOMPARE(board.pool(2).at(BUY_CHANGE), json(0));
     }
 
     void address_text_of_odd_values_data()

@@ -208,7 +208,7 @@ bool read_socials(const json& record, Reading& reading)
 
 template <typename Number>
 bool read_number(const json& record, const char* key, const json& fallback, Number& into,
-    Number (*convert)(const json&), Reading& reading)
+    Number (*convert)(const monitor::FieldValue&), Reading& reading)
 {
     const json& value = field_or(record, key, fallback);
     if (auto message = conversion_message([&] { convert(value); })) {

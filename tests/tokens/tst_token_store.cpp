@@ -171,15 +171,15 @@ void TestTokenStore::unreadable_buy_and_price_skip_their_steps()
     QCOMPARE(record->at("score"), json(45.0));
 
     // A stored buy_change that is not a number cannot be raised.
-    (*record)["countBuy"] = 10;
-    (*record)["buy_change"] = "shown";
+    record->set("countBuy", json(10));
+    record->set("buy_change", json("shown"));
     store.handle_update_tokens(json::parse(R"([{"contractAddress":"0xaaa","countBuy":20}])"), T0);
     QCOMPARE(record->at("buy_change"), json("shown"));
 
     // An increase from a record without countBuy counts from 0, a real
     // buy_change stays real.
     record->erase("countBuy");
-    (*record)["buy_change"] = 1.5;
+    record->set("buy_change", json(1.5));
     store.handle_update_tokens(json::parse(R"([{"contractAddress":"0xaaa","countBuy":30}])"), T0);
     QCOMPARE(record->at("buy_change"), json(31.5));
 }

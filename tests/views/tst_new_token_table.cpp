@@ -368,7 +368,7 @@ void TestNewTokenTable::unchanged_rows_are_not_touched()
     table_->refresh_left_table(store_->new_tokens_list());
     QCOMPARE(spy.count(), 0);
 
-    (*store_->new_tokens_list()[1])["symbol"] = "NEW";
+    store_->new_tokens_list()[1]->set("symbol", nlohmann::json("NEW"));
     table_->refresh_left_table(store_->new_tokens_list());
     QCOMPARE(spy.count(), 1);
     const auto changed = spy.front().at(0).value<QModelIndex>();

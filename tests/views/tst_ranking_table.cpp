@@ -87,7 +87,7 @@ struct Ranking {
     void receive(const json& batch) { store.handle_update_tokens(batch, clock.now()); }
     CellReadError refresh() { return table.refresh_right_table(store); }
     void pin(int n) { store.set_search_result_token(store.all_tokens_pool().at(address(n))); }
-    json& pool(int n) { return *store.all_tokens_pool().at(address(n)); }
+    monitor::CompactRecord& pool(int n) { return *store.all_tokens_pool().at(address(n)); }
 
     QString text(int row, int column) const { return table.item(row, column)->text(); }
     QStringList names() const
@@ -415,13 +415,13 @@ void TestRankingTable::pinned_token_after_cleanup_is_drawn_without_annotations()
     const TokenRecord pinned = ranking.store.search_result_token();
     ranking.clock.advance(1801);
     QCOMPARE(ranking.store.cleanup_token_pool(ranking.clock.now()), std::size_t(1));
-    const json before = *pinned;
+    const json before = pinned->to_json();
     QCOMPARE(before.value("price_change_state", ""), std::string("up"));
 
     ranking.refresh();
     QCOMPARE(ranking.table.rowCount(), 1);
     QCOMPARE(ranking.names(), names_of({ 1 }));
-    QCOMPARE(*pinned, before);  // nothing written: no flash, nothing consumed
+    QCOMPARE(pinned->to_json(), before);  // nothing written: no flash, nothing consumed
     QVERIFY(
         has_background(ranking.table.item(0, RankingTable::COLUMN_PRICE), COLOR_SEARCH_HIGHLIGHT));
     QCOMPARE(ranking.table.item(0, RankingTable::COLUMN_PRICE)->foreground().style(), Qt::NoBrush);
@@ -450,8 +450,8 @@ void TestRankingTable::pool_record_carries_the_annotations_of_a_pinned_old_recor
     ranking.refresh();
     QCOMPARE(ranking.table.displayed_top_tokens().front(), pinned);
     QVERIFY(!pinned->contains("flash_until"));
-    QCOMPARE((*fresh)["flash_until"].get<double>(), ranking.clock.now() + 3);
-    QCOMPARE((*fresh)["price_change_state"].get<std::string>(), std::string("unchanged"));
+    QCOMPARE(fresh->at("flash_until").get<double>(), ranking.clock.now() + 3);
+    QCOMPARE(fresh->at("price_change_state").get<std::string>(), std::string("unchanged"));
     QCOMPARE(ranking.table.item(0, RankingTable::COLUMN_PRICE)->foreground().color(), COLOR_WHITE);
 }
 
@@ -468,13 +468,13 @@ void TestRankingTable::first_drawing_flashes_for_three_seconds()
                 QVERIFY(has_background(ranking.table.item(row, column), COLOR_FLASH_GREEN));
         }
     }
-    QCOMPARE(ranking.pool(1)["flash_until"].get<double>(), START + 3);
+    QCOMPARE(ranking.pool(1).at("flash_until").get<double>(), START + 3);
 
     ranking.clock.advance(2.9);
     ranking.refresh();
     QVERIFY(has_background(ranking.table.item(1, 0), COLOR_FLASH_GREEN));
     QCOMPARE(ranking.address_style(1), FLASH_STYLE);
-    QCOMPARE(ranking.pool(1)["flash_until"].get<double>(), START + 3);  // not restarted
+    QCOMPARE(ranking.pool(1).at("flash_until").get<double>(), START + 3);  // not restarted
 
     ranking.clock.set(START + 3);
     ranking.refresh();
@@ -501,7 +501,7 @@ void TestRankingTable::relisted_token_flashes_again()
     ranking.receive(json::array({ update(1, { { "holders", 51 } }) }));
     ranking.refresh();
     QCOMPARE(ranking.names(), names_of({ 1, 2 }));
-    QCOMPARE(ranking.pool(1)["flash_until"].get<double>(), ranking.clock.now() + 3);
+    QCOMPARE(ranking.pool(1).at("flash_until").get<double>(), ranking.clock.now() + 3);
     QVERIFY(has_background(ranking.table.item(0, 0), COLOR_FLASH_GREEN));
     QCOMPARE(ranking.address_style(0), FLASH_STYLE);
     QVERIFY(is_plain(ranking.table.item(1, 0)));
@@ -535,7 +535,7 @@ void TestRankingTable::price_move_shown_once()
     QVERIFY(has_background(price, colour));
     QCOMPARE(price->foreground().color(), COLOR_WHITE);
     QVERIFY(is_plain(ranking.table.item(0, RankingTable::COLUMN_SCORE)));
-    QCOMPARE(ranking.pool(1)["price_change_state"].get<std::string>(), std::string("unchanged"));
+    QCOMPARE(ranking.pool(1).at("price_change_state").get<std::string>(), std::string("unchanged"));
 
     ranking.refresh();
     QVERIFY(is_plain(ranking.table.item(0, RankingTable::COLUMN_PRICE)));
@@ -549,7 +549,7 @@ void TestRankingTable::new_buys_shown_once()
     ranking.refresh();
     ranking.clock.advance(5);
     ranking.receive(json::array({ update(1, { { "countBuy", 10 }, { "count", 12 } }) }));
-    QCOMPARE(ranking.pool(1)["buy_change"].get<int>(), 10);
+    QCOMPARE(ranking.pool(1).at("buy_change").get<int>(), 10);
 
     ranking.refresh();
     const QTableWidgetItem* count = ranking.table.item(0, RankingTable::COLUMN_COUNT);
@@ -557,7 +557,7 @@ void TestRankingTable::new_buys_shown_once()
     QVERIFY(has_background(count, COLOR_GREEN));
     QCOMPARE(count->foreground().color(), COLOR_WHITE);
     QVERIFY(is_plain(ranking.table.item(0, RankingTable::COLUMN_COUNT_BUY)));
-    QCOMPARE(ranking.pool(1)["buy_change"].get<int>(), 0);
+    QCOMPARE(ranking.pool(1).at("buy_change").get<int>(), 0);
 
     ranking.refresh();
     QVERIFY(is_plain(ranking.table.item(0, RankingTable::COLUMN_COUNT)));
@@ -595,8 +595,8 @@ void TestRankingTable::pinned_row_takes_the_search_colour_over_highlights()
         QCOMPARE(item->foreground().color(), COLOR_WHITE);
     }
     QCOMPARE(ranking.address_style(0), SEARCH_STYLE);  // search colour wins over the flash
-    QCOMPARE(ranking.pool(1)["price_change_state"].get<std::string>(), std::string("unchanged"));
-    QCOMPARE(ranking.pool(1)["buy_change"].get<int>(), 0);
+    QCOMPARE(ranking.pool(1).at("price_change_state").get<std::string>(), std::string("unchanged"));
+    QCOMPARE(ranking.pool(1).at("buy_change").get<int>(), 0);
 }
 
 void TestRankingTable::highlight_waits_for_a_token_off_the_table()
@@ -614,8 +614,8 @@ void TestRankingTable::highlight_waits_for_a_token_off_the_table()
     ranking.clock.advance(60);
     ranking.refresh();
     QVERIFY(!ranking.names().contains(QStringLiteral("T99")));
-    QCOMPARE(ranking.pool(99)["price_change_state"].get<std::string>(), std::string("up"));
-    QCOMPARE(ranking.pool(99)["buy_change"].get<int>(), 4);
+    QCOMPARE(ranking.pool(99).at("price_change_state").get<std::string>(), std::string("up"));
+    QCOMPARE(ranking.pool(99).at("buy_change").get<int>(), 4);
 
     ranking.clock.advance(600);
     ranking.receive(json::array({ update(99, { { "holders", 1001 } }) }));
@@ -623,8 +623,9 @@ void TestRankingTable::highlight_waits_for_a_token_off_the_table()
     QCOMPARE(ranking.names().front(), QStringLiteral("T99"));
     QVERIFY(has_background(ranking.table.item(0, RankingTable::COLUMN_PRICE), COLOR_GREEN));
     QVERIFY(has_background(ranking.table.item(0, RankingTable::COLUMN_COUNT), COLOR_GREEN));
-    QCOMPARE(ranking.pool(99)["price_change_state"].get<std::string>(), std::string("unchanged"));
-    QCOMPARE(ranking.pool(99)["buy_change"].get<int>(), 0);
+    QCOMPARE(
+        ranking.pool(99).at("price_change_state").get<std::string>(), std::string("unchanged"));
+    QCOMPARE(ranking.pool(99).at("buy_change").get<int>(), 0);
 }
 
 // Each odd value reaches the record through an update whose merge stays even
@@ -713,7 +714,7 @@ void TestRankingTable::unreadable_annotations_count_as_absent()
     QCOMPARE(ranking.text(2, RankingTable::COLUMN_SCORE), QString());
     QCOMPARE(ranking.text(0, RankingTable::COLUMN_COUNT), QStringLiteral("0"));
     QVERIFY(is_plain(ranking.table.item(0, RankingTable::COLUMN_COUNT)));
-    QCOMPARE(ranking.pool(2)["buy_change"], json("many"));  // not consumed
+    QCOMPARE(ranking.pool(2).at("buy_change"), json("many"));  // not consumed
     QVERIFY(is_plain(ranking.table.item(1, RankingTable::COLUMN_NAME)));  // no flash
     QCOMPARE(ranking.address_style(1), QString());
 }

@@ -21,7 +21,7 @@ const QString ADDRESS = QStringLiteral("0xAbCdEf1234567890abcdef1234567890ABCDEF
 
 TokenRecord record_from(const char* json_text)
 {
-    return std::make_shared<nlohmann::json>(nlohmann::json::parse(json_text));
+    return std::make_shared<monitor::CompactRecord>(nlohmann::json::parse(json_text));
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ void TestTokenLinks::open_link_without_usable_address_data()
     QTest::newRow("empty") << QStringLiteral(R"({"contractAddress": ""})");
     QTest::newRow("false") << QStringLiteral(R"({"contractAddress": false})");
     QTest::newRow("number, not a text") << QStringLiteral(R"({"contractAddress": 12})");
-    QTest::newRow("not an object") << QStringLiteral(R"([1, 2])");
+    QTest::newRow("array, not a text") << QStringLiteral(R"({"contractAddress": ["0xabc"]})");
 }
 
 void TestTokenLinks::open_link_without_usable_address()

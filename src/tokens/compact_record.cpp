@@ -1,0 +1,505 @@
+#include "tokens/compact_record.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace monitor {
+
+namespace {
+
+constexpr KeyId NAMED_KEY = 0x8000'0000u;
+constexpr std::uint8_t OUT_OF_LINE = 0xff;
+constexpr std::size_t INLINE_TEXT_LIMIT = sizeof(std::uint64_t);
+constexpr std::size_t MAX_ARENA = NAMED_KEY - 1;  // a name's offset shares the key's bits
+
+std::uint64_t span_payload(std::uint32_t offset, std::uint32_t length)
+{
+    return (std::uint64_t { offset } << 32) | length;
+}
+
+std::uint32_t span_offset(std::uint64_t payload)
+{
+    return static_cast<std::uint32_t>(payload >> 32);
+}
+
+std::uint32_t span_length(std::uint64_t payload)
+{
+    return static_cast<std::uint32_t>(payload);
+}
+
+template <typename Number>
+std::uint64_t bits_of(Number number)
+{
+    static_assert(sizeof(Number) == sizeof(std::uint64_t));
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    return bits;
+}
+
+template <typename Number>
+Number number_of(std::uint64_t bits)
+{
+    Number number {};
+    std::memcpy(&number, &bits, sizeof number);
+    return number;
+}
+
+template <typename Owned>
+Owned* owned(std::uint64_t payload)
+{
+    return reinterpret_cast<Owned*>(static_cast<std::uintptr_t>(payload));
+}
+
+template <typename Owned>
+std::uint64_t payload_of(Owned* pointer)
+{
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+std::size_t arena_bytes_of(const FieldValue& value)
+{
+    if (!value.is_string())
+        return 0;
+    const std::size_t length = value.as_text().size();
+    return length > INLINE_TEXT_LIMIT ? length : 0;
+}
+
+}  // namespace
+
+bool CompactRecord::Slot::spans_arena() const
+{
+    return kind == FieldKind::text && inline_length == OUT_OF_LINE;
+}
+
+bool CompactRecord::Slot::owns_pointer() const
+{
+    return kind == FieldKind::object || kind == FieldKind::array;
+}
+
+CompactRecord::CompactRecord(const nlohmann::json& object, std::size_t spare_slots)
+{
+    if (!object.is_object())
+        throw std::invalid_argument(std::string("a record is an object, not ") + object.type_name());
+    const auto& members = object.get_ref<const nlohmann::json::object_t&>();
+    std::size_t text_bytes = 0;
+    for (const auto& member : members)
+        text_bytes += arena_bytes_of(member.second);
+    rebuild(static_cast<std::uint32_t>(members.size() + spare_slots), text_bytes);
+    // The members' keys are distinct, so each is appended without a search;
+    // one pass of insertion sort then orders the slots, which the shared
+    // numbering mostly hands over in order already.
+    KeyId previous = NO_KEY;
+    for (const auto& [key, value] : members) {
+        const std::optional<KeyId> id = intern_key_after(previous, key);
+        previous = id.value_or(NO_KEY);
+        if (!id)  // a name of its own: room for it and for the texts still to come
+            reserve(1, sizeof(std::uint32_t) + key.size() + text_bytes);
+        text_bytes -= arena_bytes_of(value);
+        Slot& slot = slots_[count_];
+        slot = Slot {};
+        slot.key = id ? *id : NAMED_KEY | span_offset(append_name(key));
+        named_count_ += id ? 0 : 1;
+        ++count_;
+        slots_[count_ - 1] = filled(slots_[count_ - 1], value);
+    }
+    for (std::uint32_t i = 1; i < count_; ++i) {
+        const Slot moving = slots_[i];
+        std::uint32_t j = i;
+        for (; j > 0 && slots_[j - 1].key > moving.key; --j)
+            slots_[j] = slots_[j - 1];
+        slots_[j] = moving;
+    }
+}
+
+CompactRecord::CompactRecord(const CompactRecord& other)
+{
+    if (other.slots_ == nullptr)
+        return;
+    const std::size_t bytes = other.capacity_ * sizeof(Slot) + other.arena_capacity_;
+    slots_ = static_cast<Slot*>(::operator new(bytes));
+    std::memcpy(static_cast<void*>(slots_), other.slots_, bytes);
+    capacity_ = other.capacity_;
+    arena_capacity_ = other.arena_capacity_;
+    arena_used_ = other.arena_used_;
+    arena_garbage_ = other.arena_garbage_;
+    named_count_ = other.named_count_;
+    // Containers are owned: each needs its own copy. Until a slot's copy
+    // exists it holds null, so a failure part way frees only what is ours.
+    for (std::uint32_t i = 0; i < other.count_; ++i) {
+        if (slots_[i].owns_pointer())
+            slots_[i].kind = FieldKind::null;
+    }
+    count_ = other.count_;
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        const Slot& source = other.slots_[i];
+        if (source.kind == FieldKind::object)
+            slots_[i].payload = payload_of(new CompactRecord(*owned<CompactRecord>(source.payload)));
+        else if (source.kind == FieldKind::array)
+            slots_[i].payload = payload_of(new nlohmann::json(*owned<nlohmann::json>(source.payload)));
+        slots_[i].kind = source.kind;
+    }
+}
+
+CompactRecord::CompactRecord(CompactRecord&& other) noexcept
+    : slots_(std::exchange(other.slots_, nullptr))
+    , count_(std::exchange(other.count_, 0))
+    , capacity_(std::exchange(other.capacity_, 0))
+    , named_count_(std::exchange(other.named_count_, 0))
+    , arena_capacity_(std::exchange(other.arena_capacity_, 0))
+    , arena_used_(std::exchange(other.arena_used_, 0))
+    , arena_garbage_(std::exchange(other.arena_garbage_, 0))
+{
+}
+
+CompactRecord& CompactRecord::operator=(CompactRecord other) noexcept
+{
+    std::swap(slots_, other.slots_);
+    std::swap(count_, other.count_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(named_count_, other.named_count_);
+    std::swap(arena_capacity_, other.arena_capacity_);
+    std::swap(arena_used_, other.arena_used_);
+    std::swap(arena_garbage_, other.arena_garbage_);
+    return *this;
+}
+
+CompactRecord::~CompactRecord()
+{
+    for (std::uint32_t i = 0; i < count_; ++i)
+        release(slots_[i]);
+    ::operator delete(slots_);
+}
+
+std::optional<FieldValue> CompactRecord::find(std::string_view key) const
+{
+    const std::uint32_t index = index_of(key);
+    if (index == count_)
+        return std::nullopt;
+    return value_of(slots_[index]);
+}
+
+nlohmann::json CompactRecord::at(std::string_view key) const
+{
+    const auto value = find(key);
+    if (!value)
+        throw std::out_of_range("key '" + std::string(key) + "' not found");
+    return value->to_json();
+}
+
+void CompactRecord::set(std::string_view key, const FieldValue& value)
+{
+    put(key, intern_key(key), value);
+}
+
+void CompactRecord::put(std::string_view key, std::optional<KeyId> id, const FieldValue& value)
+{
+    // A text of this record's own may move with the slots or the arena: it
+    // is copied out first. Anything else it could be read from (a nested
+    // record, an array) stays put until the old value is released, which
+    // happens only once the new one is written.
+    std::string kept;
+    FieldValue source = value;
+    if (value.is_string() && in_own_block(value.as_text().data())) {
+        kept = value.as_text();
+        source = FieldValue::text(kept);
+    }
+    const std::size_t text_bytes = arena_bytes_of(source);
+    std::uint32_t index = id ? index_of(*id) : index_of_named(key);
+    if (index == count_) {
+        reserve(1, text_bytes + (id ? 0 : sizeof(std::uint32_t) + key.size()));
+        index = insert_slot(key, id);
+    } else if (text_bytes > 0 && !fits_in_place(slots_[index], text_bytes)) {
+        reserve(0, text_bytes);
+    }
+    Slot& slot = slots_[index];
+    const Slot fresh = filled(slot, source);
+    release(slot);
+    if (fresh.spans_arena() && slot.spans_arena() && span_offset(fresh.payload) == span_offset(slot.payload))
+        arena_garbage_ -= span_length(fresh.payload);  // the old bytes were taken over
+    slot = fresh;
+}
+
+void CompactRecord::erase(std::string_view key)
+{
+    const std::uint32_t index = index_of(key);
+    if (index == count_)
+        return;
+    Slot& slot = slots_[index];
+    release(slot);
+    if (slot.key & NAMED_KEY) {
+        arena_garbage_ += static_cast<std::uint32_t>(sizeof(std::uint32_t) + key_of(slot).size());
+        --named_count_;
+    }
+    std::memmove(static_cast<void*>(slots_ + index), slots_ + index + 1,
+        (count_ - index - 1) * sizeof(Slot));
+    --count_;
+}
+
+void CompactRecord::merge(const nlohmann::json& update)
+{
+    KeyId previous = NO_KEY;
+    for (const auto& [key, value] : update.get_ref<const nlohmann::json::object_t&>()) {
+        const std::optional<KeyId> id = intern_key_after(previous, key);
+        previous = id.value_or(NO_KEY);
+        put(key, id, value);
+    }
+}
+
+nlohmann::json CompactRecord::to_json() const
+{
+    nlohmann::json object = nlohmann::json::object();
+    for_each([&](std::string_view key, const FieldValue& value) {
+        object.emplace(std::string(key), value.to_json());
+    });
+    return object;
+}
+
+std::size_t CompactRecord::allocated_bytes() const
+{
+    std::size_t bytes = capacity_ * sizeof(Slot) + arena_capacity_;
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        if (slots_[i].kind == FieldKind::object)
+            bytes += sizeof(CompactRecord) + owned<CompactRecord>(slots_[i].payload)->allocated_bytes();
+        else if (slots_[i].kind == FieldKind::array)
+            bytes += sizeof(nlohmann::json);  // and what the array holds, not counted here
+    }
+    return bytes;
+}
+
+std::string_view CompactRecord::key_of(const Slot& slot) const
+{
+    if (!(slot.key & NAMED_KEY))
+        return key_name(slot.key);
+    const char* name = arena() + (slot.key & ~NAMED_KEY);
+    std::uint32_t length = 0;
+    std::memcpy(&length, name, sizeof length);
+    return { name + sizeof length, length };
+}
+
+FieldValue CompactRecord::value_of(const Slot& slot) const
+{
+    switch (slot.kind) {
+    case FieldKind::boolean:
+        return FieldValue::boolean(slot.payload != 0);
+    case FieldKind::integer:
+        return FieldValue::integer(number_of<std::int64_t>(slot.payload));
+    case FieldKind::unsigned_integer:
+        return FieldValue::unsigned_integer(slot.payload);
+    case FieldKind::real:
+        return FieldValue::real(number_of<double>(slot.payload));
+    case FieldKind::text:
+        if (slot.inline_length != OUT_OF_LINE)
+            return FieldValue::text(
+                { reinterpret_cast<const char*>(&slot.payload), slot.inline_length });
+        return FieldValue::text({ arena() + span_offset(slot.payload), span_length(slot.payload) });
+    case FieldKind::array:
+        return FieldValue(*owned<const nlohmann::json>(slot.payload));
+    case FieldKind::object:
+        return FieldValue(*owned<const CompactRecord>(slot.payload));
+    default:
+        return FieldValue();
+    }
+}
+
+// The slot's index, or count_ when absent. Interned keys are found by binary
+// search; a name outside the table can only be among the named slots.
+std::uint32_t CompactRecord::index_of(std::string_view key) const
+{
+    const std::optional<KeyId> id = find_key_id(key);
+    return id ? index_of(*id) : index_of_named(key);
+}
+
+std::uint32_t CompactRecord::index_of(KeyId id) const
+{
+    const Slot* const last = slots_ + (count_ - named_count_);
+    const Slot* const hit = lower_bound(id);
+    return hit != last && hit->key == id ? static_cast<std::uint32_t>(hit - slots_) : count_;
+}
+
+std::uint32_t CompactRecord::index_of_named(std::string_view key) const
+{
+    for (std::uint32_t i = count_ - named_count_; i < count_; ++i) {
+        if (key_of(slots_[i]) == key)
+            return i;
+    }
+    return count_;
+}
+
+CompactRecord::Slot* CompactRecord::lower_bound(KeyId id) const
+{
+    return std::lower_bound(slots_, slots_ + (count_ - named_count_), id,
+        [](const Slot& slot, KeyId wanted) { return slot.key < wanted; });
+}
+
+// A new slot for an absent key; the caller has reserved the room.
+std::uint32_t CompactRecord::insert_slot(std::string_view key, std::optional<KeyId> id)
+{
+    Slot slot {};
+    std::uint32_t index = count_;
+    if (id) {
+        slot.key = *id;
+        index = static_cast<std::uint32_t>(lower_bound(*id) - slots_);
+        std::memmove(static_cast<void*>(slots_ + index + 1), slots_ + index,
+            (count_ - index) * sizeof(Slot));
+    } else {
+        slot.key = NAMED_KEY | span_offset(append_name(key));
+        ++named_count_;
+    }
+    slots_[index] = slot;
+    ++count_;
+    return index;
+}
+
+// The slot `value` makes in place of `slot`, same key. A long text goes into
+// the old value's bytes when they are large enough, else at the arena's end,
+// for which the caller has reserved the room; a container is copied.
+CompactRecord::Slot CompactRecord::filled(const Slot& slot, const FieldValue& value)
+{
+    Slot fresh {};
+    fresh.key = slot.key;
+    fresh.kind = value.kind();
+    switch (value.kind()) {
+    case FieldKind::boolean:
+        fresh.payload = value.as_boolean() ? 1 : 0;
+        break;
+    case FieldKind::integer:
+        fresh.payload = bits_of(value.as_integer());
+        break;
+    case FieldKind::unsigned_integer:
+        fresh.payload = value.as_unsigned();
+        break;
+    case FieldKind::real:
+        fresh.payload = bits_of(value.as_real());
+        break;
+    case FieldKind::text:
+        fill_text(fresh, slot, value.as_text());
+        break;
+    case FieldKind::array:
+        fresh.payload = payload_of(new nlohmann::json(value.to_json()));
+        break;
+    case FieldKind::object:
+        fresh.payload = payload_of(value.compact_object()
+                ? new CompactRecord(*value.compact_object())
+                : new CompactRecord(*value.json_container()));
+        break;
+    default:
+        break;
+    }
+    return fresh;
+}
+
+void CompactRecord::fill_text(Slot& fresh, const Slot& old, std::string_view text)
+{
+    if (text.size() <= INLINE_TEXT_LIMIT) {
+        fresh.inline_length = static_cast<std::uint8_t>(text.size());
+        std::memcpy(&fresh.payload, text.data(), text.size());
+        return;
+    }
+    fresh.inline_length = OUT_OF_LINE;
+    if (fits_in_place(old, text.size())) {
+        // A price that changes keeps its place instead of growing the arena.
+        std::memmove(arena() + span_offset(old.payload), text.data(), text.size());
+        fresh.payload = span_payload(span_offset(old.payload), static_cast<std::uint32_t>(text.size()));
+        return;
+    }
+    fresh.payload = append_bytes(text);
+}
+
+// Frees what a slot owns and counts its arena bytes as dead.
+void CompactRecord::release(Slot& slot)
+{
+    if (slot.kind == FieldKind::object)
+        delete owned<CompactRecord>(slot.payload);
+    else if (slot.kind == FieldKind::array)
+        delete owned<nlohmann::json>(slot.payload);
+    else if (slot.spans_arena())
+        arena_garbage_ += span_length(slot.payload);
+}
+
+bool CompactRecord::in_own_block(const char* byte) const
+{
+    return byte >= reinterpret_cast<const char*>(slots_) && byte < arena() + arena_capacity_;
+}
+
+bool CompactRecord::fits_in_place(const Slot& slot, std::size_t text_bytes) const
+{
+    return slot.spans_arena() && span_length(slot.payload) >= text_bytes;
+}
+
+std::uint64_t CompactRecord::append_name(std::string_view name)
+{
+    const auto length = static_cast<std::uint32_t>(name.size());
+    const std::uint32_t offset = arena_used_;
+    std::memcpy(arena() + offset, &length, sizeof length);
+    std::memcpy(arena() + offset + sizeof length, name.data(), name.size());
+    arena_used_ += static_cast<std::uint32_t>(sizeof length + name.size());
+    return span_payload(offset, length);
+}
+
+// Appends to the arena; the caller has reserved the room.
+std::uint64_t CompactRecord::append_bytes(std::string_view bytes)
+{
+    const std::uint32_t offset = arena_used_;
+    std::memcpy(arena() + offset, bytes.data(), bytes.size());
+    arena_used_ += static_cast<std::uint32_t>(bytes.size());
+    return span_payload(offset, static_cast<std::uint32_t>(bytes.size()));
+}
+
+void CompactRecord::reserve(std::uint32_t slots, std::size_t arena_bytes)
+{
+    const bool slots_short = count_ + slots > capacity_;
+    const bool arena_short = arena_used_ + arena_bytes > arena_capacity_;
+    if (!slots_short && !arena_short)
+        return;
+    const std::uint32_t slot_capacity
+        = slots_short ? count_ + std::max<std::uint32_t>(slots, count_ / 8 + 1) : capacity_;
+    const std::size_t live = arena_used_ - arena_garbage_ + arena_bytes;
+    const std::size_t arena_capacity = arena_short ? live + live / 4 : arena_capacity_;
+    rebuild(slot_capacity, std::max(arena_capacity, live));
+}
+
+// Moves everything into a new block of the given size, leaving the dead
+// bytes of replaced texts behind.
+void CompactRecord::rebuild(std::uint32_t slot_capacity, std::size_t arena_capacity)
+{
+    if (arena_capacity > MAX_ARENA)
+        throw std::length_error("a record of 2 GiB or more");
+    auto* block
+        = static_cast<Slot*>(::operator new(slot_capacity * sizeof(Slot) + arena_capacity));
+    if (count_ > 0)
+        std::memcpy(static_cast<void*>(block), slots_, count_ * sizeof(Slot));
+    char* const target = reinterpret_cast<char*>(block + slot_capacity);
+    std::uint32_t used = 0;
+    const auto move_bytes = [&](const char* bytes, std::size_t length) {
+        std::memcpy(target + used, bytes, length);
+        const std::uint32_t offset = used;
+        used += static_cast<std::uint32_t>(length);
+        return offset;
+    };
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        Slot& slot = block[i];
+        if (slot.key & NAMED_KEY) {
+            const std::string_view name = key_of(slots_[i]);
+            slot.key = NAMED_KEY
+                | move_bytes(name.data() - sizeof(std::uint32_t), name.size() + sizeof(std::uint32_t));
+        }
+        if (slot.spans_arena()) {
+            const std::uint32_t length = span_length(slot.payload);
+            slot.payload
+                = span_payload(move_bytes(arena() + span_offset(slot.payload), length), length);
+        }
+    }
+    ::operator delete(slots_);
+    slots_ = block;
+    capacity_ = slot_capacity;
+    arena_capacity_ = static_cast<std::uint32_t>(arena_capacity);
+    arena_used_ = used;
+    arena_garbage_ = 0;
+}
+
+}  // namespace monitor

@@ -1,0 +1,1026 @@
+#include "tokens/compact_record.h"
+#include "tokens/field_value.h"
+#include "tokens/record_key_names.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+using monitor::CompactRecord;
+using monitor::FieldKind;
+using monitor::FieldValue;
+using nlohmann::json;
+
+Q_DECLARE_METATYPE(json)
+
+namespace {
+
+using Int = std::int64_t;
+using Unsigned = std::uint64_t;
+
+const Int INT_MIN64 = std::numeric_limits<Int>::min();
+const Int INT_MAX64 = std::numeric_limits<Int>::max();
+const Unsigned UINT_MAX64 = std::numeric_limits<Unsigned>::max();
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string shown(const json& value)
+{
+    return value.dump(-1, ' ', true, json::error_handler_t::replace);
+}
+
+const char* kind_label(json::value_t type)
+{
+    switch (type) {
+    case json::value_t::null:
+        return "null";
+    case json::value_t::boolean:
+        return "boolean";
+    case json::value_t::number_integer:
+        return "number_integer";
+    case json::value_t::number_unsigned:
+        return "number_unsigned";
+    case json::value_t::number_float:
+        return "number_float";
+    case json::value_t::string:
+        return "string";
+    case json::value_t::array:
+        return "array";
+    case json::value_t::object:
+        return "object";
+    default:
+        return "other";
+    }
+}
+
+// A key as a failure message shows it: long names are cut short.
+std::string key_label(const std::string& key)
+{
+    if (key.size() <= 24)
+        return shown(json(key));
+    return shown(json(key.substr(0, 12))) + "...(" + std::to_string(key.size()) + " bytes)";
+}
+
+// Where `actual` first differs from `expected`, nothing when they are the
+// same. Stricter than nlohmann's ==, which takes 1, 1u and 1.0 (and 0.0 and
+// -0.0) as equal: the kind of every value and the bits of every real count.
+std::optional<std::string> first_difference(
+    const json& actual, const json& expected, const std::string& path = "$")
+{
+    if (actual.type() != expected.type()) {
+        return path + ": " + kind_label(actual.type()) + " " + shown(actual) + " where "
+            + kind_label(expected.type()) + " " + shown(expected) + " was put in";
+    }
+    if (actual.size() != expected.size()) {
+        return path + ": " + std::to_string(actual.size()) + " members where "
+            + std::to_string(expected.size()) + " were put in";
+    }
+    if (expected.is_object()) {
+        for (const auto& [key, value] : expected.items()) {
+            const std::string where = path + "." + key_label(key);
+            const auto hit = actual.find(key);
+            if (hit == actual.end())
+                return where + ": missing";
+            if (auto difference = first_difference(*hit, value, where))
+                return difference;
+        }
+        return std::nullopt;
+    }
+    if (expected.is_array()) {
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (auto difference
+                = first_difference(actual[i], expected[i], path + "[" + std::to_string(i) + "]"))
+                return difference;
+        }
+        return std::nullopt;
+    }
+    const bool same = expected.is_number_float() ? std::bit_cast<Unsigned>(actual.get<double>())
+            == std::bit_cast<Unsigned>(expected.get<double>())
+                                                 : actual == expected;
+    if (!same)
+        return path + ": " + shown(actual) + " where " + shown(expected) + " was put in";
+    return std::nullopt;
+}
+
+#define VERIFY_SAME_JSON(actual, expected)                                                         \
+    do {                                                                                           \
+        if (const auto difference = first_difference((actual), (expected)))                        \
+            QFAIL(difference->c_str());                                                            \
+    } while (false)
+
+FieldKind kind_of(const json& value)
+{
+    switch (value.type()) {
+    case json::value_t::boolean:
+        return FieldKind::boolean;
+    case json::value_t::number_integer:
+        return FieldKind::integer;
+    case json::value_t::number_unsigned:
+        return FieldKind::unsigned_integer;
+    case json::value_t::number_float:
+        return FieldKind::real;
+    case json::value_t::string:
+        return FieldKind::text;
+    case json::value_t::array:
+        return FieldKind::array;
+    case json::value_t::object:
+        return FieldKind::object;
+    default:
+        return FieldKind::null;
+    }
+}
+
+// Texts with every byte value, NUL and bytes that are not UTF-8 included.
+std::string all_bytes_text(std::size_t length, unsigned first = 0)
+{
+    std::string text(length, '\0');
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = static_cast<char>((first + i * 37) % 256);
+    return text;
+}
+
+std::string letters(std::size_t length, char letter = 'x')
+{
+    return std::string(length, letter);
+}
+
+std::string long_key(std::size_t length, char letter = 'n')
+{
+    return std::string(length, letter);
+}
+
+// A view made with the factory for the value's kind rather than from JSON.
+FieldValue factory_view(const json& value)
+{
+    switch (value.type()) {
+    case json::value_t::boolean:
+        return FieldValue::boolean(value.get<bool>());
+    case json::value_t::number_integer:
+        return FieldValue::integer(value.get<Int>());
+    case json::value_t::number_unsigned:
+        return FieldValue::unsigned_integer(value.get<Unsigned>());
+    case json::value_t::number_float:
+        return FieldValue::real(value.get<double>());
+    case json::value_t::string:
+        return FieldValue::text(value.get_ref<const std::string&>());
+    default:
+        return FieldValue(value);
+    }
+}
+
+// Random values of every kind, with text lengths spread so that inline texts,
+// texts in the arena, texts replacing longer ones and arena growth all occur.
+class RandomValues {
+public:
+    RandomValues(std::uint32_t seed, std::vector<std::string> keys)
+        : rng_(seed)
+        , keys_(std::move(keys))
+    {
+    }
+
+    std::size_t below(std::size_t bound)
+    {
+        return std::uniform_int_distribution<std::size_t>(0, bound - 1)(rng_);
+    }
+    bool chance(unsigned percent) { return below(100) < percent; }
+
+    const std::string& key() { return keys_[below(keys_.size())]; }
+
+    std::string text()
+    {
+        std::size_t length = 0;
+        switch (below(5)) {
+        case 0:
+        case 1:
+            length = below(9);
+            break;
+        case 2:
+        case 3:
+            length = 9 + below(32);
+            break;
+        default:
+            length = 41 + below(400);
+            break;
+        }
+        std::string bytes(length, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(below(256));
+        return bytes;
+    }
+
+    json value(int depth)
+    {
+        switch (below(depth > 0 ? 9 : 7)) {
+        case 0:
+            return nullptr;
+        case 1:
+            return chance(50);
+        case 2:
+            return chance(50) ? Int(below(2000)) - 1000
+                              : std::bit_cast<Int>(Unsigned(rng_()) << 32 | rng_());
+        case 3:
+            return chance(50) ? Unsigned(below(2000)) : Unsigned(rng_()) << 32 | rng_();
+        case 4:
+            return real();
+        case 5:
+        case 6:
+            return text();
+        case 7: {
+            json array = json::array();
+            for (std::size_t n = below(5); n > 0; --n)
+                array.push_back(value(depth - 1));
+            return array;
+        }
+        default:
+            return object(below(5), depth - 1);
+        }
+    }
+
+    json object(std::size_t members, int depth)
+    {
+        json result = json::object();
+        for (; members > 0; --members)
+            result[key()] = value(depth);
+        return result;
+    }
+
+private:
+    double real()
+    {
+        switch (below(4)) {
+        case 0:
+            return -0.0;
+        case 1:
+            return double(below(1000)) / 8.0 - 60.0;
+        default: {
+            double number = NaN;
+            while (!std::isfinite(number))
+                number = std::bit_cast<double>(Unsigned(rng_()) << 32 | rng_());
+            return number;
+        }
+        }
+    }
+
+    std::mt19937 rng_;
+    std::vector<std::string> keys_;
+};
+
+// One random operation on `record`, mirrored on the plain JSON `model`.
+// Returns what went wrong, if anything, beyond the record no longer matching
+// the model (the caller checks that).
+std::optional<std::string> random_step(
+    RandomValues& random, CompactRecord& record, json& model, std::string& done)
+{
+    const auto set_random = [&](CompactRecord& target, json& target_model) {
+        const std::string& key = random.key();
+        const json value = random.value(2);
+        target.set(key, random.chance(50) ? factory_view(value) : FieldValue(value));
+        target_model[key] = value;
+    };
+    // Writes to a copy; the original must not change, nested objects included.
+    const auto write_copy = [&](CompactRecord& copy) -> std::optional<std::string> {
+        const json before = model;
+        for (std::size_t n = 1 + random.below(3); n > 0; --n) {
+            const std::string& key = random.key();
+            if (random.chance(30)) {
+                copy.erase(key);
+                model.erase(key);
+            } else {
+                set_random(copy, model);
+            }
+        }
+        if (auto difference = first_difference(record.to_json(), before))
+            return "the original changed when its copy was written: " + *difference;
+        return std::nullopt;
+    };
+
+    switch (random.below(20)) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        done = "set";
+        set_random(record, model);
+        return std::nullopt;
+    case 7:
+    case 8: {
+        done = "set from a member of the same record";
+        const std::string& target = random.key();
+        const std::string& source = random.key();
+        if (const auto value = record.find(source)) {
+            record.set(target, *value);
+            const json copy = model.at(source);
+            model[target] = copy;
+        }
+        return std::nullopt;
+    }
+    case 9:
+    case 10:
+    case 11: {
+        done = "erase";
+        const std::string& key = random.key();
+        record.erase(key);
+        model.erase(key);
+        return std::nullopt;
+    }
+    case 12:
+    case 13: {
+        done = "merge";
+        const json update = random.object(random.below(5), 2);
+        record.merge(update);
+        for (const auto& [key, value] : update.items())
+            model[key] = value;
+        return std::nullopt;
+    }
+    case 14: {
+        done = "copy-construct, write the copy, go on with it";
+        CompactRecord copy(record);
+        auto failure = write_copy(copy);
+        record = std::move(copy);
+        return failure;
+    }
+    case 15: {
+        done = "copy-assign, write the copy, go on with it";
+        CompactRecord copy(json { { "stale", letters(30) } });
+        copy = record;
+        auto failure = write_copy(copy);
+        record = copy;
+        return failure;
+    }
+    case 16: {
+        done = "move-construct and move back";
+        CompactRecord moved(std::move(record));
+        record = std::move(moved);
+        return std::nullopt;
+    }
+    case 17: {
+        done = "edit a nested object through a copy of it";
+        const std::string& key = random.key();
+        const auto nested = record.find(key);
+        if (!nested || !nested->is_object())
+            return std::nullopt;
+        CompactRecord inner(*nested->compact_object());
+        set_random(inner, model[key]);
+        record.set(key, inner);
+        return std::nullopt;
+    }
+    default:
+        done = "build afresh from the model";
+        record = CompactRecord(model, random.below(3));
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> run_model(
+    std::uint32_t seed, int steps, const std::vector<std::string>& keys)
+{
+    RandomValues random(seed, keys);
+    CompactRecord record;
+    json model = json::object();
+    for (int step = 0; step < steps; ++step) {
+        std::string done;
+        const std::string where
+            = "seed " + std::to_string(seed) + ", step " + std::to_string(step) + ", ";
+        if (auto failure = random_step(random, record, model, done))
+            return where + done + ": " + *failure;
+        if (auto difference = first_difference(record.to_json(), model))
+            return where + "after " + done + ": " + *difference;
+        if (record.size() != model.size())
+            return where + "after " + done + ": size " + std::to_string(record.size());
+    }
+    return std::nullopt;
+}
+
+// Short names the key table takes, one of the longest it takes, and names
+// too long for it that records keep themselves.
+std::vector<std::string> model_keys()
+{
+    return { "price", "symbol", "a", "", "volume_24h", std::string("k\0y", 3),
+        letters(monitor::MAX_INTERNED_KEY_LENGTH, 'm'),
+        long_key(monitor::MAX_INTERNED_KEY_LENGTH + 1), long_key(80, 'q'), long_key(300, 'z'),
+        all_bytes_text(90, 7) };
+}
+
+}  // namespace
+
+class TestCompactRecord : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Round trips
+    void round_trip_data();
+    void round_trip();
+    void round_trip_by_set_data();
+    void round_trip_by_set();
+    void rejects_what_is_not_an_object_data();
+    void rejects_what_is_not_an_object();
+
+    // Random operations against a plain JSON model
+    void matches_a_json_model_data();
+    void matches_a_json_model();
+
+    // Values read from the record written back into it
+    void set_from_own_member_data();
+    void set_from_own_member();
+    void replace_object_by_its_own_member();
+
+    // Memory
+    void short_texts_take_no_arena_data();
+    void short_texts_take_no_arena();
+    void long_text_replaced_in_place_data();
+    void long_text_replaced_in_place();
+    void spare_slots_leave_room();
+    void rewrites_reclaim_memory_data();
+    void rewrites_reclaim_memory();
+
+    // FieldValue
+    void field_value_describes_data();
+    void field_value_describes();
+    void member_data();
+    void member();
+    void equality_agrees_with_json_data();
+    void equality_agrees_with_json();
+
+    // Key table; filling it must come last, as the table is process-wide
+    void key_interning_data();
+    void key_interning();
+    void full_key_table_leaves_new_names_to_records();
+};
+
+void TestCompactRecord::round_trip_data()
+{
+    QTest::addColumn<json>("object");
+
+    const auto row = [](const char* name, json object) { QTest::newRow(name) << object; };
+    row("empty", json::object());
+    row("null", { { "n", nullptr } });
+    row("booleans", { { "t", true }, { "f", false } });
+    row("signed integers",
+        { { "min", INT_MIN64 }, { "max", INT_MAX64 }, { "zero", Int(0) }, { "minus one", Int(-1) },
+            { "seven", Int(7) } });
+    row("unsigned integers",
+        { { "zero", Unsigned(0) }, { "one", Unsigned(1) }, { "max", UINT_MAX64 } });
+    row("reals",
+        { { "zero", 0.0 }, { "negative zero", -0.0 }, { "half", 0.5 }, { "tenth", 0.1 },
+            { "max", std::numeric_limits<double>::max() },
+            { "lowest", std::numeric_limits<double>::lowest() },
+            { "denormal", std::numeric_limits<double>::denorm_min() } });
+    row("texts of 0, 1, 7, 8 and 9 bytes",
+        { { "t0", "" }, { "t1", "a" }, { "t7", letters(7) }, { "t8", letters(8) },
+            { "t9", letters(9) } });
+    row("long texts", { { "t64", letters(64) }, { "t1000", letters(1000, 'y') } });
+    row("texts with NUL and non-UTF-8 bytes",
+        { { "b8", all_bytes_text(8) }, { "b9", all_bytes_text(9, 200) },
+            { "b300", all_bytes_text(300, 1) }, { "nul8", std::string(8, '\0') },
+            { "nul20", std::string(20, '\0') } });
+    row("empty containers", { { "object", json::object() }, { "array", json::array() } });
+    row("nested objects",
+        { { "o",
+            { { "p", { { "q", Unsigned(1) }, { "s", letters(30) }, { "e", json::object() } } },
+                { "r", Int(-2) } } } });
+    row("array of mixed kinds",
+        { { "a",
+            json::array({ nullptr, true, Int(-5), Unsigned(7), 2.5, "x", letters(20), json::array(),
+                json::object(), all_bytes_text(12, 3) }) } });
+    row("array keeps extreme integers",
+        { { "a", json::array({ INT_MIN64, Int(-1), UINT_MAX64, Unsigned(0) }) } });
+    row("array keeps reals as reals", { { "a", json::array({ 1.0, -0.0, 0.1, 1e300, 0.0 }) } });
+    row("array keeps non-negative signed integers signed",
+        { { "a", json::array({ Int(0), Int(1), Int(200), Int(70000), INT_MAX64 }) } });
+    row("array of objects",
+        { { "a",
+            json::array({ json { { "x", Unsigned(1) } }, json { { "y", letters(40) } },
+                json { { "z", json::array({ Int(-3) }) } } }) } });
+    row("nested arrays", { { "a", json::array({ json::array({ json::array({ "deep" }) }) }) } });
+    row("empty key", { { "", "value" } });
+    row("key with a NUL byte", { { std::string("a\0b", 3), Unsigned(1) } });
+    row("keys of 64 and 65 bytes",
+        { { letters(monitor::MAX_INTERNED_KEY_LENGTH, 'k'), Unsigned(64) },
+            { long_key(monitor::MAX_INTERNED_KEY_LENGTH + 1), Unsigned(65) } });
+    row("named keys with every kind",
+        { { long_key(100, '1'), nullptr }, { long_key(100, '2'), true },
+            { long_key(100, '3'), Int(-9) }, { long_key(100, '4'), letters(5) },
+            { long_key(100, '5'), letters(50) }, { long_key(100, '6'), json::array({ "x" }) },
+            { long_key(100, '7'), { { long_key(120, '8'), letters(33) } } },
+            { all_bytes_text(70, 9), 1.25 } });
+    json many = json::object();
+    for (int i = 0; i < 100; ++i) {
+        many["key" + std::to_string(i)]
+            = i % 3 == 0 ? json(letters(std::size_t(i), 'v')) : json(Int(i) - 50);
+        many[long_key(65 + std::size_t(i), 'w')] = letters(std::size_t(i % 20), 'u');
+    }
+    row("two hundred members", many);
+}
+
+void TestCompactRecord::round_trip()
+{
+    QFETCH(json, object);
+
+    const CompactRecord record(object);
+    VERIFY_SAME_JSON(record.to_json(), object);
+    QCOMPARE(record.size(), object.size());
+    QCOMPARE(record.empty(), object.empty());
+
+    json visited = json::object();
+    std::size_t visits = 0;
+    record.for_each([&](std::string_view key, const FieldValue& value) {
+        visited[std::string(key)] = value.to_json();
+        ++visits;
+    });
+    QCOMPARE(visits, object.size());
+    VERIFY_SAME_JSON(visited, object);
+
+    for (const auto& [key, value] : object.items()) {
+        QVERIFY(record.contains(key));
+        const std::optional<FieldValue> found = record.find(key);
+        QVERIFY(found.has_value());
+        QCOMPARE(found->kind(), kind_of(value));
+        VERIFY_SAME_JSON(found->to_json(), value);
+        VERIFY_SAME_JSON(record.at(key), value);
+    }
+    for (const std::string& absent :
+        { std::string("absent"), long_key(200, 'A'), std::string("a\0c", 3) }) {
+        QVERIFY(!record.contains(absent));
+        QVERIFY(!record.find(absent).has_value());
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, record.at(absent));
+    }
+
+    CompactRecord erased_absent(record);
+    erased_absent.erase("absent");
+    erased_absent.erase(long_key(200, 'A'));
+    VERIFY_SAME_JSON(erased_absent.to_json(), object);
+}
+
+void TestCompactRecord::round_trip_by_set_data()
+{
+    round_trip_data();
+}
+
+// The same values reach the record one at a time, growing it from nothing.
+void TestCompactRecord::round_trip_by_set()
+{
+    QFETCH(json, object);
+
+    CompactRecord by_set;
+    for (const auto& [key, value] : object.items())
+        by_set.set(key, value);
+    VERIFY_SAME_JSON(by_set.to_json(), object);
+
+    CompactRecord by_factory;
+    for (const auto& [key, value] : object.items())
+        by_factory.set(key, factory_view(value));
+    VERIFY_SAME_JSON(by_factory.to_json(), object);
+
+    CompactRecord by_merge(json { { "before", letters(20) } });
+    by_merge.merge(object);
+    by_merge.erase("before");
+    VERIFY_SAME_JSON(by_merge.to_json(), object);
+}
+
+void TestCompactRecord::rejects_what_is_not_an_object_data()
+{
+    QTest::addColumn<json>("value");
+    QTest::newRow("null") << json();
+    QTest::newRow("array") << json::array({ json::object() });
+    QTest::newRow("number") << json(1);
+    QTest::newRow("text") << json("{}");
+}
+
+void TestCompactRecord::rejects_what_is_not_an_object()
+{
+    QFETCH(json, value);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, CompactRecord { value });
+}
+
+void TestCompactRecord::matches_a_json_model_data()
+{
+    QTest::addColumn<std::uint32_t>("seed");
+    for (const std::uint32_t seed : { 1u, 2u, 3u, 42u, 20240607u })
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TestCompactRecord::matches_a_json_model()
+{
+    QFETCH(std::uint32_t, seed);
+    if (const auto failure = run_model(seed, 3000, model_keys()))
+        QFAIL(failure->c_str());
+}
+
+void TestCompactRecord::set_from_own_member_data()
+{
+    QTest::addColumn<json>("value");
+    QTest::addColumn<json>("previous");  // of the member written; null: absent
+
+    const std::vector<std::pair<const char*, json>> values {
+        { "short text", "short" },
+        { "text of 9 bytes", letters(9) },
+        { "long text", all_bytes_text(40) },
+        { "array", json::array({ Int(-1), letters(30), json::array({ UINT_MAX64 }) }) },
+        { "nested object",
+            { { "x", letters(50) }, { "y", { { "z", json::array({ "w" }) } } },
+                { long_key(90), Unsigned(3) } } },
+    };
+    const std::vector<std::pair<const char*, json>> previous {
+        { "absent", nullptr },
+        { "shorter text", letters(10, 'p') },
+        { "longer text", letters(200, 'p') },
+        { "number", Int(-4) },
+        { "object", { { "old", letters(60, 'o') } } },
+    };
+    for (const auto& [value_name, value] : values) {
+        for (const auto& [previous_name, previous_value] : previous)
+            QTest::addRow("%s over %s", value_name, previous_name) << value << previous_value;
+    }
+}
+
+// The view read from the record points into it; writing the record must not
+// read through it after it moved or was freed.
+void TestCompactRecord::set_from_own_member()
+{
+    QFETCH(json, value);
+    QFETCH(json, previous);
+
+    json object = { { "a", value }, { "n", Int(1) }, { long_key(70), letters(25) } };
+    if (!previous.is_null())
+        object["b"] = previous;
+    CompactRecord record(object);
+
+    record.set("b", *record.find("a"));
+    object["b"] = value;
+    VERIFY_SAME_JSON(record.to_json(), object);
+
+    record.set("a", *record.find("a"));
+    VERIFY_SAME_JSON(record.to_json(), object);
+
+    record.set(long_key(70), *record.find("b"));
+    object[long_key(70)] = value;
+    VERIFY_SAME_JSON(record.to_json(), object);
+
+    record.set(long_key(70), *record.find(long_key(70)));
+    VERIFY_SAME_JSON(record.to_json(), object);
+
+    record.set(long_key(71), *record.find(long_key(70)));
+    object[long_key(71)] = value;
+    VERIFY_SAME_JSON(record.to_json(), object);
+}
+
+void TestCompactRecord::replace_object_by_its_own_member()
+{
+    const json inner = { { "x", letters(30) }, { "y", json::array({ Int(-7), "z" }) } };
+    CompactRecord record(json { { "o", { { "inner", inner }, { "t", letters(20) } } } });
+
+    record.set("o", *record.find("o")->member("inner"));
+    VERIFY_SAME_JSON(record.to_json(), json({ { "o", inner } }));
+
+    record.set("o", *record.find("o")->member("x"));
+    VERIFY_SAME_JSON(record.to_json(), json({ { "o", letters(30) } }));
+}
+
+void TestCompactRecord::short_texts_take_no_arena_data()
+{
+    QTest::addColumn<int>("length");
+    for (int length = 0; length <= 12; ++length)
+        QTest::addRow("%d bytes", length) << length;
+}
+
+void TestCompactRecord::short_texts_take_no_arena()
+{
+    QFETCH(int, length);
+
+    const CompactRecord number(json { { "t", Int(1) } });
+    const CompactRecord text(json { { "t", all_bytes_text(std::size_t(length)) } });
+    QCOMPARE(text.allocated_bytes() == number.allocated_bytes(), length <= 8);
+}
+
+void TestCompactRecord::long_text_replaced_in_place_data()
+{
+    QTest::addColumn<int>("old_length");
+    QTest::addColumn<int>("new_length");
+    QTest::newRow("same length") << 40 << 40;
+    QTest::newRow("one byte shorter") << 40 << 39;
+    QTest::newRow("shortest long text") << 40 << 9;
+    QTest::newRow("both shortest") << 9 << 9;
+    QTest::newRow("much longer texts") << 1000 << 500;
+}
+
+void TestCompactRecord::long_text_replaced_in_place()
+{
+    QFETCH(int, old_length);
+    QFETCH(int, new_length);
+
+    json object = { { "t", letters(std::size_t(old_length), 'o') }, { "n", Int(3) } };
+    CompactRecord record(object);
+    const std::size_t before = record.allocated_bytes();
+
+    object["t"] = all_bytes_text(std::size_t(new_length), 5);
+    record.set("t", object["t"]);
+    VERIFY_SAME_JSON(record.to_json(), object);
+    QCOMPARE(record.allocated_bytes(), before);
+}
+
+void TestCompactRecord::spare_slots_leave_room()
+{
+    CompactRecord record(json { { "a", letters(20) } }, 3);
+    const std::size_t before = record.allocated_bytes();
+    record.set("spare1", FieldValue::integer(1));
+    record.set("spare2", FieldValue::boolean(true));
+    record.set("spare3", FieldValue::text("short"));
+    QCOMPARE(record.allocated_bytes(), before);
+    VERIFY_SAME_JSON(record.to_json(),
+        json({ { "a", letters(20) }, { "spare1", Int(1) }, { "spare2", true },
+            { "spare3", "short" } }));
+}
+
+void TestCompactRecord::rewrites_reclaim_memory_data()
+{
+    QTest::addColumn<json>("start");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<bool>("alternate_with_array");
+    QTest::addColumn<bool>("erase_between");
+
+    const json others = { { "n", Int(5) }, { "s", "short" }, { "long", letters(30) },
+        { "arr", json::array({ 1.5, "x" }) }, { long_key(80), letters(20) },
+        { "o", { { "p", letters(25) } } } };
+    const QByteArray named = QByteArray::fromStdString(long_key(100, 'K'));
+    QTest::newRow("lone text") << json { { "t", letters(9) } } << QByteArray("t") << false << false;
+    QTest::newRow("text among others") << others << QByteArray("t") << false << false;
+    QTest::newRow("text under a named key") << others << named << false << false;
+    QTest::newRow("text and array in turn") << others << QByteArray("t") << true << false;
+    QTest::newRow("named key erased and set again") << others << named << false << true;
+    QTest::newRow("key erased and set again") << others << QByteArray("t") << true << true;
+}
+
+// Replaced texts leave dead bytes behind; they must be reclaimed, or a token
+// whose price changes all day would grow without end.
+void TestCompactRecord::rewrites_reclaim_memory()
+{
+    QFETCH(json, start);
+    QFETCH(QByteArray, key);
+    QFETCH(bool, alternate_with_array);
+    QFETCH(bool, erase_between);
+
+    constexpr std::size_t LONGEST = 40;
+    const auto array_of = [](std::size_t length) {
+        return json::array({ letters(length, 'a'), Int(-1) });
+    };
+    const std::string name = key.toStdString();
+    json largest = start;
+    largest[name] = alternate_with_array ? array_of(LONGEST) : json(letters(LONGEST));
+    const std::size_t baseline = CompactRecord(largest).allocated_bytes();
+
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::size_t> length_of(9, LONGEST);
+    CompactRecord record(start);
+    json value;
+    std::size_t most = 0;
+    for (int i = 0; i < 100'000; ++i) {
+        const std::size_t length = length_of(rng);
+        value = alternate_with_array && i % 2 == 1 ? array_of(length)
+                                                   : json(all_bytes_text(length, unsigned(i)));
+        if (erase_between)
+            record.erase(name);
+        record.set(name, value);
+        most = std::max(most, record.allocated_bytes());
+    }
+    json expected = start;
+    expected[name] = value;
+    VERIFY_SAME_JSON(record.to_json(), expected);
+    QVERIFY2(most < 4 * baseline,
+        qPrintable(QStringLiteral("%1 bytes held at most, %2 for the same record built afresh")
+                       .arg(most)
+                       .arg(baseline)));
+}
+
+void TestCompactRecord::field_value_describes_data()
+{
+    QTest::addColumn<json>("value");
+    QTest::newRow("null") << json();
+    QTest::newRow("true") << json(true);
+    QTest::newRow("false") << json(false);
+    QTest::newRow("negative integer") << json(Int(-3));
+    QTest::newRow("smallest integer") << json(INT_MIN64);
+    QTest::newRow("zero as signed integer") << json(Int(0));
+    QTest::newRow("largest unsigned") << json(UINT_MAX64);
+    QTest::newRow("real") << json(2.5);
+    QTest::newRow("negative zero") << json(-0.0);
+    QTest::newRow("empty text") << json("");
+    QTest::newRow("short text") << json("abc");
+    QTest::newRow("long text with NUL bytes") << json(all_bytes_text(50));
+    QTest::newRow("empty array") << json::array();
+    QTest::newRow("array") << json::array({ Int(-1), "x", json::array() });
+    QTest::newRow("empty object") << json::object();
+    QTest::newRow("object") << json { { "k", Unsigned(1) }, { "l", letters(20) } };
+}
+
+// A view of a JSON value and a view of the same value held by a record
+// describe it alike, and as nlohmann does.
+void TestCompactRecord::field_value_describes()
+{
+    QFETCH(json, value);
+
+    const CompactRecord record(json { { "v", value } });
+    const std::optional<FieldValue> stored = record.find("v");
+    QVERIFY(stored.has_value());
+    for (const auto& [source, view] :
+        { std::pair { "from JSON", FieldValue(value) }, std::pair { "from a record", *stored } }) {
+        const QByteArray where = QByteArray("view ") + source;
+        QVERIFY2(view.kind() == kind_of(value), where.constData());
+        QCOMPARE(QByteArray(view.type_name()), QByteArray(value.type_name()));
+        QVERIFY2(view.is_null() == value.is_null(), where.constData());
+        QVERIFY2(view.is_boolean() == value.is_boolean(), where.constData());
+        QVERIFY2(view.is_number() == value.is_number(), where.constData());
+        QVERIFY2(view.is_number_float() == value.is_number_float(), where.constData());
+        QVERIFY2(view.is_string() == value.is_string(), where.constData());
+        QVERIFY2(view.is_array() == value.is_array(), where.constData());
+        QVERIFY2(view.is_object() == value.is_object(), where.constData());
+        QVERIFY2(view.is_structured() == value.is_structured(), where.constData());
+        QCOMPARE(view.size(), value.is_structured() ? value.size() : 0);
+        if (value.is_boolean())
+            QCOMPARE(view.as_boolean(), value.get<bool>());
+        if (value.is_number_integer() && !value.is_number_unsigned())
+            QCOMPARE(view.as_integer(), value.get<Int>());
+        if (value.is_number_unsigned())
+            QCOMPARE(view.as_unsigned(), value.get<Unsigned>());
+        if (value.is_number())
+            QCOMPARE(std::bit_cast<Unsigned>(view.number()),
+                std::bit_cast<Unsigned>(value.get<double>()));
+        if (value.is_string()) {
+            QCOMPARE(std::string(view.as_text()), value.get<std::string>());
+        }
+        VERIFY_SAME_JSON(view.to_json(), value);
+    }
+}
+
+void TestCompactRecord::member_data()
+{
+    QTest::addColumn<json>("value");
+    QTest::addColumn<QByteArray>("key");
+    const json object = { { "price", 1.5 }, { "name", letters(20) }, { "", Int(-1) },
+        { long_key(90), { { "inner", true } } } };
+    QTest::newRow("object, number") << object << QByteArray("price");
+    QTest::newRow("object, long text") << object << QByteArray("name");
+    QTest::newRow("object, empty key") << object << QByteArray("");
+    QTest::newRow("object, named key") << object << QByteArray::fromStdString(long_key(90));
+    QTest::newRow("object, absent key") << object << QByteArray("absent");
+    QTest::newRow("empty object") << json::object() << QByteArray("price");
+    QTest::newRow("array") << json::array({ "price" }) << QByteArray("price");
+    QTest::newRow("text") << json("price") << QByteArray("price");
+    QTest::newRow("number") << json(1) << QByteArray("price");
+    QTest::newRow("null") << json() << QByteArray("price");
+}
+
+void TestCompactRecord::member()
+{
+    QFETCH(json, value);
+    QFETCH(QByteArray, key);
+
+    const std::string name = key.toStdString();
+    const bool present = value.is_object() && value.contains(name);
+    const CompactRecord record(json { { "v", value } });
+    std::vector<std::pair<const char*, FieldValue>> views { { "from JSON", FieldValue(value) },
+        { "from a record", *record.find("v") } };
+    std::optional<CompactRecord> compact;
+    if (value.is_object()) {
+        compact.emplace(value);
+        views.emplace_back("of a record", FieldValue(*compact));
+    }
+    for (const auto& [source, view] : views) {
+        const std::optional<FieldValue> found = view.member(name);
+        QVERIFY2(found.has_value() == present, source);
+        if (present)
+            VERIFY_SAME_JSON(found->to_json(), value.at(name));
+    }
+}
+
+void TestCompactRecord::equality_agrees_with_json_data()
+{
+    QTest::addColumn<json>("left");
+    QTest::addColumn<json>("right");
+
+    const auto row
+        = [](const char* name, json left, json right) { QTest::newRow(name) << left << right; };
+    row("1 and 1u", Int(1), Unsigned(1));
+    row("1 and 1.0", Int(1), 1.0);
+    row("1u and 1.0", Unsigned(1), 1.0);
+    row("1 and 2", Int(1), Int(2));
+    row("-1 and largest unsigned", Int(-1), UINT_MAX64);
+    row("largest unsigned and its real", UINT_MAX64, 18446744073709551616.0);
+    row("0.0 and -0.0", 0.0, -0.0);
+    row("NaN and NaN", NaN, NaN);
+    row("text and number", "1", Int(1));
+    row("empty text and null", "", nullptr);
+    row("null and null", nullptr, nullptr);
+    row("false and 0", false, Int(0));
+    row("true and true", true, true);
+    row("true and false", true, false);
+    row("equal short texts", "abc", "abc");
+    row("short texts differing after NUL", std::string("ab\0x", 4), std::string("ab\0y", 4));
+    row("text and its prefix", "abc", "ab");
+    row("equal long texts", all_bytes_text(300), all_bytes_text(300));
+    row("long texts differing in the last byte", letters(40) + "a", letters(40) + "b");
+    row("arrays of mixed number kinds", json::array({ Int(1), Int(2) }),
+        json::array({ Unsigned(1), 2.0 }));
+    row("arrays of different lengths", json::array({ Int(1) }), json::array({ Int(1), Int(2) }));
+    row("empty array and empty object", json::array(), json::object());
+    row("objects of mixed number kinds", { { "a", Int(1) } }, { { "a", 1.0 } });
+    row("objects with different keys", { { "a", Int(1) } }, { { "b", Int(1) } });
+    row("objects with arrays", { { "a", json::array({ Int(1), "x" }) } },
+        { { "a", json::array({ Unsigned(1), "x" }) } });
+    row("object and array", { { "a", Int(1) } }, json::array({ json::array({ "a", Int(1) }) }));
+}
+
+// Views of JSON values and views of the same values held in records compare
+// as the JSON values do.
+void TestCompactRecord::equality_agrees_with_json()
+{
+    QFETCH(json, left);
+    QFETCH(json, right);
+
+    const bool expected = left == right;
+    const CompactRecord held(json { { "l", left }, { "r", right } });
+    const std::pair<const char*, FieldValue> lefts[]
+        = { { "JSON", FieldValue(left) }, { "record", *held.find("l") } };
+    const std::pair<const char*, FieldValue> rights[]
+        = { { "JSON", FieldValue(right) }, { "record", *held.find("r") } };
+    for (const auto& [left_source, left_view] : lefts) {
+        for (const auto& [right_source, right_view] : rights) {
+            const QByteArray where = QByteArray(left_source) + " == " + right_source;
+            QVERIFY2((left_view == right_view) == expected, where.constData());
+            QVERIFY2((right_view == left_view) == expected, (where + ", reversed").constData());
+        }
+    }
+}
+
+void TestCompactRecord::key_interning_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("interned");
+    QTest::newRow("empty") << 0 << true;
+    QTest::newRow("one byte") << 1 << true;
+    QTest::newRow("longest interned") << int(monitor::MAX_INTERNED_KEY_LENGTH) << true;
+    QTest::newRow("one byte too long") << int(monitor::MAX_INTERNED_KEY_LENGTH) + 1 << false;
+    QTest::newRow("far too long") << 1000 << false;
+}
+
+void TestCompactRecord::key_interning()
+{
+    QFETCH(int, length);
+    QFETCH(bool, interned);
+
+    const std::string name = all_bytes_text(std::size_t(length), 11);
+    const std::optional<monitor::KeyId> id = monitor::intern_key(name);
+    QCOMPARE(id.has_value(), interned);
+    QVERIFY(monitor::find_key_id(name) == id);
+    if (id) {
+        QVERIFY(monitor::intern_key(name) == id);
+        QCOMPARE(std::string(monitor::key_name(*id)), name);
+    }
+}
+
+// Once the table is full, new names are kept by each record, however short.
+void TestCompactRecord::full_key_table_leaves_new_names_to_records()
+{
+    const std::optional<monitor::KeyId> price = monitor::intern_key("price");
+    QVERIFY(price.has_value());
+
+    std::vector<std::pair<std::string, monitor::KeyId>> entered;
+    bool refused = false;
+    for (std::size_t i = 0; i <= monitor::MAX_INTERNED_KEYS && !refused; ++i) {
+        const std::string name = "filler " + std::to_string(i);
+        if (const auto id = monitor::intern_key(name))
+            entered.emplace_back(name, *id);
+        else
+            refused = true;
+    }
+    QVERIFY2(refused, "the key table grew past its limit");
+    QVERIFY(entered.size() < monitor::MAX_INTERNED_KEYS);
+    for (const auto& [name, id] : entered) {
+        QVERIFY(monitor::find_key_id(name) == id);
+        QCOMPARE(std::string(monitor::key_name(id)), name);
+    }
+    QVERIFY(monitor::intern_key("price") == price);
+    QVERIFY(!monitor::intern_key("fresh").has_value());
+    QVERIFY(!monitor::find_key_id("fresh").has_value());
+
+    std::vector<std::string> keys = model_keys();
+    for (const char* fresh : { "fresh", "f", "fr", "new name", "other" })
+        keys.emplace_back(fresh);
+    for (const std::uint32_t seed : { 5u, 6u }) {
+        if (const auto failure = run_model(seed, 2000, keys))
+            QFAIL(failure->c_str());
+    }
+}
+
+QTEST_APPLESS_MAIN(TestCompactRecord)
+#include "tst_compact_record.moc"
