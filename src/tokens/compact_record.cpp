@@ -84,7 +84,8 @@ bool CompactRecord::Slot::owns_pointer() const
 CompactRecord::CompactRecord(const nlohmann::json& object, std::size_t spare_slots)
 {
     if (!object.is_object())
-        throw std::invalid_argument(std::string("a record is an object, not ") + object.type_name());
+        throw std::invalid_argument(
+            std::string("a record is an object, not ") + object.type_name());
     const auto& members = object.get_ref<const nlohmann::json::object_t&>();
     std::size_t text_bytes = 0;
     for (const auto& member : members)
@@ -138,9 +139,11 @@ CompactRecord::CompactRecord(const CompactRecord& other)
     for (std::uint32_t i = 0; i < count_; ++i) {
         const Slot& source = other.slots_[i];
         if (source.kind == FieldKind::object)
-            slots_[i].payload = payload_of(new CompactRecord(*owned<CompactRecord>(source.payload)));
+            slots_[i].payload
+                = payload_of(new CompactRecord(*owned<CompactRecord>(source.payload)));
         else if (source.kind == FieldKind::array)
-            slots_[i].payload = payload_of(new nlohmann::json(*owned<nlohmann::json>(source.payload)));
+            slots_[i].payload
+                = payload_of(new nlohmann::json(*owned<nlohmann::json>(source.payload)));
         slots_[i].kind = source.kind;
     }
 }
@@ -219,7 +222,8 @@ void CompactRecord::put(std::string_view key, std::optional<KeyId> id, const Fie
     Slot& slot = slots_[index];
     const Slot fresh = filled(slot, source);
     release(slot);
-    if (fresh.spans_arena() && slot.spans_arena() && span_offset(fresh.payload) == span_offset(slot.payload))
+    if (fresh.spans_arena() && slot.spans_arena()
+        && span_offset(fresh.payload) == span_offset(slot.payload))
         arena_garbage_ -= span_length(fresh.payload);  // the old bytes were taken over
     slot = fresh;
 }
@@ -264,7 +268,8 @@ std::size_t CompactRecord::allocated_bytes() const
     std::size_t bytes = capacity_ * sizeof(Slot) + arena_capacity_;
     for (std::uint32_t i = 0; i < count_; ++i) {
         if (slots_[i].kind == FieldKind::object)
-            bytes += sizeof(CompactRecord) + owned<CompactRecord>(slots_[i].payload)->allocated_bytes();
+            bytes += sizeof(CompactRecord)
+                + owned<CompactRecord>(slots_[i].payload)->allocated_bytes();
         else if (slots_[i].kind == FieldKind::array)
             bytes += sizeof(nlohmann::json);  // and what the array holds, not counted here
     }
@@ -330,10 +335,19 @@ std::uint32_t CompactRecord::index_of_named(std::string_view key) const
     return count_;
 }
 
+// The first interned slot whose key is not below `id`. Branch-free: the
+// store looks up some thirty keys per update, and a mispredicted branch at
+// each halving costs more than the comparisons.
 CompactRecord::Slot* CompactRecord::lower_bound(KeyId id) const
 {
-    return std::lower_bound(slots_, slots_ + (count_ - named_count_), id,
-        [](const Slot& slot, KeyId wanted) { return slot.key < wanted; });
+    Slot* first = slots_;
+    std::uint32_t length = count_ - named_count_;
+    while (length > 1) {
+        const std::uint32_t half = length / 2;
+        first = first[half - 1].key < id ? first + half : first;
+        length -= half;
+    }
+    return first + (length == 1 && first->key < id ? 1 : 0);
 }
 
 // A new slot for an absent key; the caller has reserved the room.
@@ -383,9 +397,9 @@ CompactRecord::Slot CompactRecord::filled(const Slot& slot, const FieldValue& va
         fresh.payload = payload_of(new nlohmann::json(value.to_json()));
         break;
     case FieldKind::object:
-        fresh.payload = payload_of(value.compact_object()
-                ? new CompactRecord(*value.compact_object())
-                : new CompactRecord(*value.json_container()));
+        fresh.payload
+            = payload_of(value.compact_object() ? new CompactRecord(*value.compact_object())
+                                                : new CompactRecord(*value.json_container()));
         break;
     default:
         break;
@@ -404,7 +418,8 @@ void CompactRecord::fill_text(Slot& fresh, const Slot& old, std::string_view tex
     if (fits_in_place(old, text.size())) {
         // A price that changes keeps its place instead of growing the arena.
         std::memmove(arena() + span_offset(old.payload), text.data(), text.size());
-        fresh.payload = span_payload(span_offset(old.payload), static_cast<std::uint32_t>(text.size()));
+        fresh.payload
+            = span_payload(span_offset(old.payload), static_cast<std::uint32_t>(text.size()));
         return;
     }
     fresh.payload = append_bytes(text);
@@ -469,8 +484,7 @@ void CompactRecord::rebuild(std::uint32_t slot_capacity, std::size_t arena_capac
 {
     if (arena_capacity > MAX_ARENA)
         throw std::length_error("a record of 2 GiB or more");
-    auto* block
-        = static_cast<Slot*>(::operator new(slot_capacity * sizeof(Slot) + arena_capacity));
+    auto* block = static_cast<Slot*>(::operator new(slot_capacity * sizeof(Slot) + arena_capacity));
     if (count_ > 0)
         std::memcpy(static_cast<void*>(block), slots_, count_ * sizeof(Slot));
     char* const target = reinterpret_cast<char*>(block + slot_capacity);
@@ -486,7 +500,8 @@ void CompactRecord::rebuild(std::uint32_t slot_capacity, std::size_t arena_capac
         if (slot.key & NAMED_KEY) {
             const std::string_view name = key_of(slots_[i]);
             slot.key = NAMED_KEY
-                | move_bytes(name.data() - sizeof(std::uint32_t), name.size() + sizeof(std::uint32_t));
+                | move_bytes(
+                    name.data() - sizeof(std::uint32_t), name.size() + sizeof(std::uint32_t));
         }
         if (slot.spans_arena()) {
             const std::uint32_t length = span_length(slot.payload);

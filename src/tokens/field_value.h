@@ -13,7 +13,16 @@ class CompactRecord;
 
 // The kinds a received JSON value can have; integers keep nlohmann's split
 // into signed and unsigned so that a value comes back exactly as received.
-enum class FieldKind : std::uint8_t { null, boolean, integer, unsigned_integer, real, text, array, object };
+enum class FieldKind : std::uint8_t {
+    null,
+    boolean,
+    integer,
+    unsigned_integer,
+    real,
+    text,
+    array,
+    object
+};
 
 // A read-only view of one value, whether it lives in a parsed JSON document or
 // in a compact record. Numbers and booleans are held by value; a text or a
@@ -65,8 +74,14 @@ public:
     nlohmann::json to_json() const;
 
     // Where a container view reads from (for the compact record).
-    const nlohmann::json* json_container() const { return source_ == Source::json ? scalar_.json : nullptr; }
-    const CompactRecord* compact_object() const { return source_ == Source::compact ? scalar_.compact : nullptr; }
+    const nlohmann::json* json_container() const
+    {
+        return source_ == Source::json ? scalar_.json : nullptr;
+    }
+    const CompactRecord* compact_object() const
+    {
+        return source_ == Source::compact ? scalar_.compact : nullptr;
+    }
 
     // Equality as nlohmann defines it for the values this describes.
     friend bool operator==(const FieldValue& left, const FieldValue& right);
