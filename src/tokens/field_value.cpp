@@ -56,44 +56,36 @@ FieldValue::FieldValue(const CompactRecord& object)
     scalar_.compact = &object;
 }
 
+FieldValue::FieldValue(FieldKind kind, Scalar scalar)
+    : kind_(kind)
+    , scalar_(scalar)
+{
+}
+
 FieldValue FieldValue::boolean(bool value)
 {
-    FieldValue field;
-    field.kind_ = FieldKind::boolean;
-    field.scalar_.boolean = value;
-    return field;
+    return { FieldKind::boolean, Scalar { .boolean = value } };
 }
 
 FieldValue FieldValue::integer(std::int64_t value)
 {
-    FieldValue field;
-    field.kind_ = FieldKind::integer;
-    field.scalar_.integer = value;
-    return field;
+    return { FieldKind::integer, Scalar { .integer = value } };
 }
 
 FieldValue FieldValue::unsigned_integer(std::uint64_t value)
 {
-    FieldValue field;
-    field.kind_ = FieldKind::unsigned_integer;
-    field.scalar_.unsigned_integer = value;
-    return field;
+    return { FieldKind::unsigned_integer, Scalar { .unsigned_integer = value } };
 }
 
 FieldValue FieldValue::real(double value)
 {
-    FieldValue field;
-    field.kind_ = FieldKind::real;
-    field.scalar_.real = value;
-    return field;
+    return { FieldKind::real, Scalar { .real = value } };
 }
 
 FieldValue FieldValue::text(std::string_view value)
 {
-    FieldValue field;
-    field.kind_ = FieldKind::text;
+    FieldValue field(FieldKind::text, Scalar { .chars = value.data() });
     field.length_ = checked_length(value.size());
-    field.scalar_.chars = value.data();
     return field;
 }
 

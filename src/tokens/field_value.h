@@ -101,6 +101,8 @@ private:
         const nlohmann::json* json;
         const CompactRecord* compact;
     } scalar_ { .integer = 0 };
+
+    FieldValue(FieldKind kind, Scalar scalar);
 };
 
 }  // namespace monitor
