@@ -1,6 +1,7 @@
 #include "tokens/compact_record.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -186,6 +187,14 @@ std::optional<FieldValue> CompactRecord::find(std::string_view key) const
     return value_of(slots_[index]);
 }
 
+std::optional<FieldValue> CompactRecord::find(const RecordKey& key) const
+{
+    const std::uint32_t index = index_of(key);
+    if (index == count_)
+        return std::nullopt;
+    return value_of(slots_[index]);
+}
+
 nlohmann::json CompactRecord::at(std::string_view key) const
 {
     const auto value = find(key);
@@ -197,6 +206,11 @@ nlohmann::json CompactRecord::at(std::string_view key) const
 void CompactRecord::set(std::string_view key, const FieldValue& value)
 {
     put(key, intern_key(key), value);
+}
+
+void CompactRecord::set(const RecordKey& key, const FieldValue& value)
+{
+    put(key.name(), key.id(), value);
 }
 
 void CompactRecord::put(std::string_view key, std::optional<KeyId> id, const FieldValue& value)
@@ -263,6 +277,14 @@ nlohmann::json CompactRecord::to_json() const
     return object;
 }
 
+void CompactRecord::prefetch() const
+{
+    constexpr std::size_t CACHE_LINE = 64;
+    const char* const end = arena() + arena_used_;
+    for (const char* line = reinterpret_cast<const char*>(slots_); line < end; line += CACHE_LINE)
+        __builtin_prefetch(line);
+}
+
 std::size_t CompactRecord::allocated_bytes() const
 {
     std::size_t bytes = capacity_ * sizeof(Slot) + arena_capacity_;
@@ -319,11 +341,27 @@ std::uint32_t CompactRecord::index_of(std::string_view key) const
     return id ? index_of(*id) : index_of_named(key);
 }
 
+std::uint32_t CompactRecord::index_of(const RecordKey& key) const
+{
+    return key.id() ? index_of(*key.id()) : index_of_named(key.name());
+}
+
+// Records of one stream share their keys, so a key sits at the same index in
+// nearly all of them: the index where it was last found is tried first. One
+// load of a record that is cold in the cache, instead of a chain of them.
 std::uint32_t CompactRecord::index_of(KeyId id) const
 {
-    const Slot* const last = slots_ + (count_ - named_count_);
+    static_assert(MAX_INTERNED_KEYS <= 0x10000, "an interned slot's index fits 16 bits");
+    thread_local std::array<std::uint16_t, MAX_INTERNED_KEYS> last_found {};
+    std::uint16_t& hint = last_found[id];
+    const std::uint32_t interned = count_ - named_count_;
+    if (hint < interned && slots_[hint].key == id)
+        return hint;
     const Slot* const hit = lower_bound(id);
-    return hit != last && hit->key == id ? static_cast<std::uint32_t>(hit - slots_) : count_;
+    if (hit == slots_ + interned || hit->key != id)
+        return count_;
+    hint = static_cast<std::uint16_t>(hit - slots_);
+    return hint;
 }
 
 std::uint32_t CompactRecord::index_of_named(std::string_view key) const

@@ -38,11 +38,13 @@ public:
 
     bool contains(std::string_view key) const { return find(key).has_value(); }
     std::optional<FieldValue> find(std::string_view key) const;
+    std::optional<FieldValue> find(const RecordKey& key) const;
     // A copy of member `key` as JSON; throws std::out_of_range when absent.
     nlohmann::json at(std::string_view key) const;
 
     // Inserts or replaces member `key` with a copy of `value`.
     void set(std::string_view key, const FieldValue& value);
+    void set(const RecordKey& key, const FieldValue& value);
     void erase(std::string_view key);
     // Sets every member of the object `update`, in its order.
     void merge(const nlohmann::json& update);
@@ -55,6 +57,10 @@ public:
         for (std::uint32_t i = 0; i < count_; ++i)
             visit(key_of(slots_[i]), value_of(slots_[i]));
     }
+
+    // Asks the processor to fetch the record's block into the cache, all of
+    // its lines at once, ahead of a run of reads and writes.
+    void prefetch() const;
 
     // Heap bytes this record holds, nested records included.
     std::size_t allocated_bytes() const;
@@ -75,6 +81,7 @@ private:
     std::string_view key_of(const Slot& slot) const;
     FieldValue value_of(const Slot& slot) const;
     std::uint32_t index_of(std::string_view key) const;
+    std::uint32_t index_of(const RecordKey& key) const;
     std::uint32_t index_of(KeyId id) const;
     std::uint32_t index_of_named(std::string_view key) const;
     void put(std::string_view key, std::optional<KeyId> id, const FieldValue& value);

@@ -149,6 +149,13 @@ std::optional<FieldValue> FieldValue::member(std::string_view key) const
     return FieldValue(hit->second);
 }
 
+std::optional<FieldValue> FieldValue::member(const RecordKey& key) const
+{
+    if (source_ == Source::compact)
+        return scalar_.compact->find(key);
+    return member(key.name());
+}
+
 nlohmann::json FieldValue::to_json() const
 {
     switch (kind_) {

@@ -1,6 +1,6 @@
 #include "tokens/finished_token_index.h"
 
-#include "tokens/display_annotations.h"
+#include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 
 #include <cmath>
@@ -20,11 +20,18 @@ bool FinishedTokenIndex::OlderFirst::operator()(const Entry& left, const Entry& 
     return *left.address < *right.address;
 }
 
+bool FinishedTokenIndex::files(const FieldValue& record)
+{
+    if (!equals_one(field_or(record, PROGRESS_KEY, ABSENT)))
+        return false;
+    const FieldValue last_updated = field_or(record, LAST_UPDATED_KEY, ABSENT);
+    return last_updated.is_number() && !std::isnan(last_updated.number());
+}
+
 void FinishedTokenIndex::track(const std::string& address, const FieldValue& record)
 {
-    const FieldValue last_updated = field_or(record, LAST_UPDATED, ABSENT);
-    const bool expirable = equals_one(field_or(record, "progress", ABSENT))
-        && last_updated.is_number() && !std::isnan(last_updated.number());
+    const bool expirable = files(record);
+    const FieldValue last_updated = field_or(record, LAST_UPDATED_KEY, ABSENT);
     const auto filed = filed_at_.find(address);
     if (filed == filed_at_.end() && !expirable)
         return;

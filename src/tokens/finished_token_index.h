@@ -23,6 +23,10 @@ public:
     // a number (age 0) or NaN can never make the token expire, so it is not
     // filed.
     void track(const std::string& address, const FieldValue& record);
+    // Whether track() files this record. The index holds exactly the records
+    // it filed at their last track(), so a write that leaves a record unfiled
+    // before and after needs no track() at all: most tokens never finish.
+    static bool files(const FieldValue& record);
     void forget(const std::string& address);
 
     // Filed addresses whose age, now minus last_updated, is greater than

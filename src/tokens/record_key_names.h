@@ -31,4 +31,23 @@ std::string_view key_name(KeyId id);
 inline constexpr KeyId NO_KEY = ~KeyId { 0 };
 std::optional<KeyId> intern_key_after(KeyId previous, std::string_view name);
 
+// A key name numbered once, where it is defined, for the reads and writes
+// made on every token taken in. Without a number (the table was full) it is
+// looked for by name, as a record keeps such a name itself.
+class RecordKey {
+public:
+    explicit RecordKey(std::string_view name)
+        : name_(name)
+        , id_(intern_key(name))
+    {
+    }
+
+    std::string_view name() const { return name_; }
+    std::optional<KeyId> id() const { return id_; }
+
+private:
+    std::string_view name_;  // a literal: it outlives the key
+    std::optional<KeyId> id_;
+};
+
 }  // namespace monitor

@@ -1,5 +1,6 @@
 #include "tokens/token_score_breakdown.h"
 
+#include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 
 #include <algorithm>
@@ -25,12 +26,12 @@ constexpr double FINISHING_PROGRESS = 0.95;
 ScoreGate read_size(const FieldValue& record, ScoreBreakdown& parts)
 {
     try {
-        parts.holders = coerce_int(field_or(record, "holders", ABSENT_ZERO));
+        parts.holders = coerce_int(field_or(record, HOLDERS_KEY, ABSENT_ZERO));
     } catch (const ConversionError&) {
         return ScoreGate::holders_unreadable;
     }
     try {
-        parts.liquidity = coerce_float(field_or(record, "liquidity", ABSENT_ZERO));
+        parts.liquidity = coerce_float(field_or(record, LIQUIDITY_KEY, ABSENT_ZERO));
     } catch (const ConversionError&) {
         return ScoreGate::liquidity_unreadable;
     }
@@ -39,12 +40,12 @@ ScoreGate read_size(const FieldValue& record, ScoreBreakdown& parts)
 
 ScoreGate first_closed_gate(const FieldValue& record, ScoreBreakdown& parts)
 {
-    if (!equals_one(field_or(record, "exclusive", ABSENT_NULL)))
+    if (!equals_one(field_or(record, EXCLUSIVE_KEY, ABSENT_NULL)))
         return ScoreGate::not_exclusive;
-    parts.progress = ordering_value(field_or(record, "progress", ABSENT_ONE));
+    parts.progress = ordering_value(field_or(record, PROGRESS_KEY, ABSENT_ONE));
     if (parts.progress >= FINISHING_PROGRESS)
-        return record.member("progress") ? ScoreGate::progress_finished
-                                         : ScoreGate::progress_absent;
+        return record.member(PROGRESS_KEY) ? ScoreGate::progress_finished
+                                           : ScoreGate::progress_absent;
     if (const ScoreGate gate = read_size(record, parts); gate != ScoreGate::none)
         return gate;
     if (parts.holders < MIN_HOLDERS)
@@ -71,13 +72,13 @@ double holder_points(std::int64_t holders)
 
 bool has_social_link(const FieldValue& record)
 {
-    const FieldValue socials = field_or(record, "socials", ABSENT_OBJECT);
+    const FieldValue socials = field_or(record, SOCIALS_KEY, ABSENT_OBJECT);
     if (!is_truthy(socials))
         return false;
     if (!socials.is_object())
         throw ConversionError("socials is not an object: " + describe(socials));
-    return is_truthy(field_or(socials, "website", ABSENT_NULL))
-        || is_truthy(field_or(socials, "twitter", ABSENT_NULL));
+    return is_truthy(field_or(socials, WEBSITE_KEY, ABSENT_NULL))
+        || is_truthy(field_or(socials, TWITTER_KEY, ABSENT_NULL));
 }
 
 void count_community(const FieldValue& record, ScoreBreakdown& parts)
@@ -124,10 +125,10 @@ double multiplier(double ratio)
 
 void count_activity(const FieldValue& record, ScoreBreakdown& parts)
 {
-    parts.trades = coerce_int(field_or(record, "count", ABSENT_ZERO));
+    parts.trades = coerce_int(field_or(record, COUNT_KEY, ABSENT_ZERO));
     parts.activity_base = activity_base(parts.trades);
-    parts.buys = coerce_int(field_or(record, "countBuy", ABSENT_ZERO));
-    parts.sells = coerce_int(field_or(record, "countSell", ABSENT_ONE));
+    parts.buys = coerce_int(field_or(record, COUNT_BUY_KEY, ABSENT_ZERO));
+    parts.sells = coerce_int(field_or(record, COUNT_SELL_KEY, ABSENT_ONE));
     parts.buy_sell_ratio = parts.sells > 0
         ? static_cast<double>(parts.buys) / static_cast<double>(parts.sells)
         : 1.0;
@@ -137,7 +138,7 @@ void count_activity(const FieldValue& record, ScoreBreakdown& parts)
 
 void count_market(const FieldValue& record, ScoreBreakdown& parts)
 {
-    parts.market_cap = coerce_float(field_or(record, "marketCap", ABSENT_ZERO));
+    parts.market_cap = coerce_float(field_or(record, MARKET_CAP_KEY, ABSENT_ZERO));
     parts.market_cap_points = market_cap_points(parts.market_cap);
     count_activity(record, parts);
     parts.market_points = parts.market_cap_points + std::min(parts.activity_points, 15.0);
@@ -165,11 +166,11 @@ double insider_sniper_penalty(double insider, double sniper)
 
 void count_safety(const FieldValue& record, ScoreBreakdown& parts)
 {
-    parts.top10_share = coerce_float(field_or(record, "holdersTop10Percent", ABSENT_ZERO));
+    parts.top10_share = coerce_float(field_or(record, TOP10_SHARE_KEY, ABSENT_ZERO));
     parts.concentration_penalty = concentration_penalty(parts.top10_share);
     // Both shares are read before either is compared.
-    parts.insider_share = coerce_float(field_or(record, "holdersInsiderPercent", ABSENT_ZERO));
-    parts.sniper_share = coerce_float(field_or(record, "holdersSniperPercent", ABSENT_ZERO));
+    parts.insider_share = coerce_float(field_or(record, INSIDER_SHARE_KEY, ABSENT_ZERO));
+    parts.sniper_share = coerce_float(field_or(record, SNIPER_SHARE_KEY, ABSENT_ZERO));
     parts.insider_sniper_penalty = insider_sniper_penalty(parts.insider_share, parts.sniper_share);
     parts.safety_points = (30.0 - parts.concentration_penalty) - parts.insider_sniper_penalty;
 }

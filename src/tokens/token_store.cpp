@@ -1,7 +1,7 @@
 #include "tokens/token_store.h"
 
-#include "tokens/display_annotations.h"
 #include "tokens/ranked_candidates.h"
+#include "tokens/token_keys.h"
 #include "tokens/token_score.h"
 #include "tokens/token_values.h"
 
@@ -62,8 +62,8 @@ constexpr std::size_t ANNOTATION_SLOTS = 5;
 
 void write_arrival_annotations(CompactRecord& record)
 {
-    record.set(PRICE_CHANGE_STATE, FieldValue::text(PRICE_UNCHANGED));
-    record.set(BUY_CHANGE, FieldValue::integer(0));
+    record.set(PRICE_CHANGE_STATE_KEY, FieldValue::text(PRICE_UNCHANGED));
+    record.set(BUY_CHANGE_KEY, FieldValue::integer(0));
 }
 
 std::int64_t checked_difference(std::int64_t a, std::int64_t b)
@@ -97,11 +97,11 @@ void apply_buy_step(CompactRecord& record, const nlohmann::json& update)
         return;
     try {
         const std::int64_t incoming_count = coerce_int(*incoming);
-        const std::int64_t stored_count = coerce_int(field_or(record, "countBuy", ABSENT_ZERO));
+        const std::int64_t stored_count = coerce_int(field_or(record, COUNT_BUY_KEY, ABSENT_ZERO));
         const std::int64_t increase = checked_difference(incoming_count, stored_count);
         if (increase > 0)
-            record.set(
-                BUY_CHANGE, raised_buy_change(field_or(record, BUY_CHANGE, ABSENT_ZERO), increase));
+            record.set(BUY_CHANGE_KEY,
+                raised_buy_change(field_or(record, BUY_CHANGE_KEY, ABSENT_ZERO), increase));
     } catch (const ConversionError&) {
     }
 }
@@ -111,25 +111,25 @@ void apply_buy_step(CompactRecord& record, const nlohmann::json& update)
 void apply_price_step(CompactRecord& record, const nlohmann::json& update)
 {
     const auto incoming = update.find("price");
-    const auto stored = record.find("price");
+    const auto stored = record.find(PRICE_KEY);
     if (incoming == update.end() || incoming->is_null() || !stored || stored->is_null())
         return;
     try {
         const double incoming_price = coerce_float(*incoming);
         const double stored_price = coerce_float(*stored);
         if (incoming_price > stored_price)
-            record.set(PRICE_CHANGE_STATE, FieldValue::text(PRICE_UP));
+            record.set(PRICE_CHANGE_STATE_KEY, FieldValue::text(PRICE_UP));
         else if (incoming_price < stored_price)
-            record.set(PRICE_CHANGE_STATE, FieldValue::text(PRICE_DOWN));
+            record.set(PRICE_CHANGE_STATE_KEY, FieldValue::text(PRICE_DOWN));
     } catch (const ConversionError&) {
     }
 }
 
 bool is_expired(const CompactRecord& record, double now)
 {
-    if (!equals_one(field_or(record, "progress", ABSENT_NULL)))
+    if (!equals_one(field_or(record, PROGRESS_KEY, ABSENT_NULL)))
         return false;
-    const FieldValue last_updated = field_or(record, LAST_UPDATED, ABSENT_NULL);
+    const FieldValue last_updated = field_or(record, LAST_UPDATED_KEY, ABSENT_NULL);
     const double age = last_updated.is_number() ? now - last_updated.number() : 0.0;
     return age > TOKEN_EXPIRATION_SECONDS;
 }
@@ -138,7 +138,7 @@ bool is_expired(const CompactRecord& record, double now)
 // counts as just updated; NaN too, so the ages stay totally ordered.
 double idle_age(const CompactRecord& record, double now)
 {
-    const FieldValue last_updated = field_or(record, LAST_UPDATED, ABSENT_NULL);
+    const FieldValue last_updated = field_or(record, LAST_UPDATED_KEY, ABSENT_NULL);
     const double age = last_updated.is_number() ? now - last_updated.number() : 0.0;
     return std::isnan(age) ? 0.0 : age;
 }
@@ -146,7 +146,7 @@ double idle_age(const CompactRecord& record, double now)
 // The view points into the record, which nothing writes during a cleanup.
 void keep_address_of(const CompactRecord& record, std::unordered_set<std::string_view>& kept)
 {
-    const auto address = record.find("contractAddress");
+    const auto address = record.find(CONTRACT_ADDRESS_KEY);
     if (address && address->is_string())
         kept.insert(address->as_text());
 }
@@ -185,18 +185,20 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
         new_tokens_list_.pop_back();
 
     CompactRecord& fields = *record;
-    fields.set(LAST_UPDATED, FieldValue::real(now));
+    fields.set(LAST_UPDATED_KEY, FieldValue::real(now));
     write_arrival_annotations(fields);
     const auto [entry, inserted] = all_tokens_pool_.insert_or_assign(*seen, record);
     if (inserted)
         address_case_index_.add(entry->first);
-    finished_tokens_.track(entry->first, fields);
+    // A record it replaced may have been filed.
+    if (!inserted || FinishedTokenIndex::files(fields))
+        finished_tokens_.track(entry->first, fields);
 
     // A score of 0 leaves an existing candidate entry alone, even when it
     // still refers to the record this announcement just replaced in the pool.
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
-        fields.set(SCORE, FieldValue::real(score));
+        fields.set(SCORE_KEY, FieldValue::real(score));
         right_table_candidates_.insert_or_assign(entry->first, std::move(record));
     }
 }
@@ -207,16 +209,18 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
     if (address == nullptr)
         return;
 
-    const auto entry = merge_into_pool(*address, update);
+    bool was_filed = false;
+    const auto entry = merge_into_pool(*address, update, was_filed);
     const std::string& key = entry->first;
     const TokenRecord& record = entry->second;
     CompactRecord& fields = *record;
-    fields.set(LAST_UPDATED, FieldValue::real(now));
-    finished_tokens_.track(key, fields);
+    fields.set(LAST_UPDATED_KEY, FieldValue::real(now));
+    if (was_filed || FinishedTokenIndex::files(fields))
+        finished_tokens_.track(key, fields);
 
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
-        fields.set(SCORE, FieldValue::real(score));
+        fields.set(SCORE_KEY, FieldValue::real(score));
         right_table_candidates_.insert_or_assign(key, record);
     } else {
         right_table_candidates_.erase(key);
@@ -224,11 +228,13 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
 }
 
 TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
-    const std::string& address, const nlohmann::json& update)
+    const std::string& address, const nlohmann::json& update, bool& was_filed)
 {
     const auto [slot, inserted] = all_tokens_pool_.try_emplace(address);
     if (!inserted) {
         CompactRecord& record = *slot->second;
+        record.prefetch();
+        was_filed = FinishedTokenIndex::files(record);
         apply_buy_step(record, update);
         apply_price_step(record, update);
         record.merge(update);

@@ -68,7 +68,10 @@ public:
 private:
     void take_new_token(const nlohmann::json& element, double now);
     void apply_update(const nlohmann::json& update, double now);
-    RecordPool::iterator merge_into_pool(const std::string& address, const nlohmann::json& update);
+    // Sets `was_filed` to whether the finished-token index held the record
+    // before the merge.
+    RecordPool::iterator merge_into_pool(
+        const std::string& address, const nlohmann::json& update, bool& was_filed);
     void remove_from_pool(RecordPool::iterator entry);
     std::size_t remove_expired(double now);
     std::size_t remove_beyond_ceiling(double now);

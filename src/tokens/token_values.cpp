@@ -492,4 +492,9 @@ FieldValue field_or(const FieldValue& record, std::string_view key, const FieldV
     return record.member(key).value_or(fallback);
 }
 
+FieldValue field_or(const FieldValue& record, const RecordKey& key, const FieldValue& fallback)
+{
+    return record.member(key).value_or(fallback);
+}
+
 }  // namespace monitor

@@ -69,5 +69,8 @@ const nlohmann::json& field_or(
 FieldValue field_or(const FieldValue& record, std::string_view key, const FieldValue& fallback);
 FieldValue field_or(const FieldValue& record, std::string_view key, nlohmann::json&& fallback)
     = delete;
+FieldValue field_or(const FieldValue& record, const RecordKey& key, const FieldValue& fallback);
+FieldValue field_or(const FieldValue& record, const RecordKey& key, nlohmann::json&& fallback)
+    = delete;
 
 }  // namespace monitor

@@ -1013,6 +1013,14 @@ void TestCompactRecord::full_key_table_leaves_new_names_to_records()
     QVERIFY(!monitor::intern_key("fresh").has_value());
     QVERIFY(!monitor::find_key_id("fresh").has_value());
 
+    // A key numbered once gets no number now, and reads and writes by name.
+    const monitor::RecordKey late("fresh");
+    QVERIFY(!late.id().has_value());
+    monitor::CompactRecord named(json { { "fresh", 1 }, { "price", "2" } });
+    named.set(late, monitor::FieldValue::integer(7));
+    QCOMPARE(named.to_json(), (json { { "fresh", 7 }, { "price", "2" } }));
+    QVERIFY(named.find(late) == monitor::FieldValue::integer(7));
+
     std::vector<std::string> keys = model_keys();
     for (const char* fresh : { "fresh", "f", "fr", "new name", "other" })
         keys.emplace_back(fresh);
