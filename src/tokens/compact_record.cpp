@@ -82,7 +82,8 @@ bool CompactRecord::Slot::owns_pointer() const
     return kind == FieldKind::object || kind == FieldKind::array;
 }
 
-CompactRecord::CompactRecord(const nlohmann::json& object, std::size_t spare_slots)
+CompactRecord::CompactRecord(
+    const nlohmann::json& object, std::size_t spare_slots, std::size_t spare_bytes)
 {
     if (!object.is_object())
         throw std::invalid_argument(
@@ -91,7 +92,7 @@ CompactRecord::CompactRecord(const nlohmann::json& object, std::size_t spare_slo
     std::size_t text_bytes = 0;
     for (const auto& member : members)
         text_bytes += arena_bytes_of(member.second);
-    rebuild(static_cast<std::uint32_t>(members.size() + spare_slots), text_bytes);
+    rebuild(static_cast<std::uint32_t>(members.size() + spare_slots), text_bytes + spare_bytes);
     // The members' keys are distinct, so each is appended without a search;
     // one pass of insertion sort then orders the slots, which the shared
     // numbering mostly hands over in order already.

@@ -25,9 +25,11 @@ namespace monitor {
 class CompactRecord {
 public:
     CompactRecord() = default;
-    // The members of `object`, with room for `spare_slots` more keys before
-    // the record must grow; throws std::invalid_argument for a non-object.
-    explicit CompactRecord(const nlohmann::json& object, std::size_t spare_slots = 0);
+    // The members of `object`, with room for `spare_slots` more keys and
+    // `spare_bytes` more bytes of text before the record must grow; throws
+    // std::invalid_argument for a non-object.
+    explicit CompactRecord(
+        const nlohmann::json& object, std::size_t spare_slots = 0, std::size_t spare_bytes = 0);
     CompactRecord(const CompactRecord& other);
     CompactRecord(CompactRecord&& other) noexcept;
     CompactRecord& operator=(CompactRecord other) noexcept;

@@ -22,17 +22,18 @@ FieldValue::FieldValue(const nlohmann::json& value)
 {
     using Type = nlohmann::json::value_t;
     switch (value.type()) {
+    // The references skip get<>()'s conversions: the type is known here.
     case Type::boolean:
-        *this = boolean(value.get<bool>());
+        *this = boolean(value.get_ref<const nlohmann::json::boolean_t&>());
         break;
     case Type::number_integer:
-        *this = integer(value.get<std::int64_t>());
+        *this = integer(value.get_ref<const nlohmann::json::number_integer_t&>());
         break;
     case Type::number_unsigned:
-        *this = unsigned_integer(value.get<std::uint64_t>());
+        *this = unsigned_integer(value.get_ref<const nlohmann::json::number_unsigned_t&>());
         break;
     case Type::number_float:
-        *this = real(value.get<double>());
+        *this = real(value.get_ref<const nlohmann::json::number_float_t&>());
         break;
     case Type::string:
         *this = text(value.get_ref<const std::string&>());

@@ -57,8 +57,10 @@ std::vector<std::string> for_each_element(const nlohmann::json& batch, Handle ha
 }
 
 // Room in a new record for the annotations the monitor adds: last_updated,
-// price_change_state, buy_change, score and flash_until.
+// price_change_state, buy_change, score and flash_until; of them only
+// price_change_state's "unchanged" is too long to sit in its slot.
 constexpr std::size_t ANNOTATION_SLOTS = 5;
+constexpr std::size_t ANNOTATION_BYTES = sizeof(PRICE_UNCHANGED);
 
 void write_arrival_annotations(CompactRecord& record)
 {
@@ -179,7 +181,7 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     if (!first_time)
         return;
 
-    auto record = std::make_shared<CompactRecord>(element, ANNOTATION_SLOTS);
+    auto record = std::make_shared<CompactRecord>(element, ANNOTATION_SLOTS, ANNOTATION_BYTES);
     new_tokens_list_.push_front(record);
     if (new_tokens_list_.size() > MAX_NEW_TOKENS_DISPLAY)
         new_tokens_list_.pop_back();
@@ -242,7 +244,7 @@ TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
     }
     // Unknown address: the update itself becomes the record.
     try {
-        slot->second = std::make_shared<CompactRecord>(update, ANNOTATION_SLOTS);
+        slot->second = std::make_shared<CompactRecord>(update, ANNOTATION_SLOTS, ANNOTATION_BYTES);
     } catch (...) {
         all_tokens_pool_.erase(slot);
         throw;
