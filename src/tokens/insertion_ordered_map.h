@@ -4,16 +4,19 @@
 #include <iterator>
 #include <list>
 #include <string>
-#include <unordered_map>
 #include <utility>
+
+#include "tokens/address_map.h"
 
 namespace monitor {
 
 // A map that iterates in insertion order. Assigning to a key that is present
 // keeps its place; erasing a key and inserting it again puts it at the end.
-// Iteration yields std::pair<const Key, Value>, so structured bindings work.
-template <typename Value, typename Key = std::string>
+// Keys are addresses. Iteration yields std::pair<const std::string, Value>,
+// so structured bindings work.
+template <typename Value>
 class InsertionOrderedMap {
+    using Key = std::string;
     using Entries = std::list<std::pair<const Key, Value>>;
 
 public:
@@ -64,7 +67,7 @@ public:
 
 private:
     Entries entries_;
-    std::unordered_map<Key, iterator> index_;
+    AddressMap<iterator> index_;
 };
 
 }  // namespace monitor

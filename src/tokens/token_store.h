@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tokens/address_case_index.h"
+#include "tokens/address_map.h"
 #include "tokens/finished_token_index.h"
 #include "tokens/insertion_ordered_map.h"
 #include "tokens/token_record.h"
@@ -30,7 +31,7 @@ class TokenStore {
 public:
     using RecordList = std::deque<TokenRecord>;
     using AddressSet = std::unordered_set<std::string>;
-    using RecordPool = std::unordered_map<std::string, TokenRecord>;
+    using RecordPool = AddressMap<TokenRecord>;
     using CandidateMap = InsertionOrderedMap<TokenRecord>;
 
     explicit TokenStore(std::size_t max_pool_tokens = MAX_POOL_TOKENS);
