@@ -273,4 +273,25 @@ private:
     std::size_t erased_ = 0;
 };
 
+// A set of addresses on the same table.
+class AddressSet {
+public:
+    std::size_t size() const { return members_.size(); }
+    bool empty() const { return members_.empty(); }
+    bool contains(std::string_view address) const { return members_.contains(address); }
+    std::size_t count(std::string_view address) const { return members_.count(address); }
+
+    // The member equal to `address`, and whether it was added now. The
+    // member stays where it is until the set is destroyed.
+    std::pair<const std::string*, bool> insert(std::string_view address)
+    {
+        const auto [entry, added] = members_.try_emplace(address);
+        return { &entry->first, added };
+    }
+
+private:
+    struct Nothing { };
+    AddressMap<Nothing> members_;
+};
+
 }  // namespace monitor

@@ -30,7 +30,6 @@ inline constexpr std::size_t MAX_POOL_TOKENS = 300'000;
 class TokenStore {
 public:
     using RecordList = std::deque<TokenRecord>;
-    using AddressSet = std::unordered_set<std::string>;
     using RecordPool = AddressMap<TokenRecord>;
     using CandidateMap = InsertionOrderedMap<TokenRecord>;
 
