@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "tokens/hash_slots.h"
+
 namespace monitor {
 
 // The pool's addresses by their letter case folded, so a search that misses
@@ -26,29 +28,9 @@ public:
     std::size_t size() const { return ascii_.size() + non_ascii_.size(); }
 
 private:
-    struct FoldedHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const;
-        std::size_t operator()(const std::string* text) const { return (*this)(*text); }
-    };
-    struct FoldedEqual {
-        using is_transparent = void;
-        static bool equal(std::string_view left, std::string_view right);
-        bool operator()(const std::string* left, const std::string* right) const
-        {
-            return equal(*left, *right);
-        }
-        bool operator()(std::string_view left, const std::string* right) const
-        {
-            return equal(left, *right);
-        }
-        bool operator()(const std::string* left, std::string_view right) const
-        {
-            return equal(*left, right);
-        }
-    };
-
-    std::unordered_multiset<const std::string*, FoldedHash, FoldedEqual> ascii_;
+    // Equal folded addresses share a hash, so the candidates for a key are
+    // the items under its hash that fold equal to it.
+    HashSlots<const std::string> ascii_;
     std::unordered_set<const std::string*> non_ascii_;
 };
 
