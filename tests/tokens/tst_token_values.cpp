@@ -2,8 +2,14 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 using monitor::ConversionError;
 using nlohmann::json;
@@ -34,6 +40,8 @@ private slots:
     void coerce_float_accepts();
     void coerce_float_rejects_data();
     void coerce_float_rejects();
+    void plain_decimals_read_as_from_chars_data();
+    void plain_decimals_read_as_from_chars();
     void conversion_error_names_the_value();
     void truth_data();
     void truth();
@@ -148,6 +156,55 @@ void TestTokenValues::coerce_float_accepts()
     const double actual = monitor::coerce_float(value);
     QVERIFY2(actual == expected,
         qPrintable(QStringLiteral("%1 gave %2").arg(shown(value)).arg(actual, 0, 'g', 17)));
+}
+
+// Amounts and prices are read by a shortcut for plain decimals; every one
+// must come out bit for bit as from_chars reads it, on either side of the
+// shortcut's limits (15 significant digits, 22 after the point).
+void TestTokenValues::plain_decimals_read_as_from_chars_data()
+{
+    QTest::addColumn<int>("max_digits");
+    QTest::addColumn<int>("max_places");
+    QTest::addColumn<unsigned>("seed");
+    QTest::newRow("amounts") << 9 << 3 << 1u;
+    QTest::newRow("prices with twelve places") << 14 << 12 << 2u;
+    QTest::newRow("at the digit limit") << 15 << 15 << 3u;
+    QTest::newRow("past the digit limit") << 19 << 10 << 4u;
+    QTest::newRow("long fractions") << 12 << 26 << 5u;
+}
+
+void TestTokenValues::plain_decimals_read_as_from_chars()
+{
+    QFETCH(int, max_digits);
+    QFETCH(int, max_places);
+    QFETCH(unsigned, seed);
+    std::mt19937 random(seed);
+    const auto pick
+        = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::vector<std::string> texts = { "0", "-0", "-0.000", ".5", "0.1", "0.3", "9.5",
+        "999999999999999", "9999999999999999", "9007199254740993", "1234567890.12345",
+        "0.0000000000000000000001", "0.00000000000000000000001" };
+    for (int i = 0; i < 20'000; ++i) {
+        std::string digits;
+        for (int n = pick(1, max_digits); n > 0; --n)
+            digits += char('0' + pick(0, 9));
+        const int places = std::min(pick(0, max_places), int(digits.size()));
+        std::string text = pick(0, 3) == 0 ? "-" : "";
+        text += digits.substr(0, digits.size() - std::size_t(places));
+        if (places > 0)
+            text += "." + digits.substr(digits.size() - std::size_t(places));
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        double expected = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const double actual = monitor::coerce_float(json(text));
+        QVERIFY2(std::memcmp(&actual, &expected, sizeof actual) == 0,
+            qPrintable(QStringLiteral("%1 gave %2, not %3")
+                           .arg(QString::fromStdString(text))
+                           .arg(actual, 0, 'g', 17)
+                           .arg(expected, 0, 'g', 17)));
+    }
 }
 
 void TestTokenValues::coerce_float_rejects_data()
