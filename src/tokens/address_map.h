@@ -16,6 +16,13 @@
 
 namespace monitor {
 
+// The hash every address container files `address` under: a caller that
+// looks one address up in several containers computes it once.
+inline std::uint64_t address_hash(std::string_view address)
+{
+    return std::hash<std::string_view> {}(address);
+}
+
 // A hash map keyed by address text, for the store's containers that every
 // token passes through, on HashSlots: each entry is allocated once and never
 // moves, so a pointer to a key or value stays valid until that key is
@@ -118,14 +125,17 @@ public:
     const_iterator begin() const { return { slots_.begin(), slots_.end() }; }
     const_iterator end() const { return { slots_.end(), slots_.end() }; }
 
-    iterator find(std::string_view key)
+    iterator find(std::string_view key) { return find(key, address_hash(key)); }
+    const_iterator find(std::string_view key) const { return find(key, address_hash(key)); }
+    // With the key's address_hash, computed once by the caller.
+    iterator find(std::string_view key, std::uint64_t hash)
     {
-        Slot* slot = slots_.find(hash_of(key), same_key(key));
+        Slot* slot = slots_.find(hash, same_key(key));
         return slot != nullptr ? iterator(slot, slots_.end()) : end();
     }
-    const_iterator find(std::string_view key) const
+    const_iterator find(std::string_view key, std::uint64_t hash) const
     {
-        const Slot* slot = slots_.find(hash_of(key), same_key(key));
+        const Slot* slot = slots_.find(hash, same_key(key));
         return slot != nullptr ? const_iterator(slot, slots_.end()) : end();
     }
     bool contains(std::string_view key) const { return find(key) != end(); }
@@ -143,7 +153,10 @@ public:
     // Adds `key` with a default value unless present; true when added.
     std::pair<iterator, bool> try_emplace(std::string_view key)
     {
-        const std::uint64_t hash = hash_of(key);
+        return try_emplace(key, address_hash(key));
+    }
+    std::pair<iterator, bool> try_emplace(std::string_view key, std::uint64_t hash)
+    {
         if (Slot* slot = slots_.find(hash, same_key(key)))
             return { iterator(slot, slots_.end()), false };
         auto entry = std::make_unique<value_type>(
@@ -158,6 +171,27 @@ public:
         auto result = try_emplace(key);
         result.first->second = std::move(value);
         return result;
+    }
+
+    // Reads ahead of a lookup of a key with this address_hash, one link of
+    // the chain per step, so that a caller working through a batch can have
+    // the links of the next few keys fetched while it works on the current
+    // one. Step 0 asks for the slot, step 1 for the entry, step 2 for the
+    // key's text; later steps ask for nothing more. From step 1 on, returns the entry filed first
+    // under the hash (the key's own unless two share the hash), for the
+    // caller to read on into its value; nullptr when there is none.
+    const value_type* read_ahead(std::uint64_t hash, int step) const
+    {
+        if (step == 0) {
+            slots_.prefetch(hash);
+            return nullptr;
+        }
+        const value_type* entry = slots_.first_under(hash);
+        if (entry != nullptr && step == 1)
+            __builtin_prefetch(entry);
+        else if (entry != nullptr && step == 2)
+            __builtin_prefetch(entry->first.data());
+        return entry;
     }
 
     void erase(const_iterator position)
@@ -176,10 +210,6 @@ public:
     }
 
 private:
-    static std::uint64_t hash_of(std::string_view key)
-    {
-        return std::hash<std::string_view> {}(key);
-    }
     static auto same_key(std::string_view key)
     {
         return [key](const value_type& entry) { return entry.first == key; };

@@ -84,6 +84,27 @@ public:
         });
     }
 
+    // For reading ahead of a lookup: asks the processor for the slot the
+    // probe of `hash` starts at.
+    void prefetch(std::uint64_t hash) const
+    {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+
+    // For reading ahead of a lookup: the first item under `hash`, which is
+    // the one looked for unless two share the hash; nullptr when none is.
+    const Item* first_under(std::uint64_t hash) const
+    {
+        const Item* first = nullptr;
+        visit_probe(hash, [&](const Slot& slot) {
+            if (slot.hash == hash)
+                first = slot.item;
+            return first == nullptr;
+        });
+        return first;
+    }
+
     // Files `item` under `hash`; whether it may be filed twice is the
     // owner's to decide.
     Slot* insert(std::uint64_t hash, Item* item)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <list>
 #include <string>
@@ -46,7 +47,12 @@ public:
 
     void insert_or_assign(const Key& key, Value value)
     {
-        const auto [slot, inserted] = index_.try_emplace(key);
+        insert_or_assign(key, address_hash(key), std::move(value));
+    }
+    // With the key's address_hash, computed once by the caller.
+    void insert_or_assign(const Key& key, std::uint64_t hash, Value value)
+    {
+        const auto [slot, inserted] = index_.try_emplace(key, hash);
         if (inserted) {
             entries_.emplace_back(key, std::move(value));
             slot->second = std::prev(entries_.end());
@@ -55,14 +61,24 @@ public:
         }
     }
 
-    bool erase(const Key& key)
+    bool erase(const Key& key) { return erase(key, address_hash(key)); }
+    bool erase(const Key& key, std::uint64_t hash)
     {
-        const auto hit = index_.find(key);
+        const auto hit = index_.find(key, hash);
         if (hit == index_.end())
             return false;
         entries_.erase(hit->second);
         index_.erase(hit);
         return true;
+    }
+
+    // Reads ahead of a lookup as AddressMap::read_ahead does; step 2 also
+    // asks for the key's entry in the list.
+    void read_ahead(std::uint64_t hash, int step) const
+    {
+        const auto* indexed = index_.read_ahead(hash, step);
+        if (indexed != nullptr && step == 2)
+            __builtin_prefetch(&*indexed->second);
     }
 
 private:

@@ -17,20 +17,30 @@ namespace {
 const nlohmann::json ABSENT_ZERO = 0;
 const nlohmann::json ABSENT_NULL = nullptr;
 
-// The element's contract address, or nullptr when the element is to be
-// skipped. Only a non-empty string can key the containers: an address that is
-// true but not a string (a number, say) is skipped like a missing one rather
-// than failing the element.
-const std::string* address_of(const nlohmann::json& element)
+void require_object(const nlohmann::json& element)
 {
     if (!element.is_object())
         throw ConversionError(
             std::string("batch element is not an object: ") + element.type_name());
-    const auto hit = element.find("contractAddress");
-    if (hit == element.end() || !hit->is_string())
+}
+
+// The object's contract address, or nullptr when the element is to be
+// skipped. Only a non-empty string can key the containers: an address that is
+// true but not a string (a number, say) is skipped like a missing one rather
+// than failing the element.
+const std::string* address_in(const nlohmann::json& object)
+{
+    const auto hit = object.find("contractAddress");
+    if (hit == object.end() || !hit->is_string())
         return nullptr;
     const auto& address = hit->get_ref<const std::string&>();
     return address.empty() ? nullptr : &address;
+}
+
+const std::string* address_of(const nlohmann::json& element)
+{
+    require_object(element);
+    return address_in(element);
 }
 
 void require_array(const nlohmann::json& batch)
@@ -168,8 +178,60 @@ std::vector<std::string> TokenStore::handle_new_tokens(nlohmann::json batch, dou
 
 std::vector<std::string> TokenStore::handle_update_tokens(nlohmann::json batch, double now)
 {
-    return for_each_element(
-        batch, [&](const nlohmann::json& update) { apply_update(update, now); });
+    require_array(batch);
+    const auto& updates = batch.get_ref<const nlohmann::json::array_t&>();
+    const std::vector<HashedAddress> addresses = hashed_addresses(updates);
+    // Update u takes read-ahead step s at time u + s and is applied at time
+    // u + READ_AHEAD_STEPS.
+    std::vector<std::string> failures;
+    const std::size_t count = updates.size();
+    for (std::size_t time = 0; time < count + READ_AHEAD_STEPS; ++time) {
+        for (int step = 0; step < READ_AHEAD_STEPS; ++step) {
+            if (time >= std::size_t(step) && time - step < count)
+                read_ahead(addresses[time - step], step);
+        }
+        if (time < READ_AHEAD_STEPS)
+            continue;
+        const std::size_t current = time - READ_AHEAD_STEPS;
+        try {
+            require_object(updates[current]);
+            apply_update(updates[current], addresses[current], now);
+        } catch (const ConversionError& error) {
+            failures.emplace_back(error.what());
+        }
+    }
+    return failures;
+}
+
+std::vector<TokenStore::HashedAddress> TokenStore::hashed_addresses(
+    const nlohmann::json::array_t& updates)
+{
+    std::vector<HashedAddress> addresses;
+    addresses.reserve(updates.size());
+    for (const nlohmann::json& update : updates) {
+        const std::string* text = update.is_object() ? address_in(update) : nullptr;
+        addresses.push_back({ text, text != nullptr ? address_hash(*text) : 0 });
+    }
+    return addresses;
+}
+
+// The chain from an address to its record runs through the pool's slot, its
+// entry, the key's text, the record and the record's block, and the
+// candidates' slot, entry, key and list node: each link is known only once
+// the one before has arrived. Asking for one link per update, a few updates
+// ahead, has the links of several updates arrive at once.
+void TokenStore::read_ahead(const HashedAddress& address, int step) const
+{
+    if (address.text == nullptr)
+        return;
+    right_table_candidates_.read_ahead(address.hash, step);
+    const auto* entry = all_tokens_pool_.read_ahead(address.hash, step);
+    if (entry == nullptr || !entry->second)
+        return;
+    if (step == 2)
+        __builtin_prefetch(entry->second.get());
+    else if (step == 3)
+        entry->second->prefetch();
 }
 
 void TokenStore::take_new_token(const nlohmann::json& element, double now)
@@ -205,14 +267,14 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     }
 }
 
-void TokenStore::apply_update(const nlohmann::json& update, double now)
+void TokenStore::apply_update(
+    const nlohmann::json& update, const HashedAddress& address, double now)
 {
-    const std::string* address = address_of(update);
-    if (address == nullptr)
+    if (address.text == nullptr)
         return;
 
     bool was_filed = false;
-    const auto entry = merge_into_pool(*address, update, was_filed);
+    const auto entry = merge_into_pool(address, update, was_filed);
     const std::string& key = entry->first;
     const TokenRecord& record = entry->second;
     CompactRecord& fields = *record;
@@ -223,16 +285,16 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
-        right_table_candidates_.insert_or_assign(key, record);
+        right_table_candidates_.insert_or_assign(key, address.hash, record);
     } else {
-        right_table_candidates_.erase(key);
+        right_table_candidates_.erase(key, address.hash);
     }
 }
 
 TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
-    const std::string& address, const nlohmann::json& update, bool& was_filed)
+    const HashedAddress& address, const nlohmann::json& update, bool& was_filed)
 {
-    const auto [slot, inserted] = all_tokens_pool_.try_emplace(address);
+    const auto [slot, inserted] = all_tokens_pool_.try_emplace(*address.text, address.hash);
     if (!inserted) {
         CompactRecord& record = *slot->second;
         record.prefetch();

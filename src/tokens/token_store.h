@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -66,12 +67,22 @@ public:
     std::size_t cleanup_token_pool(double now);
 
 private:
+    // An update's address, nullptr when it has none, and its address_hash.
+    struct HashedAddress {
+        const std::string* text;
+        std::uint64_t hash;
+    };
+    // Updates read ahead of the one applied, one step per update.
+    static constexpr int READ_AHEAD_STEPS = 4;
+
     void take_new_token(const nlohmann::json& element, double now);
-    void apply_update(const nlohmann::json& update, double now);
+    static std::vector<HashedAddress> hashed_addresses(const nlohmann::json::array_t& updates);
+    void read_ahead(const HashedAddress& address, int step) const;
+    void apply_update(const nlohmann::json& update, const HashedAddress& address, double now);
     // Sets `was_filed` to whether the finished-token index held the record
     // before the merge.
     RecordPool::iterator merge_into_pool(
-        const std::string& address, const nlohmann::json& update, bool& was_filed);
+        const HashedAddress& address, const nlohmann::json& update, bool& was_filed);
     void remove_from_pool(RecordPool::iterator entry);
     std::size_t remove_expired(double now);
     std::size_t remove_beyond_ceiling(double now);

@@ -79,6 +79,7 @@ private slots:
     void failing_element_ends_only_itself();
     void failing_update_keeps_its_earlier_steps();
     void batch_that_is_not_an_array_fails();
+    void long_update_batch_matches_its_updates_one_by_one();
 };
 
 void TestTokenStore::new_tokens_are_taken_newest_first()
@@ -411,6 +412,47 @@ void TestTokenStore::batch_that_is_not_an_array_fails()
     QVERIFY_THROWS_EXCEPTION(ConversionError, store.handle_update_tokens(json(nullptr), T0));
     QVERIFY(store.all_tokens_pool().empty());
     QVERIFY(store.handle_new_tokens(json::array(), T0).empty());
+}
+
+// The store reads a few updates ahead of the one it applies; a long batch
+// that adds tokens (so the tables regrow), repeats addresses, drops and
+// readmits candidates and carries failing elements must end as if its
+// updates had come one per batch.
+void TestTokenStore::long_update_batch_matches_its_updates_one_by_one()
+{
+    json announce = json::array();
+    for (int i = 0; i < 5; ++i)
+        announce.push_back(scoring_token("0xknown" + std::to_string(i)));
+    json batch = json::array();
+    for (int i = 0; i < 120; ++i) {
+        json update = { { "contractAddress", "0xt" + std::to_string(i * 7 % 45) },
+            { "countBuy", i }, { "price", i % 4 }, { "holders", 10 * i },
+            { "exclusive", i % 5 == 0 ? 0 : 1 }, { "progress", 0.5 }, { "liquidity", 5000 } };
+        if (i % 9 == 0)
+            update["contractAddress"] = "0xknown" + std::to_string(i % 5);
+        if (i % 31 == 1)
+            update["socials"] = i;  // fails the score, here and in later updates
+        batch.push_back(i % 17 == 3 ? json(i) : i % 23 == 4 ? json::object() : update);
+    }
+
+    TokenStore at_once;
+    TokenStore one_by_one;
+    at_once.handle_new_tokens(announce, T0);
+    one_by_one.handle_new_tokens(announce, T0);
+    const auto failures = at_once.handle_update_tokens(batch, T0 + 1);
+    std::vector<std::string> expected_failures;
+    for (const json& update : batch) {
+        for (std::string& failure :
+            one_by_one.handle_update_tokens(json::array({ update }), T0 + 1))
+            expected_failures.push_back(std::move(failure));
+    }
+
+    QCOMPARE(failures, expected_failures);
+    QVERIFY(failures.size() > 10);
+    QCOMPARE(at_once.all_tokens_pool().size(), one_by_one.all_tokens_pool().size());
+    for (const auto& [address, record] : one_by_one.all_tokens_pool())
+        QCOMPARE(pool_record(at_once, address)->to_json(), record->to_json());
+    QCOMPARE(candidate_order(at_once), candidate_order(one_by_one));
 }
 
 QTEST_APPLESS_MAIN(TestTokenStore)
