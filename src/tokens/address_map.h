@@ -168,7 +168,12 @@ public:
 
     std::pair<iterator, bool> insert_or_assign(std::string_view key, Value value)
     {
-        auto result = try_emplace(key);
+        return insert_or_assign(key, address_hash(key), std::move(value));
+    }
+    std::pair<iterator, bool> insert_or_assign(
+        std::string_view key, std::uint64_t hash, Value value)
+    {
+        auto result = try_emplace(key, hash);
         result.first->second = std::move(value);
         return result;
     }
@@ -230,7 +235,11 @@ public:
     // member stays where it is until the set is destroyed.
     std::pair<const std::string*, bool> insert(std::string_view address)
     {
-        const auto [entry, added] = members_.try_emplace(address);
+        return insert(address, address_hash(address));
+    }
+    std::pair<const std::string*, bool> insert(std::string_view address, std::uint64_t hash)
+    {
+        const auto [entry, added] = members_.try_emplace(address, hash);
         return { &entry->first, added };
     }
 

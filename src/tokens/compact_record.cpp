@@ -70,6 +70,14 @@ std::size_t arena_bytes_of(const FieldValue& value)
     return length > INLINE_TEXT_LIMIT ? length : 0;
 }
 
+std::size_t arena_bytes_of(const nlohmann::json& value)
+{
+    if (!value.is_string())
+        return 0;
+    const std::size_t length = value.get_ref<const std::string&>().size();
+    return length > INLINE_TEXT_LIMIT ? length : 0;
+}
+
 }  // namespace
 
 bool CompactRecord::Slot::spans_arena() const
@@ -97,11 +105,12 @@ CompactRecord::CompactRecord(
     // one pass of insertion sort then orders the slots, which the shared
     // numbering mostly hands over in order already.
     KeyId previous = NO_KEY;
-    for (const auto& [key, value] : members) {
+    for (const auto& [key, json_value] : members) {
         const std::optional<KeyId> id = intern_key_after(previous, key);
         previous = id.value_or(NO_KEY);
         if (!id)  // a name of its own: room for it and for the texts still to come
             reserve(1, sizeof(std::uint32_t) + key.size() + text_bytes);
+        const FieldValue value(json_value);
         text_bytes -= arena_bytes_of(value);
         Slot& slot = slots_[count_];
         slot = Slot {};

@@ -239,7 +239,8 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     const std::string* address = address_of(element);
     if (address == nullptr)
         return;
-    const auto [seen, first_time] = seen_new_tokens_.insert(*address);
+    const std::uint64_t hash = address_hash(*address);
+    const auto [seen, first_time] = seen_new_tokens_.insert(*address, hash);
     if (!first_time)
         return;
 
@@ -251,7 +252,7 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     CompactRecord& fields = *record;
     fields.set(LAST_UPDATED_KEY, FieldValue::real(now));
     write_arrival_annotations(fields);
-    const auto [entry, inserted] = all_tokens_pool_.insert_or_assign(*seen, record);
+    const auto [entry, inserted] = all_tokens_pool_.insert_or_assign(*seen, hash, record);
     if (inserted)
         address_case_index_.add(entry->first);
     // A record it replaced may have been filed.
@@ -263,7 +264,7 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
-        right_table_candidates_.insert_or_assign(entry->first, std::move(record));
+        right_table_candidates_.insert_or_assign(entry->first, hash, std::move(record));
     }
 }
 

@@ -40,6 +40,20 @@ void TestAddressCaseIndex::candidates_data()
     QTest::newRow("every case variant")
         << Strings { "0xABC", "0xAbc", "0xabd", "0xab" } << Strings {} << std::string("0xabc")
         << Strings { "0xABC", "0xAbc" };
+    const std::string mixed = "0x5aF3BcDe9012aBcDeF3456aBcDeF7890aBcDeF12";
+    std::string lower = mixed;
+    std::string upper = mixed;
+    std::transform(
+        mixed.begin(), mixed.end(), lower.begin(), [](char c) { return std::tolower(c); });
+    std::transform(
+        mixed.begin(), mixed.end(), upper.begin(), [](char c) { return std::toupper(c); });
+    QTest::newRow("full-length address, letters in every word and the tail") << Strings { upper,
+        mixed, mixed.substr(0, 41) + "3" } << Strings {} << lower << Strings { upper, mixed };
+    // 'A' and 'Z' end the range that folds; '@', '[', '`' and '{' lie
+    // just outside it.
+    QTest::newRow("A and Z fold, their neighbours do not")
+        << Strings { "0xAZazAZazAZ", "0x@[`{@[`{@[" } << Strings {} << std::string("0xazAZazAZaz")
+        << Strings { "0xAZazAZazAZ" };
     QTest::newRow("miss") << Strings { "0xABC" } << Strings {} << std::string("0xabd")
                           << Strings {};
     QTest::newRow("removed variant") << Strings { "0xABC", "0xAbc" } << Strings { "0xABC" }
