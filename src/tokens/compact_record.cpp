@@ -1,5 +1,7 @@
 #include "tokens/compact_record.h"
 
+#include "tokens/record_blocks.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -132,8 +134,8 @@ CompactRecord::CompactRecord(const CompactRecord& other)
 {
     if (other.slots_ == nullptr)
         return;
-    const std::size_t bytes = other.capacity_ * sizeof(Slot) + other.arena_capacity_;
-    slots_ = static_cast<Slot*>(::operator new(bytes));
+    const std::size_t bytes = other.block_bytes();
+    slots_ = static_cast<Slot*>(allocate_record_block(bytes));
     std::memcpy(static_cast<void*>(slots_), other.slots_, bytes);
     capacity_ = other.capacity_;
     arena_capacity_ = other.arena_capacity_;
@@ -186,7 +188,7 @@ CompactRecord::~CompactRecord()
 {
     for (std::uint32_t i = 0; i < count_; ++i)
         release(slots_[i]);
-    ::operator delete(slots_);
+    free_record_block(slots_, block_bytes());
 }
 
 std::optional<FieldValue> CompactRecord::find(std::string_view key) const
@@ -297,7 +299,7 @@ void CompactRecord::prefetch() const
 
 std::size_t CompactRecord::allocated_bytes() const
 {
-    std::size_t bytes = capacity_ * sizeof(Slot) + arena_capacity_;
+    std::size_t bytes = block_bytes();
     for (std::uint32_t i = 0; i < count_; ++i) {
         if (slots_[i].kind == FieldKind::object)
             bytes += sizeof(CompactRecord)
@@ -532,7 +534,8 @@ void CompactRecord::rebuild(std::uint32_t slot_capacity, std::size_t arena_capac
 {
     if (arena_capacity > MAX_ARENA)
         throw std::length_error("a record of 2 GiB or more");
-    auto* block = static_cast<Slot*>(::operator new(slot_capacity * sizeof(Slot) + arena_capacity));
+    auto* block
+        = static_cast<Slot*>(allocate_record_block(slot_capacity * sizeof(Slot) + arena_capacity));
     if (count_ > 0)
         std::memcpy(static_cast<void*>(block), slots_, count_ * sizeof(Slot));
     char* const target = reinterpret_cast<char*>(block + slot_capacity);
@@ -557,7 +560,7 @@ void CompactRecord::rebuild(std::uint32_t slot_capacity, std::size_t arena_capac
                 = span_payload(move_bytes(arena() + span_offset(slot.payload), length), length);
         }
     }
-    ::operator delete(slots_);
+    free_record_block(slots_, block_bytes());
     slots_ = block;
     capacity_ = slot_capacity;
     arena_capacity_ = static_cast<std::uint32_t>(arena_capacity);

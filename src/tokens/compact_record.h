@@ -97,6 +97,7 @@ private:
     std::uint64_t append_name(std::string_view name);
     std::uint64_t append_bytes(std::string_view bytes);
     char* arena() const { return reinterpret_cast<char*>(slots_ + capacity_); }
+    std::size_t block_bytes() const { return capacity_ * sizeof(Slot) + arena_capacity_; }
     void reserve(std::uint32_t slots, std::size_t arena_bytes);
     void rebuild(std::uint32_t slot_capacity, std::size_t arena_capacity);
 

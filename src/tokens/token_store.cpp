@@ -51,17 +51,20 @@ void require_array(const nlohmann::json& batch)
 
 // Runs `handle` on each element in order. A ConversionError ends only the
 // element that raised it; its message is collected for the caller to show.
+// Each element is freed once handled, while its nodes are still in the
+// cache, instead of the whole batch once they have left it.
 template <typename Handle>
-std::vector<std::string> for_each_element(const nlohmann::json& batch, Handle handle)
+std::vector<std::string> for_each_element(nlohmann::json& batch, Handle handle)
 {
     require_array(batch);
     std::vector<std::string> failures;
-    for (const auto& element : batch) {
+    for (auto& element : batch) {
         try {
             handle(element);
         } catch (const ConversionError& error) {
             failures.emplace_back(error.what());
         }
+        element = nullptr;
     }
     return failures;
 }

@@ -1,0 +1,97 @@
+#include "tokens/record_blocks.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+namespace monitor {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer every block comes from the general heap, so a
+// stray read or write of a record is caught as it would be anywhere else.
+constexpr bool POOLED = false;
+#else
+constexpr bool POOLED = true;
+#endif
+
+constexpr std::size_t GRANULE = 32;  // keeps every block aligned for its slots
+constexpr std::size_t CHUNK_BYTES = 64 * 1024;
+
+std::size_t size_class(std::size_t bytes)
+{
+    return std::max<std::size_t>(1, (bytes + GRANULE - 1) / GRANULE);
+}
+
+class BlockPool {
+public:
+    void* allocate(std::size_t bytes)
+    {
+        const std::size_t granules = size_class(bytes);
+        if (FreeBlock* reused = free_[granules]) {
+            free_[granules] = reused->next;
+            return reused;
+        }
+        const std::size_t size = granules * GRANULE;
+        if (left_ < size)
+            start_chunk();
+        void* block = next_;
+        next_ += size;
+        left_ -= size;
+        return block;
+    }
+
+    void free(void* block, std::size_t bytes)
+    {
+        const std::size_t granules = size_class(bytes);
+        free_[granules] = new (block) FreeBlock { free_[granules] };
+    }
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+
+    // The rest of the current chunk is filed as a free block of its size.
+    void start_chunk()
+    {
+        if (left_ >= GRANULE)
+            free(next_, left_ - left_ % GRANULE);
+        next_ = static_cast<char*>(::operator new(CHUNK_BYTES));
+        left_ = CHUNK_BYTES;
+    }
+
+    std::array<FreeBlock*, LARGEST_POOLED_BLOCK / GRANULE + 1> free_ {};
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
+};
+
+BlockPool& pool()
+{
+    // Never destroyed: blocks may be freed by records that outlive the
+    // thread, or are destroyed after it at exit.
+    thread_local BlockPool* const blocks = new BlockPool;
+    return *blocks;
+}
+
+}  // namespace
+
+void* allocate_record_block(std::size_t bytes)
+{
+    if (!POOLED || bytes > LARGEST_POOLED_BLOCK)
+        return ::operator new(bytes);
+    return pool().allocate(bytes);
+}
+
+void free_record_block(void* block, std::size_t bytes)
+{
+    if (block == nullptr)
+        return;
+    if (!POOLED || bytes > LARGEST_POOLED_BLOCK)
+        ::operator delete(block);
+    else
+        pool().free(block, bytes);
+}
+
+}  // namespace monitor

@@ -1,0 +1,72 @@
+#include "tokens/record_blocks.h"
+
+#include <QtTest>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using monitor::allocate_record_block;
+using monitor::free_record_block;
+using monitor::LARGEST_POOLED_BLOCK;
+
+namespace {
+
+struct Block {
+    unsigned char* bytes;
+    std::size_t size;
+    unsigned char mark;
+};
+
+bool holds_its_mark(const Block& block)
+{
+    for (std::size_t i = 0; i < block.size; ++i) {
+        if (block.bytes[i] != block.mark)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+class TestRecordBlocks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void live_blocks_never_overlap();
+};
+
+// Blocks of every size, pooled and not, taken and freed in random order;
+// each is filled with its own mark, which no other block may overwrite, and
+// each is aligned for a record's slots.
+void TestRecordBlocks::live_blocks_never_overlap()
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::size_t> size(0, LARGEST_POOLED_BLOCK + 200);
+    std::vector<Block> live;
+    for (int step = 0; step < 20'000; ++step) {
+        if (!live.empty() && random() % 5 < 2) {
+            const std::size_t victim = random() % live.size();
+            QVERIFY(holds_its_mark(live[victim]));
+            free_record_block(live[victim].bytes, live[victim].size);
+            live[victim] = live.back();
+            live.pop_back();
+            continue;
+        }
+        Block block { nullptr, size(random), static_cast<unsigned char>(step) };
+        block.bytes = static_cast<unsigned char*>(allocate_record_block(block.size));
+        QVERIFY(block.bytes != nullptr);
+        QCOMPARE(reinterpret_cast<std::uintptr_t>(block.bytes) % alignof(std::uint64_t), 0u);
+        std::memset(block.bytes, block.mark, block.size);
+        live.push_back(block);
+    }
+    for (const Block& block : live) {
+        QVERIFY(holds_its_mark(block));
+        free_record_block(block.bytes, block.size);
+    }
+    free_record_block(nullptr, 0);
+}
+
+QTEST_APPLESS_MAIN(TestRecordBlocks)
+#include "tst_record_blocks.moc"
