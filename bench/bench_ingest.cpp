@@ -146,7 +146,7 @@ void bench_ingest()
         }
     }
     const std::size_t updates = UPDATE_MESSAGES * UPDATE_BATCH;
-    std::printf("Ingest, %zu-key records of %zu bytes on average, updates of %zu bytes with 15 "
+    std::printf("\nIngest, %zu-key records of %zu bytes on average, updates of %zu bytes with 15 "
                 "changed keys, best of %d runs:\n",
         tokens.token(0).size() + 3, new_bytes / TOKENS, update_bytes / updates, RUNS);
     print_ingest("new tokens (10/msg)", fresh, TOKENS);
@@ -241,7 +241,7 @@ void bench_pool()
     });
 
     std::printf(
-        "\nMemory, %zu pooled tokens of %.0f bytes of JSON on average:\n", POOL, json_per_token);
+        "Memory, %zu pooled tokens of %.0f bytes of JSON on average:\n", POOL, json_per_token);
     std::printf("  resident %.0f B/token = %.2f x its JSON (goal <= 1.5 x); heap in use %.0f "
                 "B/token\n",
         rss_per_token, rss_per_token / json_per_token, heap_per_token);
@@ -296,8 +296,10 @@ void bench_ceiling()
 
 int main()
 {
-    monitor::bench_ingest();
+    // Memory first: the records' block chunks outlive the stores of the other
+    // figures and would be reused here, hiding what the pool costs.
     monitor::bench_pool();
     monitor::bench_ceiling();
+    monitor::bench_ingest();
     return 0;
 }
