@@ -5,6 +5,7 @@
 
 #include "realistic_tokens.h"
 #include "resident_memory.h"
+#include "tokens/record_blocks.h"
 #include "tokens/token_store.h"
 #include "tokens/token_values.h"
 
@@ -31,9 +32,11 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
+// The general heap's bytes in use, and the record blocks' chunks, which are
+// mapped apart from it.
 std::size_t heap_in_use()
 {
-    return mallinfo2().uordblks;
+    return mallinfo2().uordblks + mapped_record_chunk_bytes();
 }
 
 std::string message(const char* stream, nlohmann::json batch)

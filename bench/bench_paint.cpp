@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include "tokens/clock.h"
+#include "tokens/record_blocks.h"
 #include "tokens/token_store.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
@@ -184,9 +185,10 @@ std::vector<double> run(
     return total_ms;
 }
 
+// Record blocks' chunks are mapped apart from the general heap.
 double heap_kib()
 {
-    return double(mallinfo2().uordblks) / 1024.0;
+    return double(mallinfo2().uordblks + monitor::mapped_record_chunk_bytes()) / 1024.0;
 }
 
 int bench()

@@ -4,6 +4,8 @@
 #include <array>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace monitor {
 
 namespace {
@@ -17,7 +19,19 @@ constexpr bool POOLED = true;
 #endif
 
 constexpr std::size_t GRANULE = 32;  // keeps every block aligned for its slots
-constexpr std::size_t CHUNK_BYTES = 64 * 1024;
+constexpr std::size_t CHUNK_BYTES = 1024 * 1024;
+
+// Chunks are mapped straight from the system: the general allocator would
+// answer a request this large, like a record's, by first merging the
+// parser's freed chunks.
+char* map_chunk()
+{
+    void* chunk
+        = mmap(nullptr, CHUNK_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (chunk == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<char*>(chunk);
+}
 
 std::size_t size_class(std::size_t bytes)
 {
@@ -58,13 +72,19 @@ private:
     {
         if (left_ >= GRANULE)
             free(next_, left_ - left_ % GRANULE);
-        next_ = static_cast<char*>(::operator new(CHUNK_BYTES));
+        next_ = map_chunk();
         left_ = CHUNK_BYTES;
+        mapped_ += CHUNK_BYTES;
     }
 
+public:
+    std::size_t mapped_bytes() const { return mapped_; }
+
+private:
     std::array<FreeBlock*, LARGEST_POOLED_BLOCK / GRANULE + 1> free_ {};
     char* next_ = nullptr;
     std::size_t left_ = 0;
+    std::size_t mapped_ = 0;
 };
 
 BlockPool& pool()
@@ -82,6 +102,11 @@ void* allocate_record_block(std::size_t bytes)
     if (!POOLED || bytes > LARGEST_POOLED_BLOCK)
         return ::operator new(bytes);
     return pool().allocate(bytes);
+}
+
+std::size_t mapped_record_chunk_bytes()
+{
+    return POOLED ? pool().mapped_bytes() : 0;
 }
 
 void free_record_block(void* block, std::size_t bytes)

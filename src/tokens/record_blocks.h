@@ -9,8 +9,9 @@ namespace monitor {
 // request of that size by first merging all the small chunks freed since
 // the last one, which are the parsed messages' nodes, so each new record
 // would cost the parser its warm, ready-made chunks. Blocks of up to
-// LARGEST_POOLED_BLOCK bytes are cut from large chunks instead and reused
-// by size; larger ones go to the general heap.
+// LARGEST_POOLED_BLOCK bytes are cut instead from large chunks mapped
+// straight from the system, and reused by size; larger ones go to the
+// general heap.
 //
 // Chunks live as long as the process, so a block freed on another thread
 // than the one that took it stays valid memory; each thread keeps its own
@@ -20,5 +21,9 @@ inline constexpr std::size_t LARGEST_POOLED_BLOCK = 4096;
 void* allocate_record_block(std::size_t bytes);
 // `bytes` as it was allocated with.
 void free_record_block(void* block, std::size_t bytes);
+
+// The bytes of chunks this thread has mapped so far, blocks in use or free:
+// memory that the general heap's own figures do not show.
+std::size_t mapped_record_chunk_bytes();
 
 }  // namespace monitor
