@@ -32,11 +32,11 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
-// The general heap's bytes in use, and the record blocks' chunks, which are
-// mapped apart from it.
+// The general heap's bytes in use, and the record blocks', which are cut
+// from chunks apart from it.
 std::size_t heap_in_use()
 {
-    return mallinfo2().uordblks + mapped_record_chunk_bytes();
+    return mallinfo2().uordblks + record_block_bytes_in_use();
 }
 
 std::string message(const char* stream, nlohmann::json batch)

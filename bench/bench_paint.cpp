@@ -185,10 +185,10 @@ std::vector<double> run(
     return total_ms;
 }
 
-// Record blocks' chunks are mapped apart from the general heap.
+// Record blocks are cut from chunks apart from the general heap.
 double heap_kib()
 {
-    return double(mallinfo2().uordblks + monitor::mapped_record_chunk_bytes()) / 1024.0;
+    return double(mallinfo2().uordblks + monitor::record_block_bytes_in_use()) / 1024.0;
 }
 
 int bench()

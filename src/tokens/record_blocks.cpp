@@ -43,6 +43,7 @@ public:
     void* allocate(std::size_t bytes)
     {
         const std::size_t granules = size_class(bytes);
+        in_use_ += granules * GRANULE;
         if (FreeBlock* reused = free_[granules]) {
             free_[granules] = reused->next;
             return reused;
@@ -59,32 +60,36 @@ public:
     void free(void* block, std::size_t bytes)
     {
         const std::size_t granules = size_class(bytes);
-        free_[granules] = new (block) FreeBlock { free_[granules] };
+        in_use_ -= granules * GRANULE;
+        file_free(block, granules);
     }
+
+    // Wraps below zero on a thread that frees more than it took.
+    std::size_t bytes_in_use() const { return in_use_; }
 
 private:
     struct FreeBlock {
         FreeBlock* next;
     };
 
+    void file_free(void* block, std::size_t granules)
+    {
+        free_[granules] = new (block) FreeBlock { free_[granules] };
+    }
+
     // The rest of the current chunk is filed as a free block of its size.
     void start_chunk()
     {
         if (left_ >= GRANULE)
-            free(next_, left_ - left_ % GRANULE);
+            file_free(next_, left_ / GRANULE);
         next_ = map_chunk();
         left_ = CHUNK_BYTES;
-        mapped_ += CHUNK_BYTES;
     }
 
-public:
-    std::size_t mapped_bytes() const { return mapped_; }
-
-private:
     std::array<FreeBlock*, LARGEST_POOLED_BLOCK / GRANULE + 1> free_ {};
     char* next_ = nullptr;
     std::size_t left_ = 0;
-    std::size_t mapped_ = 0;
+    std::size_t in_use_ = 0;
 };
 
 BlockPool& pool()
@@ -104,9 +109,9 @@ void* allocate_record_block(std::size_t bytes)
     return pool().allocate(bytes);
 }
 
-std::size_t mapped_record_chunk_bytes()
+std::size_t record_block_bytes_in_use()
 {
-    return POOLED ? pool().mapped_bytes() : 0;
+    return POOLED ? pool().bytes_in_use() : 0;
 }
 
 void free_record_block(void* block, std::size_t bytes)

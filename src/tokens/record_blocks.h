@@ -22,8 +22,9 @@ void* allocate_record_block(std::size_t bytes);
 // `bytes` as it was allocated with.
 void free_record_block(void* block, std::size_t bytes);
 
-// The bytes of chunks this thread has mapped so far, blocks in use or free:
-// memory that the general heap's own figures do not show.
-std::size_t mapped_record_chunk_bytes();
+// The bytes of pooled blocks this thread has handed out and not had back,
+// rounded to their size classes: memory in use that the general heap's own
+// figures do not show.
+std::size_t record_block_bytes_in_use();
 
 }  // namespace monitor

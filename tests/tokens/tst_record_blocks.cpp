@@ -10,6 +10,7 @@
 using monitor::allocate_record_block;
 using monitor::free_record_block;
 using monitor::LARGEST_POOLED_BLOCK;
+using monitor::record_block_bytes_in_use;
 
 namespace {
 
@@ -39,9 +40,12 @@ private slots:
 
 // Blocks of every size, pooled and not, taken and freed in random order;
 // each is filled with its own mark, which no other block may overwrite, and
-// each is aligned for a record's slots.
+// each is aligned for a record's slots. The pool's count of bytes in use
+// covers the live pooled blocks and is back where it started once all are
+// freed (a build that pools nothing counts nothing).
 void TestRecordBlocks::live_blocks_never_overlap()
 {
+    const std::size_t in_use_before = record_block_bytes_in_use();
     std::mt19937 random(5);
     std::uniform_int_distribution<std::size_t> size(0, LARGEST_POOLED_BLOCK + 200);
     std::vector<Block> live;
@@ -61,11 +65,18 @@ void TestRecordBlocks::live_blocks_never_overlap()
         std::memset(block.bytes, block.mark, block.size);
         live.push_back(block);
     }
+    std::size_t pooled_bytes = 0;
+    for (const Block& block : live)
+        pooled_bytes += block.size <= LARGEST_POOLED_BLOCK ? block.size : 0;
+    const std::size_t in_use = record_block_bytes_in_use() - in_use_before;
+    QVERIFY(in_use == 0 || in_use >= pooled_bytes);
+    QVERIFY(in_use < pooled_bytes + 32 * live.size());
     for (const Block& block : live) {
         QVERIFY(holds_its_mark(block));
         free_record_block(block.bytes, block.size);
     }
     free_record_block(nullptr, 0);
+    QCOMPARE(record_block_bytes_in_use(), in_use_before);
 }
 
 QTEST_APPLESS_MAIN(TestRecordBlocks)
