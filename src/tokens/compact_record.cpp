@@ -276,8 +276,54 @@ void CompactRecord::merge(const nlohmann::json& update)
     for (const auto& [key, value] : update.get_ref<const nlohmann::json::object_t&>()) {
         const std::optional<KeyId> id = intern_key_after(previous, key);
         previous = id.value_or(NO_KEY);
-        put(key, id, value);
+        if (!id || !overwrite(*id, value))
+            put(key, id, value);
     }
+}
+
+// The common write of an update, a number or a text over the number or
+// text a key already holds, done in place without the general path's
+// checks. False, with nothing changed, for anything else: an absent key, a
+// container on either side, or a text that needs more room.
+bool CompactRecord::overwrite(KeyId id, const nlohmann::json& value)
+{
+    using Type = nlohmann::json::value_t;
+    const std::uint32_t index = index_of(id);
+    if (index == count_ || slots_[index].owns_pointer())
+        return false;
+    Slot& slot = slots_[index];
+    Slot fresh {};
+    fresh.key = slot.key;
+    switch (value.type()) {
+    case Type::number_integer:
+        fresh.kind = FieldKind::integer;
+        fresh.payload = bits_of(value.get_ref<const nlohmann::json::number_integer_t&>());
+        break;
+    case Type::number_unsigned:
+        fresh.kind = FieldKind::unsigned_integer;
+        fresh.payload = value.get_ref<const nlohmann::json::number_unsigned_t&>();
+        break;
+    case Type::number_float:
+        fresh.kind = FieldKind::real;
+        fresh.payload = bits_of(value.get_ref<const nlohmann::json::number_float_t&>());
+        break;
+    case Type::string: {
+        // The update's text is its own, never this record's bytes.
+        const std::string& text = value.get_ref<const std::string&>();
+        if (text.size() > INLINE_TEXT_LIMIT && !fits_in_place(slot, text.size()))
+            return false;
+        fresh.kind = FieldKind::text;
+        fill_text(fresh, slot, text);
+        break;
+    }
+    default:
+        return false;
+    }
+    if (slot.spans_arena())
+        arena_garbage_
+            += span_length(slot.payload) - (fresh.spans_arena() ? span_length(fresh.payload) : 0);
+    slot = fresh;
+    return true;
 }
 
 nlohmann::json CompactRecord::to_json() const

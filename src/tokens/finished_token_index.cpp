@@ -9,7 +9,7 @@ namespace monitor {
 
 namespace {
 
-const nlohmann::json ABSENT = nullptr;
+const FieldValue ABSENT;  // null
 
 }  // namespace
 

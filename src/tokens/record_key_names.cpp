@@ -46,21 +46,56 @@ public:
 
     std::optional<KeyId> intern_after(KeyId previous, std::string_view name)
     {
-        KeyId& follower = followers_[previous == NO_KEY ? 0 : previous + 1];
-        if (follower != EMPTY && views_[follower] == name)
+        const KeyId follower = followers_[previous == NO_KEY ? 0 : previous + 1];
+        if (follower != EMPTY && same_name(views_[follower], name))
             return follower;
-        const std::optional<KeyId> id = intern(name);
-        if (id)
-            follower = *id;
-        return id;
+        return intern_as_follower(previous, name);
     }
 
 private:
     static constexpr KeyId EMPTY = ~KeyId { 0 };
+
+    // Out of line, so that the common path above stays a few instructions.
+    [[gnu::noinline]] std::optional<KeyId> intern_as_follower(KeyId previous, std::string_view name)
+    {
+        const std::optional<KeyId> id = intern(name);
+        if (id)
+            followers_[previous == NO_KEY ? 0 : previous + 1] = *id;
+        return id;
+    }
     struct Entry {
         std::uint64_t hash = 0;
         KeyId id = EMPTY;
     };
+
+    // Equality eight bytes at a time, the last word overlapping the one
+    // before, all inline: a library call to compare a dozen bytes would cost
+    // more than the comparison.
+    static bool same_name(std::string_view entered, std::string_view name)
+    {
+        const std::size_t size = name.size();
+        if (entered.size() != size)
+            return false;
+        if (size < 8) {
+            for (std::size_t i = 0; i < size; ++i) {
+                if (entered[i] != name[i])
+                    return false;
+            }
+            return true;
+        }
+        for (std::size_t i = 0; i + 8 < size; i += 8) {
+            if (word_at(entered, i) != word_at(name, i))
+                return false;
+        }
+        return word_at(entered, size - 8) == word_at(name, size - 8);
+    }
+
+    static std::uint64_t word_at(std::string_view text, std::size_t offset)
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + offset, sizeof word);
+        return word;
+    }
 
     // Eight bytes at a time: key names are short, and hashing them is most
     // of a lookup.
@@ -99,7 +134,7 @@ private:
     std::vector<KeyId> followers_;  // by number + 1 (0: none before): the name that came next
 };
 
-KeyNameTable& table()
+inline KeyNameTable& table()
 {
     static KeyNameTable names;
     return names;

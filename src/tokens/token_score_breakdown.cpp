@@ -12,10 +12,12 @@ namespace monitor {
 
 namespace {
 
-const nlohmann::json ABSENT_ZERO = 0;
-const nlohmann::json ABSENT_ONE = 1;
-const nlohmann::json ABSENT_NULL = nullptr;
-const nlohmann::json ABSENT_OBJECT = nlohmann::json::object();
+// Defaults as record values, so that a read of an absent key converts nothing.
+const FieldValue ABSENT_ZERO = FieldValue::integer(0);
+const FieldValue ABSENT_ONE = FieldValue::integer(1);
+const FieldValue ABSENT_NULL;
+const nlohmann::json EMPTY_OBJECT = nlohmann::json::object();
+const FieldValue ABSENT_OBJECT(EMPTY_OBJECT);
 
 constexpr std::int64_t MIN_HOLDERS = 10;
 constexpr double MIN_LIQUIDITY = 3000.0;

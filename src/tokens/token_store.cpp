@@ -14,8 +14,9 @@ namespace monitor {
 
 namespace {
 
-const nlohmann::json ABSENT_ZERO = 0;
-const nlohmann::json ABSENT_NULL = nullptr;
+// Defaults as record values, so that a read of an absent key converts nothing.
+const FieldValue ABSENT_ZERO = FieldValue::integer(0);
+const FieldValue ABSENT_NULL;
 
 void require_object(const nlohmann::json& element)
 {
@@ -30,10 +31,16 @@ void require_object(const nlohmann::json& element)
 // than failing the element.
 const std::string* address_in(const nlohmann::json& object)
 {
-    const auto hit = object.find("contractAddress");
-    if (hit == object.end() || !hit->is_string())
+    // The address sorts before every other key an update brings, so the
+    // first member is tried before a search of the whole object.
+    constexpr std::string_view ADDRESS = "contractAddress";
+    const auto& members = object.get_ref<const nlohmann::json::object_t&>();
+    auto hit = members.begin();
+    if (hit == members.end() || std::string_view(hit->first) != ADDRESS)
+        hit = members.find(ADDRESS);
+    if (hit == members.end() || !hit->second.is_string())
         return nullptr;
-    const auto& address = hit->get_ref<const std::string&>();
+    const auto& address = hit->second.get_ref<const std::string&>();
     return address.empty() ? nullptr : &address;
 }
 

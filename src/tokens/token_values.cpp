@@ -211,40 +211,46 @@ double out_of_range_value(const DecimalText& parts)
     return parts.negative ? -magnitude : magnitude;
 }
 
-// A plain decimal of at most 15 significant digits and at most 22 digits
-// after the point, the form of nearly every amount and price, read as its
-// digits over a power of ten. Both are exact doubles, so the one division
-// rounds correctly and gives what from_chars gives, in a fraction of its
-// time; anything longer is left to from_chars. The caller has checked the
-// form with is_plain_decimal().
+// A plain decimal ([-]digits[.digits] or [-].digits) of at most 15
+// significant digits and at most 22 digits after the point, the form of
+// nearly every amount and price, read in one pass as its digits over a power
+// of ten. Both are exact doubles, so the one division rounds correctly and
+// gives what from_chars gives, in a fraction of its time. Nothing for any
+// other text, longer plain decimals included.
 std::optional<double> short_decimal(std::string_view text)
 {
     static constexpr double POWERS_OF_TEN[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
     constexpr std::uint64_t MAX_EXACT = 999'999'999'999'999;  // 15 digits, below 2^53
-    const bool negative = text.front() == '-';
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::size_t none = text.size();
+    std::size_t point = none;
     std::uint64_t digits = 0;
-    std::size_t after_point = 0;
-    bool point = false;
     for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
-        if (text[i] == '.') {
-            point = true;
-            continue;
-        }
-        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        after_point += point ? 1 : 0;
-        if (digits > MAX_EXACT || after_point >= std::size(POWERS_OF_TEN))
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned { '0' };
+        if (digit < 10) {
+            digits = digits * 10 + digit;
+            if (digits > MAX_EXACT)
+                return std::nullopt;
+        } else if (text[i] == '.' && point == none) {
+            point = i;
+        } else {
             return std::nullopt;
+        }
     }
+    const std::size_t marks = (negative ? 1 : 0) + (point == none ? 0 : 1);
+    const std::size_t after_point = point == none ? 0 : text.size() - point - 1;
+    if (text.size() == marks || after_point >= std::size(POWERS_OF_TEN))
+        return std::nullopt;  // no digit at all, or too many after the point
     const double magnitude = static_cast<double>(digits) / POWERS_OF_TEN[after_point];
     return negative ? -magnitude : magnitude;
 }
 
 std::optional<double> parse_float_text(std::string_view text)
 {
+    if (const auto number = short_decimal(text))
+        return number;
     if (is_plain_decimal(text, true)) {
-        if (const auto number = short_decimal(text))
-            return number;
         if (const auto number = plain_number<double>(text))
             return number;
     }

@@ -443,6 +443,7 @@ private slots:
     void spare_slots_leave_room();
     void rewrites_reclaim_memory_data();
     void rewrites_reclaim_memory();
+    void merge_writes_as_set_does();
 
     // FieldValue
     void field_value_describes_data();
@@ -707,24 +708,31 @@ void TestCompactRecord::long_text_replaced_in_place_data()
 {
     QTest::addColumn<int>("old_length");
     QTest::addColumn<int>("new_length");
-    QTest::newRow("same length") << 40 << 40;
-    QTest::newRow("one byte shorter") << 40 << 39;
-    QTest::newRow("shortest long text") << 40 << 9;
-    QTest::newRow("both shortest") << 9 << 9;
-    QTest::newRow("much longer texts") << 1000 << 500;
+    QTest::addColumn<bool>("by_merge");
+    QTest::newRow("same length") << 40 << 40 << false;
+    QTest::newRow("same length, merged") << 40 << 40 << true;
+    QTest::newRow("one byte shorter") << 40 << 39 << false;
+    QTest::newRow("shortest long text") << 40 << 9 << false;
+    QTest::newRow("shortest long text, merged") << 40 << 9 << true;
+    QTest::newRow("both shortest") << 9 << 9 << false;
+    QTest::newRow("much longer texts") << 1000 << 500 << false;
 }
 
 void TestCompactRecord::long_text_replaced_in_place()
 {
     QFETCH(int, old_length);
     QFETCH(int, new_length);
+    QFETCH(bool, by_merge);
 
     json object = { { "t", letters(std::size_t(old_length), 'o') }, { "n", Int(3) } };
     CompactRecord record(object);
     const std::size_t before = record.allocated_bytes();
 
     object["t"] = all_bytes_text(std::size_t(new_length), 5);
-    record.set("t", object["t"]);
+    if (by_merge)
+        record.merge(json { { "t", object["t"] } });
+    else
+        record.set("t", object["t"]);
     VERIFY_SAME_JSON(record.to_json(), object);
     QCOMPARE(record.allocated_bytes(), before);
 }
@@ -748,17 +756,24 @@ void TestCompactRecord::rewrites_reclaim_memory_data()
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<bool>("alternate_with_array");
     QTest::addColumn<bool>("erase_between");
+    QTest::addColumn<bool>("by_merge");
 
     const json others = { { "n", Int(5) }, { "s", "short" }, { "long", letters(30) },
         { "arr", json::array({ 1.5, "x" }) }, { long_key(80), letters(20) },
         { "o", { { "p", letters(25) } } } };
     const QByteArray named = QByteArray::fromStdString(long_key(100, 'K'));
-    QTest::newRow("lone text") << json { { "t", letters(9) } } << QByteArray("t") << false << false;
-    QTest::newRow("text among others") << others << QByteArray("t") << false << false;
-    QTest::newRow("text under a named key") << others << named << false << false;
-    QTest::newRow("text and array in turn") << others << QByteArray("t") << true << false;
-    QTest::newRow("named key erased and set again") << others << named << false << true;
-    QTest::newRow("key erased and set again") << others << QByteArray("t") << true << true;
+    const json lone = { { "t", letters(9) } };
+    QTest::newRow("lone text") << lone << QByteArray("t") << false << false << false;
+    QTest::newRow("lone text, merged") << lone << QByteArray("t") << false << false << true;
+    QTest::newRow("text among others") << others << QByteArray("t") << false << false << false;
+    QTest::newRow("text among others, merged")
+        << others << QByteArray("t") << false << false << true;
+    QTest::newRow("text under a named key") << others << named << false << false << false;
+    QTest::newRow("text and array in turn") << others << QByteArray("t") << true << false << false;
+    QTest::newRow("text and array in turn, merged")
+        << others << QByteArray("t") << true << false << true;
+    QTest::newRow("named key erased and set again") << others << named << false << true << false;
+    QTest::newRow("key erased and set again") << others << QByteArray("t") << true << true << false;
 }
 
 // Replaced texts leave dead bytes behind; they must be reclaimed, or a token
@@ -769,6 +784,7 @@ void TestCompactRecord::rewrites_reclaim_memory()
     QFETCH(QByteArray, key);
     QFETCH(bool, alternate_with_array);
     QFETCH(bool, erase_between);
+    QFETCH(bool, by_merge);
 
     constexpr std::size_t LONGEST = 40;
     const auto array_of = [](std::size_t length) {
@@ -790,16 +806,69 @@ void TestCompactRecord::rewrites_reclaim_memory()
                                                    : json(all_bytes_text(length, unsigned(i)));
         if (erase_between)
             record.erase(name);
-        record.set(name, value);
+        if (by_merge)
+            record.merge(json { { name, value }, { "n", Int(i) } });
+        else
+            record.set(name, value);
         most = std::max(most, record.allocated_bytes());
     }
     json expected = start;
     expected[name] = value;
+    if (by_merge)
+        expected["n"] = Int(99'999);
     VERIFY_SAME_JSON(record.to_json(), expected);
     QVERIFY2(most < 4 * baseline,
         qPrintable(QStringLiteral("%1 bytes held at most, %2 for the same record built afresh")
                        .arg(most)
                        .arg(baseline)));
+}
+
+// A merge takes a shortcut for the writes an update makes; it must leave the
+// record exactly as the same writes one by one do, down to the room its
+// texts take, or replaced texts would pile up in one of the two.
+void TestCompactRecord::merge_writes_as_set_does()
+{
+    std::mt19937 rng(11);
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const auto random_value = [&](int step) -> json {
+        switch (below(8)) {
+        case 0:
+            return Int(step);
+        case 1:
+            return 0.5 * step;
+        case 2:
+            return std::uint64_t(step) + (std::uint64_t(1) << 63);
+        case 3:
+            return json::array({ step, letters(std::size_t(below(20))) });
+        case 4:
+            return json { { "inner", letters(std::size_t(below(20))) } };
+        case 5:
+            return nullptr;
+        default:
+            return all_bytes_text(std::size_t(below(41)), unsigned(step));
+        }
+    };
+    const std::vector<std::string> keys = { "price", "volume_24h", "symbol", long_key(80, 'q') };
+    const json start = { { "price", letters(20) }, { "symbol", "ABC" }, { "n", Int(1) } };
+    CompactRecord merged(start);
+    CompactRecord set_one_by_one(start);
+    for (int step = 0; step < 20'000; ++step) {
+        json update = json::object();
+        for (const std::string& key : keys) {
+            if (below(3) > 0)
+                update[key] = random_value(step);
+        }
+        merged.merge(update);
+        for (const auto& [key, value] : update.items())
+            set_one_by_one.set(key, value);
+        if (merged.allocated_bytes() != set_one_by_one.allocated_bytes()) {
+            QFAIL(qPrintable(QStringLiteral("step %1: %2 bytes merged, %3 set one by one")
+                                 .arg(step)
+                                 .arg(merged.allocated_bytes())
+                                 .arg(set_one_by_one.allocated_bytes())));
+        }
+    }
+    VERIFY_SAME_JSON(merged.to_json(), set_one_by_one.to_json());
 }
 
 void TestCompactRecord::field_value_describes_data()

@@ -135,6 +135,7 @@ void TestTokenValues::coerce_float_accepts_data()
     QTest::newRow("capital exponent, negative") << json("1E-3") << 0.001;
     QTest::newRow("point first") << json(".5") << 0.5;
     QTest::newRow("point last") << json("5.") << 5.0;
+    QTest::newRow("minus, point first") << json("-.5") << -0.5;
     QTest::newRow("signed with blanks") << json("  -2.5\n") << -2.5;
     QTest::newRow("plus sign") << json("+1") << 1.0;
     QTest::newRow("underscores everywhere") << json("1_0.0_1e1_0") << 100100000000.0;
@@ -217,6 +218,8 @@ void TestTokenValues::coerce_float_rejects_data()
     QTest::newRow("empty") << json("");
     QTest::newRow("blanks") << json("  ");
     QTest::newRow("point only") << json(".");
+    QTest::newRow("minus only") << json("-");
+    QTest::newRow("minus and point") << json("-.");
     QTest::newRow("exponent only") << json("e3");
     QTest::newRow("exponent without digits") << json("1e");
     QTest::newRow("exponent with sign only") << json("1e+");
