@@ -20,6 +20,12 @@ constexpr std::uint8_t OUT_OF_LINE = 0xff;
 constexpr std::size_t INLINE_TEXT_LIMIT = sizeof(std::uint64_t);
 constexpr std::size_t MAX_ARENA = NAMED_KEY - 1;  // a name's offset shares the key's bits
 
+// Records of one stream share their keys, so a key sits at the same index in
+// nearly all of them: the index where it was last found is tried first. One
+// load of a record that is cold in the cache, instead of a chain of them.
+static_assert(MAX_INTERNED_KEYS <= 0x10000, "an interned slot's index fits 16 bits");
+thread_local std::array<std::uint16_t, MAX_INTERNED_KEYS> last_found_index {};
+
 std::uint64_t span_payload(std::uint32_t offset, std::uint32_t length)
 {
     return (std::uint64_t { offset } << 32) | length;
@@ -404,22 +410,21 @@ std::uint32_t CompactRecord::index_of(const RecordKey& key) const
     return key.id() ? index_of(*key.id()) : index_of_named(key.name());
 }
 
-// Records of one stream share their keys, so a key sits at the same index in
-// nearly all of them: the index where it was last found is tried first. One
-// load of a record that is cold in the cache, instead of a chain of them.
 std::uint32_t CompactRecord::index_of(KeyId id) const
 {
-    static_assert(MAX_INTERNED_KEYS <= 0x10000, "an interned slot's index fits 16 bits");
-    thread_local std::array<std::uint16_t, MAX_INTERNED_KEYS> last_found {};
-    std::uint16_t& hint = last_found[id];
-    const std::uint32_t interned = count_ - named_count_;
-    if (hint < interned && slots_[hint].key == id)
+    const std::uint16_t hint = last_found_index[id];
+    if (hint < count_ - named_count_ && slots_[hint].key == id)
         return hint;
+    return index_by_search(id);
+}
+
+std::uint32_t CompactRecord::index_by_search(KeyId id) const
+{
     const Slot* const hit = lower_bound(id);
-    if (hit == slots_ + interned || hit->key != id)
+    if (hit == slots_ + (count_ - named_count_) || hit->key != id)
         return count_;
-    hint = static_cast<std::uint16_t>(hit - slots_);
-    return hint;
+    last_found_index[id] = static_cast<std::uint16_t>(hit - slots_);
+    return last_found_index[id];
 }
 
 std::uint32_t CompactRecord::index_of_named(std::string_view key) const

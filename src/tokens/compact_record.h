@@ -84,7 +84,9 @@ private:
     FieldValue value_of(const Slot& slot) const;
     std::uint32_t index_of(std::string_view key) const;
     std::uint32_t index_of(const RecordKey& key) const;
-    std::uint32_t index_of(KeyId id) const;
+    // Inline, as the store looks up some thirty keys per update.
+    [[gnu::always_inline]] inline std::uint32_t index_of(KeyId id) const;
+    std::uint32_t index_by_search(KeyId id) const;
     std::uint32_t index_of_named(std::string_view key) const;
     void put(std::string_view key, std::optional<KeyId> id, const FieldValue& value);
     bool overwrite(KeyId id, const nlohmann::json& value);

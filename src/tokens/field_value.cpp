@@ -57,32 +57,6 @@ FieldValue::FieldValue(const CompactRecord& object)
     scalar_.compact = &object;
 }
 
-FieldValue::FieldValue(FieldKind kind, Scalar scalar)
-    : kind_(kind)
-    , scalar_(scalar)
-{
-}
-
-FieldValue FieldValue::boolean(bool value)
-{
-    return { FieldKind::boolean, Scalar { .boolean = value } };
-}
-
-FieldValue FieldValue::integer(std::int64_t value)
-{
-    return { FieldKind::integer, Scalar { .integer = value } };
-}
-
-FieldValue FieldValue::unsigned_integer(std::uint64_t value)
-{
-    return { FieldKind::unsigned_integer, Scalar { .unsigned_integer = value } };
-}
-
-FieldValue FieldValue::real(double value)
-{
-    return { FieldKind::real, Scalar { .real = value } };
-}
-
 FieldValue FieldValue::text(std::string_view value)
 {
     FieldValue field(FieldKind::text, Scalar { .chars = value.data() });

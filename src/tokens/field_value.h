@@ -104,7 +104,32 @@ private:
         const CompactRecord* compact;
     } scalar_ { .integer = 0 };
 
-    FieldValue(FieldKind kind, Scalar scalar);
+    FieldValue(FieldKind kind, Scalar scalar)
+        : kind_(kind)
+        , scalar_(scalar)
+    {
+    }
 };
+
+// Inline: the value rules make and copy many of these per token.
+inline FieldValue FieldValue::boolean(bool value)
+{
+    return { FieldKind::boolean, Scalar { .boolean = value } };
+}
+
+inline FieldValue FieldValue::integer(std::int64_t value)
+{
+    return { FieldKind::integer, Scalar { .integer = value } };
+}
+
+inline FieldValue FieldValue::unsigned_integer(std::uint64_t value)
+{
+    return { FieldKind::unsigned_integer, Scalar { .unsigned_integer = value } };
+}
+
+inline FieldValue FieldValue::real(double value)
+{
+    return { FieldKind::real, Scalar { .real = value } };
+}
 
 }  // namespace monitor
