@@ -45,19 +45,23 @@ public:
         return hit == index_.end() ? entries_.end() : hit->second;
     }
 
-    void insert_or_assign(const Key& key, Value value)
+    template <typename V>
+    void insert_or_assign(const Key& key, V&& value)
     {
-        insert_or_assign(key, address_hash(key), std::move(value));
+        insert_or_assign(key, address_hash(key), std::forward<V>(value));
     }
-    // With the key's address_hash, computed once by the caller.
-    void insert_or_assign(const Key& key, std::uint64_t hash, Value value)
+    // With the key's address_hash, computed once by the caller. A value equal
+    // to the one held is not assigned again: for a shared pointer, as the
+    // store's updates mostly bring, that spares two atomic count changes.
+    template <typename V>
+    void insert_or_assign(const Key& key, std::uint64_t hash, V&& value)
     {
         const auto [slot, inserted] = index_.try_emplace(key, hash);
         if (inserted) {
-            entries_.emplace_back(key, std::move(value));
+            entries_.emplace_back(key, std::forward<V>(value));
             slot->second = std::prev(entries_.end());
-        } else {
-            slot->second->second = std::move(value);
+        } else if (!(slot->second->second == value)) {
+            slot->second->second = std::forward<V>(value);
         }
     }
 
