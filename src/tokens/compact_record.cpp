@@ -228,7 +228,37 @@ void CompactRecord::set(std::string_view key, const FieldValue& value)
 
 void CompactRecord::set(const RecordKey& key, const FieldValue& value)
 {
-    put(key.name(), key.id(), value);
+    if (!key.id() || !overwrite_scalar(*key.id(), value))
+        put(key.name(), key.id(), value);
+}
+
+// A number, boolean or short text over a value that owns nothing, as the
+// store's annotations are on every update: written in place without the
+// general path's checks. False, with nothing changed, for anything else.
+bool CompactRecord::overwrite_scalar(KeyId id, const FieldValue& value)
+{
+    switch (value.kind()) {
+    case FieldKind::boolean:
+    case FieldKind::integer:
+    case FieldKind::unsigned_integer:
+    case FieldKind::real:
+        break;
+    case FieldKind::text:
+        if (value.as_text().size() > INLINE_TEXT_LIMIT)
+            return false;
+        break;
+    default:
+        return false;
+    }
+    const std::uint32_t index = index_of(id);
+    if (index == count_ || slots_[index].owns_pointer())
+        return false;
+    Slot& slot = slots_[index];
+    const Slot fresh = filled(slot, value);  // takes no arena bytes for these kinds
+    if (slot.spans_arena())
+        arena_garbage_ += span_length(slot.payload);
+    slot = fresh;
+    return true;
 }
 
 void CompactRecord::put(std::string_view key, std::optional<KeyId> id, const FieldValue& value)

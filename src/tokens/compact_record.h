@@ -90,6 +90,7 @@ private:
     std::uint32_t index_of_named(std::string_view key) const;
     void put(std::string_view key, std::optional<KeyId> id, const FieldValue& value);
     bool overwrite(KeyId id, const nlohmann::json& value);
+    bool overwrite_scalar(KeyId id, const FieldValue& value);
     Slot* lower_bound(KeyId id) const;
     std::uint32_t insert_slot(std::string_view key, std::optional<KeyId> id);
     Slot filled(const Slot& slot, const FieldValue& value);

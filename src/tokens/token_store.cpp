@@ -308,7 +308,6 @@ TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
     const auto [slot, inserted] = all_tokens_pool_.try_emplace(*address.text, address.hash);
     if (!inserted) {
         CompactRecord& record = *slot->second;
-        record.prefetch();
         was_filed = FinishedTokenIndex::files(record);
         apply_buy_step(record, update);
         apply_price_step(record, update);
