@@ -831,7 +831,7 @@ void TestCompactRecord::merge_writes_as_set_does()
     std::mt19937 rng(11);
     const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     const auto random_value = [&](int step) -> json {
-        switch (below(8)) {
+        switch (below(9)) {
         case 0:
             return Int(step);
         case 1:
@@ -844,14 +844,21 @@ void TestCompactRecord::merge_writes_as_set_does()
             return json { { "inner", letters(std::size_t(below(20))) } };
         case 5:
             return nullptr;
+        case 6:
+            return step % 2 == 0;
         default:
             return all_bytes_text(std::size_t(below(41)), unsigned(step));
         }
     };
     const std::vector<std::string> keys = { "price", "volume_24h", "symbol", long_key(80, 'q') };
     const json start = { { "price", letters(20) }, { "symbol", "ABC" }, { "n", Int(1) } };
+    // The numbered keys take the in-place path for numbers and short texts.
+    std::vector<monitor::RecordKey> numbered;
+    for (const std::string& key : keys)
+        numbered.emplace_back(key);
     CompactRecord merged(start);
     CompactRecord set_one_by_one(start);
+    CompactRecord set_by_number(start);
     for (int step = 0; step < 20'000; ++step) {
         json update = json::object();
         for (const std::string& key : keys) {
@@ -861,14 +868,22 @@ void TestCompactRecord::merge_writes_as_set_does()
         merged.merge(update);
         for (const auto& [key, value] : update.items())
             set_one_by_one.set(key, value);
-        if (merged.allocated_bytes() != set_one_by_one.allocated_bytes()) {
-            QFAIL(qPrintable(QStringLiteral("step %1: %2 bytes merged, %3 set one by one")
+        for (const auto& [key, value] : update.items()) {
+            const auto k = std::find(keys.begin(), keys.end(), key) - keys.begin();
+            set_by_number.set(numbered[std::size_t(k)], FieldValue(value));
+        }
+        if (merged.allocated_bytes() != set_one_by_one.allocated_bytes()
+            || set_by_number.allocated_bytes() != set_one_by_one.allocated_bytes()) {
+            QFAIL(qPrintable(QStringLiteral("step %1: %2 bytes merged, %3 set by number, %4 set "
+                                            "one by one")
                                  .arg(step)
                                  .arg(merged.allocated_bytes())
+                                 .arg(set_by_number.allocated_bytes())
                                  .arg(set_one_by_one.allocated_bytes())));
         }
     }
     VERIFY_SAME_JSON(merged.to_json(), set_one_by_one.to_json());
+    VERIFY_SAME_JSON(set_by_number.to_json(), set_one_by_one.to_json());
 }
 
 void TestCompactRecord::field_value_describes_data()
