@@ -68,8 +68,8 @@ private:
         KeyId id = EMPTY;
     };
 
-    // Equality eight bytes at a time, the last word overlapping the one
-    // before, all inline: a library call to compare a dozen bytes would cost
+    // Equality eight bytes at a time (four for a short name), the last word
+    // overlapping the one before, all inline: a library call to compare a dozen bytes would cost
     // more than the comparison.
     static bool same_name(std::string_view entered, std::string_view name)
     {
@@ -77,6 +77,9 @@ private:
         if (entered.size() != size)
             return false;
         if (size < 8) {
+            if (size >= 4)
+                return word32_at(entered, 0) == word32_at(name, 0)
+                    && word32_at(entered, size - 4) == word32_at(name, size - 4);
             for (std::size_t i = 0; i < size; ++i) {
                 if (entered[i] != name[i])
                     return false;
@@ -93,6 +96,13 @@ private:
     static std::uint64_t word_at(std::string_view text, std::size_t offset)
     {
         std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + offset, sizeof word);
+        return word;
+    }
+
+    static std::uint32_t word32_at(std::string_view text, std::size_t offset)
+    {
+        std::uint32_t word = 0;
         std::memcpy(&word, text.data() + offset, sizeof word);
         return word;
     }

@@ -444,6 +444,8 @@ private slots:
     void rewrites_reclaim_memory_data();
     void rewrites_reclaim_memory();
     void merge_writes_as_set_does();
+    void merge_tells_apart_names_one_byte_apart_data();
+    void merge_tells_apart_names_one_byte_apart();
 
     // FieldValue
     void field_value_describes_data();
@@ -884,6 +886,36 @@ void TestCompactRecord::merge_writes_as_set_does()
     }
     VERIFY_SAME_JSON(merged.to_json(), set_one_by_one.to_json());
     VERIFY_SAME_JSON(set_by_number.to_json(), set_one_by_one.to_json());
+}
+
+// A merge first guesses each key as the one that followed the previous key
+// last time; a name one byte away from that guess must not be taken for it.
+void TestCompactRecord::merge_tells_apart_names_one_byte_apart_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("position");
+    for (const int length : { 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 40 }) {
+        for (const int position : { 0, length / 2, length - 1 }) {
+            QTest::addRow("length %d, byte %d", length, position) << length << position;
+        }
+    }
+}
+
+void TestCompactRecord::merge_tells_apart_names_one_byte_apart()
+{
+    QFETCH(int, length);
+    QFETCH(int, position);
+
+    // The empty name sorts first, so it comes before the guessed name.
+    const std::string guessed = all_bytes_text(std::size_t(length), unsigned(length + 40));
+    std::string sent = guessed;
+    sent[std::size_t(position)] = char(sent[std::size_t(position)] ^ 1);
+    CompactRecord teaches_the_guess(json::object());
+    teaches_the_guess.merge(json { { "", Int(0) }, { guessed, Int(1) } });
+
+    CompactRecord record(json::object());
+    record.merge(json { { "", Int(0) }, { sent, Int(2) } });
+    VERIFY_SAME_JSON(record.to_json(), (json { { "", Int(0) }, { sent, Int(2) } }));
 }
 
 void TestCompactRecord::field_value_describes_data()
