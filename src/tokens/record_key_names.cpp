@@ -69,8 +69,8 @@ private:
     };
 
     // Equality eight bytes at a time (four for a short name), the last word
-    // overlapping the one before, all inline: a library call to compare a dozen bytes would cost
-    // more than the comparison.
+    // overlapping the one before, all inline: a library call to compare a
+    // dozen bytes would cost more than the comparison.
     static bool same_name(std::string_view entered, std::string_view name)
     {
         const std::size_t size = name.size();
