@@ -46,6 +46,8 @@ public:
         in_use_ += granules * GRANULE;
         if (FreeBlock* reused = free_[granules]) {
             free_[granules] = reused->next;
+            if (reused->next != nullptr)
+                prefetch_for_writing(reused->next, granules * GRANULE);
             return reused;
         }
         const std::size_t size = granules * GRANULE;
@@ -71,6 +73,17 @@ private:
     struct FreeBlock {
         FreeBlock* next;
     };
+
+    // A freed block has long left the cache, and the next record of its size
+    // will be written into it whole: have its lines on their way now, while
+    // the parser works on the messages in between.
+    static void prefetch_for_writing(const void* block, std::size_t size)
+    {
+        constexpr std::size_t CACHE_LINE = 64;
+        const char* const start = static_cast<const char*>(block);
+        for (std::size_t offset = 0; offset < size; offset += CACHE_LINE)
+            __builtin_prefetch(start + offset, 1);
+    }
 
     void file_free(void* block, std::size_t granules)
     {
