@@ -93,9 +93,26 @@ bool CompactRecord::Slot::spans_arena() const
     return kind == FieldKind::text && inline_length == OUT_OF_LINE;
 }
 
+// A text that outgrows its place (a slot or an arena span) moves to the
+// arena's end with a spare quarter, at least four bytes, to grow into:
+// prices and amounts change length by a digit or two from update to update,
+// and every move leaves dead bytes behind that only a rebuild of the whole
+// block clears.
+std::uint16_t CompactRecord::Slot::spare_when_outgrown(std::size_t length) const
+{
+    if (kind != FieldKind::text)
+        return 0;
+    return static_cast<std::uint16_t>(std::clamp<std::size_t>(length / 4, 4, 0xffff));
+}
+
 bool CompactRecord::Slot::owns_pointer() const
 {
     return kind == FieldKind::object || kind == FieldKind::array;
+}
+
+std::uint32_t CompactRecord::Slot::held_bytes() const
+{
+    return spans_arena() ? span_length(payload) + spare : 0;
 }
 
 CompactRecord::CompactRecord(
@@ -254,9 +271,10 @@ bool CompactRecord::overwrite_scalar(KeyId id, const FieldValue& value)
     if (index == count_ || slots_[index].owns_pointer())
         return false;
     Slot& slot = slots_[index];
-    const Slot fresh = filled(slot, value);  // takes no arena bytes for these kinds
-    if (slot.spans_arena())
-        arena_garbage_ += span_length(slot.payload);
+    // Takes no new arena bytes for these kinds: a short text goes into the
+    // slot or into the old text's place.
+    const Slot fresh = filled(slot, value);
+    arena_garbage_ += slot.held_bytes() - fresh.held_bytes();
     slot = fresh;
     return true;
 }
@@ -279,14 +297,14 @@ void CompactRecord::put(std::string_view key, std::optional<KeyId> id, const Fie
         reserve(1, text_bytes + (id ? 0 : sizeof(std::uint32_t) + key.size()));
         index = insert_slot(key, id);
     } else if (text_bytes > 0 && !fits_in_place(slots_[index], text_bytes)) {
-        reserve(0, text_bytes);
+        reserve(0, text_bytes + slots_[index].spare_when_outgrown(text_bytes));
     }
     Slot& slot = slots_[index];
     const Slot fresh = filled(slot, source);
     release(slot);
     if (fresh.spans_arena() && slot.spans_arena()
         && span_offset(fresh.payload) == span_offset(slot.payload))
-        arena_garbage_ -= span_length(fresh.payload);  // the old bytes were taken over
+        arena_garbage_ -= fresh.held_bytes();  // the old place was taken over
     slot = fresh;
 }
 
@@ -355,9 +373,7 @@ bool CompactRecord::overwrite(KeyId id, const nlohmann::json& value)
     default:
         return false;
     }
-    if (slot.spans_arena())
-        arena_garbage_
-            += span_length(slot.payload) - (fresh.spans_arena() ? span_length(fresh.payload) : 0);
+    arena_garbage_ += slot.held_bytes() - fresh.held_bytes();
     slot = fresh;
     return true;
 }
@@ -540,20 +556,27 @@ CompactRecord::Slot CompactRecord::filled(const Slot& slot, const FieldValue& va
 
 void CompactRecord::fill_text(Slot& fresh, const Slot& old, std::string_view text)
 {
+    if (fits_in_place(old, text.size())) {
+        // A price that changes keeps its place instead of growing the arena,
+        // even when it is short enough for the slot: amounts go back and
+        // forth across that length. A shorter text leaves the rest of the
+        // place spare, up to what a slot can count, for the next longer one.
+        fresh.inline_length = OUT_OF_LINE;
+        std::memmove(arena() + span_offset(old.payload), text.data(), text.size());
+        fresh.payload
+            = span_payload(span_offset(old.payload), static_cast<std::uint32_t>(text.size()));
+        fresh.spare = static_cast<std::uint16_t>(
+            std::min<std::size_t>(old.held_bytes() - text.size(), 0xffff));
+        return;
+    }
     if (text.size() <= INLINE_TEXT_LIMIT) {
         fresh.inline_length = static_cast<std::uint8_t>(text.size());
         std::memcpy(&fresh.payload, text.data(), text.size());
         return;
     }
     fresh.inline_length = OUT_OF_LINE;
-    if (fits_in_place(old, text.size())) {
-        // A price that changes keeps its place instead of growing the arena.
-        std::memmove(arena() + span_offset(old.payload), text.data(), text.size());
-        fresh.payload
-            = span_payload(span_offset(old.payload), static_cast<std::uint32_t>(text.size()));
-        return;
-    }
-    fresh.payload = append_bytes(text);
+    fresh.spare = old.spare_when_outgrown(text.size());
+    fresh.payload = append_text(text, fresh.spare);
 }
 
 // Frees what a slot owns and counts its arena bytes as dead.
@@ -564,7 +587,7 @@ void CompactRecord::release(Slot& slot)
     else if (slot.kind == FieldKind::array)
         delete owned<nlohmann::json>(slot.payload);
     else if (slot.spans_arena())
-        arena_garbage_ += span_length(slot.payload);
+        arena_garbage_ += slot.held_bytes();
 }
 
 bool CompactRecord::in_own_block(const char* byte) const
@@ -574,7 +597,7 @@ bool CompactRecord::in_own_block(const char* byte) const
 
 bool CompactRecord::fits_in_place(const Slot& slot, std::size_t text_bytes) const
 {
-    return slot.spans_arena() && span_length(slot.payload) >= text_bytes;
+    return slot.held_bytes() >= text_bytes;
 }
 
 std::uint64_t CompactRecord::append_name(std::string_view name)
@@ -587,13 +610,14 @@ std::uint64_t CompactRecord::append_name(std::string_view name)
     return span_payload(offset, length);
 }
 
-// Appends to the arena; the caller has reserved the room.
-std::uint64_t CompactRecord::append_bytes(std::string_view bytes)
+// Appends a text and its spare bytes to the arena; the caller has reserved
+// the room.
+std::uint64_t CompactRecord::append_text(std::string_view text, std::uint16_t spare)
 {
     const std::uint32_t offset = arena_used_;
-    std::memcpy(arena() + offset, bytes.data(), bytes.size());
-    arena_used_ += static_cast<std::uint32_t>(bytes.size());
-    return span_payload(offset, static_cast<std::uint32_t>(bytes.size()));
+    std::memcpy(arena() + offset, text.data(), text.size());
+    arena_used_ += static_cast<std::uint32_t>(text.size()) + spare;
+    return span_payload(offset, static_cast<std::uint32_t>(text.size()));
 }
 
 void CompactRecord::reserve(std::uint32_t slots, std::size_t arena_bytes)
@@ -621,24 +645,24 @@ void CompactRecord::rebuild(std::uint32_t slot_capacity, std::size_t arena_capac
         std::memcpy(static_cast<void*>(block), slots_, count_ * sizeof(Slot));
     char* const target = reinterpret_cast<char*>(block + slot_capacity);
     std::uint32_t used = 0;
-    const auto move_bytes = [&](const char* bytes, std::size_t length) {
+    const auto move_bytes = [&](const char* bytes, std::size_t length, std::size_t held) {
         std::memcpy(target + used, bytes, length);
         const std::uint32_t offset = used;
-        used += static_cast<std::uint32_t>(length);
+        used += static_cast<std::uint32_t>(held);
         return offset;
     };
     for (std::uint32_t i = 0; i < count_; ++i) {
         Slot& slot = block[i];
         if (slot.key & NAMED_KEY) {
             const std::string_view name = key_of(slots_[i]);
-            slot.key = NAMED_KEY
-                | move_bytes(
-                    name.data() - sizeof(std::uint32_t), name.size() + sizeof(std::uint32_t));
+            const std::size_t bytes = name.size() + sizeof(std::uint32_t);
+            slot.key = NAMED_KEY | move_bytes(name.data() - sizeof(std::uint32_t), bytes, bytes);
         }
         if (slot.spans_arena()) {
+            // A text keeps its spare: it grew before and may again.
             const std::uint32_t length = span_length(slot.payload);
-            slot.payload
-                = span_payload(move_bytes(arena() + span_offset(slot.payload), length), length);
+            slot.payload = span_payload(
+                move_bytes(arena() + span_offset(slot.payload), length, slot.held_bytes()), length);
         }
     }
     free_record_block(slots_, block_bytes());

@@ -15,10 +15,11 @@ namespace monitor {
 // A JSON object held compactly: one allocation holds a flat array of 16-byte
 // slots, sorted by interned key number, and behind it the bytes of the texts
 // that do not fit in a slot. Keys are interned names (see record_key_names.h);
-// numbers, booleans and texts of up to 8 bytes live in the slot itself; a
-// nested object is a compact record of its own and an array, rare in a token,
-// is kept as the JSON it came as. Every value keeps its kind and its value as
-// received.
+// numbers, booleans and texts of up to 8 bytes live in the slot itself (a
+// short text that replaced a longer one keeps the longer one's place, as
+// amounts waver in length); a nested object is a compact record of its own
+// and an array, rare in a token, is kept as the JSON it came as. Every value
+// keeps its kind and its value as received.
 //
 // A FieldValue read from a record points into it and is valid until the
 // record is next written.
@@ -72,11 +73,15 @@ private:
         KeyId key;  // an interned number, or NAMED_KEY | offset of the name
         FieldKind kind;
         std::uint8_t inline_length;  // of a text held in `payload`, or OUT_OF_LINE
-        std::uint16_t unused;
+        std::uint16_t spare;  // of a text in the arena: free bytes its place holds after it
         std::uint64_t payload;  // number bits, inline text, arena span or owned container
 
         bool spans_arena() const;
         bool owns_pointer() const;
+        // The arena bytes the slot's place takes: its text and the spare after it.
+        std::uint32_t held_bytes() const;
+        // The spare a longer text gets when it moves out of this slot's place.
+        std::uint16_t spare_when_outgrown(std::size_t length) const;
     };
     static_assert(sizeof(Slot) == 16);
 
@@ -99,7 +104,7 @@ private:
     bool fits_in_place(const Slot& slot, std::size_t text_bytes) const;
     bool in_own_block(const char* byte) const;
     std::uint64_t append_name(std::string_view name);
-    std::uint64_t append_bytes(std::string_view bytes);
+    std::uint64_t append_text(std::string_view text, std::uint16_t spare);
     char* arena() const { return reinterpret_cast<char*>(slots_ + capacity_); }
     std::size_t block_bytes() const { return capacity_ * sizeof(Slot) + arena_capacity_; }
     void reserve(std::uint32_t slots, std::size_t arena_bytes);

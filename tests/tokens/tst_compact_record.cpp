@@ -440,6 +440,8 @@ private slots:
     void short_texts_take_no_arena();
     void long_text_replaced_in_place_data();
     void long_text_replaced_in_place();
+    void text_keeps_its_place_as_its_length_wavers_data();
+    void text_keeps_its_place_as_its_length_wavers();
     void spare_slots_leave_room();
     void rewrites_reclaim_memory_data();
     void rewrites_reclaim_memory();
@@ -739,6 +741,54 @@ void TestCompactRecord::long_text_replaced_in_place()
     QCOMPARE(record.allocated_bytes(), before);
 }
 
+void TestCompactRecord::text_keeps_its_place_as_its_length_wavers_data()
+{
+    QTest::addColumn<int>("built_with");
+    QTest::addColumn<QList<int>>("lengths");
+    QTest::addColumn<bool>("by_merge");
+    const QList<int> across_slot = { 8, 9, 8, 9, 0, 9 };
+    QTest::newRow("eight and nine bytes in turn") << 9 << across_slot << false;
+    QTest::newRow("eight and nine bytes in turn, merged") << 9 << across_slot << true;
+    const QList<int> out_of_slot = { 9, 8, 10, 9, 12, 13, 3 };
+    QTest::newRow("outgrows the slot, then wavers") << 8 << out_of_slot << false;
+    QTest::newRow("outgrows the slot, then wavers, merged") << 8 << out_of_slot << true;
+    QTest::newRow("grows by a digit, then wavers") << 14 << QList<int> { 15, 14, 19, 16 } << false;
+    QTest::newRow("a long text grows by a quarter") << 400 << QList<int> { 401, 501, 420 } << true;
+}
+
+// Amounts change length by a digit from update to update, across the
+// eight bytes a slot holds too. Each move to the arena's end leaves dead
+// bytes and, once the room is gone, a rebuild of the whole block: after the
+// first write a text must keep its place while its length wavers.
+void TestCompactRecord::text_keeps_its_place_as_its_length_wavers()
+{
+    QFETCH(int, built_with);
+    QFETCH(QList<int>, lengths);
+    QFETCH(bool, by_merge);
+
+    json object = { { "t", all_bytes_text(std::size_t(built_with)) }, { "other", letters(42) } };
+    CompactRecord record(object);
+    const auto write = [&](int length, unsigned first) {
+        object["t"] = all_bytes_text(std::size_t(length), first);
+        if (by_merge)
+            record.merge(json { { "t", object["t"] } });
+        else
+            record.set("t", object["t"]);
+    };
+    const auto block
+        = [&] { return static_cast<const void*>(record.find("other")->as_text().data()); };
+
+    write(lengths.front(), 1);  // the record was built without room: it may move once
+    const void* settled = block();
+    const std::size_t bytes = record.allocated_bytes();
+    for (qsizetype i = 1; i < lengths.size(); ++i) {
+        write(lengths[i], unsigned(i + 1));
+        QCOMPARE(block(), settled);
+        QCOMPARE(record.allocated_bytes(), bytes);
+    }
+    VERIFY_SAME_JSON(record.to_json(), object);
+}
+
 void TestCompactRecord::spare_slots_leave_room()
 {
     CompactRecord record(json { { "a", letters(20) } }, 3);
@@ -798,7 +848,8 @@ void TestCompactRecord::rewrites_reclaim_memory()
     const std::size_t baseline = CompactRecord(largest).allocated_bytes();
 
     std::mt19937 rng(7);
-    std::uniform_int_distribution<std::size_t> length_of(9, LONGEST);
+    std::uniform_int_distribution<std::size_t> length_of(
+        0, LONGEST);  // short ones too: they may keep an arena place
     CompactRecord record(start);
     json value;
     std::size_t most = 0;
