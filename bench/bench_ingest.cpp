@@ -12,10 +12,12 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,12 +47,12 @@ std::string message(const char* stream, nlohmann::json batch)
 }
 
 using Handle = std::function<void(nlohmann::json, double)>;
+using Messages = std::span<const std::string>;
 
 // Parses each message and hands its "d" over, as the stream router does.
-double feed(const std::vector<std::string>& messages, const Handle& handle)
+double feed(Messages messages, const Handle& handle, double& now)
 {
     const auto start = std::chrono::steady_clock::now();
-    double now = START;
     for (const std::string& text : messages) {
         nlohmann::json parsed = nlohmann::json::parse(text);
         handle(std::move(parsed.at("d")), now += 0.01);
@@ -64,20 +66,69 @@ void keep_nothing(nlohmann::json batch, double)
         std::abort();
 }
 
-// Parsing alone, keeping the batches: what the parser costs without the
-// freeing that a dropped message adds and a stored one defers.
-double feed_and_keep(const std::vector<std::string>& messages)
-{
-    std::vector<nlohmann::json> kept;
-    kept.reserve(messages.size());
-    return feed(messages, [&](nlohmann::json d, double) { kept.push_back(std::move(d)); });
-}
-
 struct IngestTimes {
-    double parse = 1e9;  // parse, then drop the message
-    double parse_kept = 1e9;  // parse, then keep the batch
-    double ingest = 1e9;  // parse, then hand the batch to the store
+    double parse = 0.0;  // parse, then drop the message
+    double parse_kept = 0.0;  // parse, then keep the batch
+    double ingest = 0.0;  // parse, then hand the batch to the store
 };
+
+// The best time of each chunk over several passes, per figure: a stall of
+// the shared machine during one chunk of one pass costs that chunk only.
+struct BestChunks {
+    std::vector<IngestTimes> chunks;
+
+    IngestTimes total() const
+    {
+        IngestTimes sum;
+        for (const IngestTimes& chunk : chunks) {
+            sum.parse += chunk.parse;
+            sum.parse_kept += chunk.parse_kept;
+            sum.ingest += chunk.ingest;
+        }
+        return sum;
+    }
+};
+
+// One pass over the messages, a chunk at a time: each chunk goes to the
+// store, is parsed alone, and is parsed with its batches kept (what the
+// parser costs without the freeing that a dropped message adds and a stored
+// one defers). The three run back to back because this machine's speed
+// drifts by tens of percent from one second to the next: timed in passes of
+// their own, a baseline and its store run could catch different speeds (a
+// ratio above 1 has been seen). Each of the three goes first in a third of
+// the chunks, so none of them is the one that always finds the chunk's text
+// cold.
+void interleaved_pass(
+    const std::vector<std::string>& messages, const Handle& handle, BestChunks& best)
+{
+    constexpr std::size_t CHUNK = 20;
+    constexpr double NONE = 1e9;
+    best.chunks.resize((messages.size() + CHUNK - 1) / CHUNK, IngestTimes { NONE, NONE, NONE });
+    double now = START;
+    double baseline_now = START;
+    const auto keep_best
+        = [](double& best_time, double time) { best_time = std::min(best_time, time); };
+    for (std::size_t index = 0; index < best.chunks.size(); ++index) {
+        IngestTimes& chunk_best = best.chunks[index];
+        const std::size_t first = index * CHUNK;
+        const Messages chunk
+            = Messages(messages).subspan(first, std::min(CHUNK, messages.size() - first));
+        const auto ingest = [&] { keep_best(chunk_best.ingest, feed(chunk, handle, now)); };
+        const auto parse
+            = [&] { keep_best(chunk_best.parse, feed(chunk, keep_nothing, baseline_now)); };
+        const auto parse_kept = [&] {
+            std::vector<nlohmann::json> kept;
+            kept.reserve(chunk.size());
+            keep_best(chunk_best.parse_kept,
+                feed(
+                    chunk, [&](nlohmann::json d, double) { kept.push_back(std::move(d)); },
+                    baseline_now));
+        };
+        const std::array<std::function<void()>, 3> steps { ingest, parse, parse_kept };
+        for (std::size_t step = 0; step < steps.size(); ++step)
+            steps[(index + step) % steps.size()]();
+    }
+}
 
 void print_ingest(const char* label, const IngestTimes& times, std::size_t records)
 {
@@ -125,36 +176,33 @@ void bench_ingest()
     const std::vector<std::string> spread_updates = updates_of(0);
     const std::vector<std::string> active_updates = updates_of(TOKENS - 1'000);
 
-    IngestTimes fresh, spread, active;
+    BestChunks fresh, spread, active;
     TokenStore updated;
-    feed(new_messages,
-        [&](nlohmann::json d, double now) { updated.handle_new_tokens(std::move(d), now); });
+    double now = START;
+    feed(
+        new_messages,
+        [&](nlohmann::json d, double at) { updated.handle_new_tokens(std::move(d), at); }, now);
     const Handle update
-        = [&](nlohmann::json d, double now) { updated.handle_update_tokens(std::move(d), now); };
+        = [&](nlohmann::json d, double at) { updated.handle_update_tokens(std::move(d), at); };
     for (int run = 0; run < RUNS; ++run) {
-        fresh.parse = std::min(fresh.parse, feed(new_messages, keep_nothing));
-        fresh.parse_kept = std::min(fresh.parse_kept, feed_and_keep(new_messages));
         {
             TokenStore store;
-            fresh.ingest
-                = std::min(fresh.ingest, feed(new_messages, [&](nlohmann::json d, double now) {
-                      store.handle_new_tokens(std::move(d), now);
-                  }));
+            interleaved_pass(
+                new_messages,
+                [&](nlohmann::json d, double at) { store.handle_new_tokens(std::move(d), at); },
+                fresh);
         }
-        for (auto [messages, times] :
-            { std::pair { &spread_updates, &spread }, std::pair { &active_updates, &active } }) {
-            times->parse = std::min(times->parse, feed(*messages, keep_nothing));
-            times->parse_kept = std::min(times->parse_kept, feed_and_keep(*messages));
-            times->ingest = std::min(times->ingest, feed(*messages, update));
-        }
+        interleaved_pass(spread_updates, update, spread);
+        interleaved_pass(active_updates, update, active);
     }
     const std::size_t updates = UPDATE_MESSAGES * UPDATE_BATCH;
     std::printf("\nIngest, %zu-key records of %zu bytes on average, updates of %zu bytes with 15 "
-                "changed keys, best of %d runs:\n",
+                "changed keys; store and parsing timed in turn, 20 messages at a time, the best "
+                "of %d runs for each:\n",
         tokens.token(0).size() + 3, new_bytes / TOKENS, update_bytes / updates, RUNS);
-    print_ingest("new tokens (10/msg)", fresh, TOKENS);
-    print_ingest("updates, 20000 tokens (50/msg)", spread, updates);
-    print_ingest("updates, 1000 tokens (50/msg)", active, updates);
+    print_ingest("new tokens (10/msg)", fresh.total(), TOKENS);
+    print_ingest("updates, 20000 tokens (50/msg)", spread.total(), updates);
+    print_ingest("updates, 1000 tokens (50/msg)", active.total(), updates);
 }
 
 // The removal rule as the cleanup applied it before it had an index: one
