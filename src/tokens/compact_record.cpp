@@ -326,12 +326,16 @@ void CompactRecord::erase(std::string_view key)
 
 void CompactRecord::merge(const nlohmann::json& update)
 {
-    KeyId previous = NO_KEY;
-    for (const auto& [key, value] : update.get_ref<const nlohmann::json::object_t&>()) {
-        const std::optional<KeyId> id = intern_key_after(previous, key);
-        previous = id.value_or(NO_KEY);
-        if (!id || !overwrite(*id, value))
-            put(key, id, value);
+    merge(NumberedMembers(update));
+}
+
+void CompactRecord::merge(const NumberedMembers& update)
+{
+    for (const auto& [id, name, value] : update.members()) {
+        if (id == NO_KEY)
+            put(*name, std::nullopt, *value);
+        else if (!overwrite(id, *value))
+            put(*name, id, *value);
     }
 }
 

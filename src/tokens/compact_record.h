@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tokens/field_value.h"
+#include "tokens/numbered_members.h"
 #include "tokens/record_key_names.h"
 
 namespace monitor {
@@ -49,8 +50,10 @@ public:
     void set(std::string_view key, const FieldValue& value);
     void set(const RecordKey& key, const FieldValue& value);
     void erase(std::string_view key);
-    // Sets every member of the object `update`, in its order.
+    // Sets every member of the object `update`, in its order; throws
+    // std::invalid_argument for a non-object.
     void merge(const nlohmann::json& update);
+    void merge(const NumberedMembers& update);
 
     nlohmann::json to_json() const;
     // Calls visit(key, value) for each member, in no particular order.

@@ -1,5 +1,6 @@
 #include "tokens/token_store.h"
 
+#include "tokens/numbered_members.h"
 #include "tokens/ranked_candidates.h"
 #include "tokens/token_keys.h"
 #include "tokens/token_score.h"
@@ -50,6 +51,15 @@ const std::string* address_of(const nlohmann::json& element)
     return address_in(element);
 }
 
+// Frees an object's members now, while they are still in the cache, rather
+// than with the rest of its batch. Through the map's own destructor: the
+// JSON value's would first set up a heap stack of its own.
+void free_members(nlohmann::json& element)
+{
+    if (element.is_object())
+        nlohmann::json::object_t().swap(element.get_ref<nlohmann::json::object_t&>());
+}
+
 void require_array(const nlohmann::json& batch)
 {
     if (!batch.is_array())
@@ -71,7 +81,7 @@ std::vector<std::string> for_each_element(nlohmann::json& batch, Handle handle)
         } catch (const ConversionError& error) {
             failures.emplace_back(error.what());
         }
-        element = nullptr;
+        free_members(element);
     }
     return failures;
 }
@@ -112,10 +122,10 @@ FieldValue raised_buy_change(const FieldValue& stored, std::int64_t increase)
 
 // Adds a rise of countBuy to buy_change; a fall is ignored. A value that
 // cannot be read skips the step silently: the merge still follows.
-void apply_buy_step(CompactRecord& record, const nlohmann::json& update)
+void apply_buy_step(CompactRecord& record, const NumberedMembers& update)
 {
-    const auto incoming = update.find("countBuy");
-    if (incoming == update.end() || incoming->is_null())
+    const nlohmann::json* incoming = update.find(COUNT_BUY_KEY);
+    if (incoming == nullptr || incoming->is_null())
         return;
     try {
         const std::int64_t incoming_count = coerce_int(*incoming);
@@ -130,11 +140,11 @@ void apply_buy_step(CompactRecord& record, const nlohmann::json& update)
 
 // Marks the direction of a price move; an equal price leaves the last
 // direction in place until the ranking has shown it.
-void apply_price_step(CompactRecord& record, const nlohmann::json& update)
+void apply_price_step(CompactRecord& record, const NumberedMembers& update)
 {
-    const auto incoming = update.find("price");
+    const nlohmann::json* incoming = update.find(PRICE_KEY);
     const auto stored = record.find(PRICE_KEY);
-    if (incoming == update.end() || incoming->is_null() || !stored || stored->is_null())
+    if (incoming == nullptr || incoming->is_null() || !stored || stored->is_null())
         return;
     try {
         const double incoming_price = coerce_float(*incoming);
@@ -189,7 +199,7 @@ std::vector<std::string> TokenStore::handle_new_tokens(nlohmann::json batch, dou
 std::vector<std::string> TokenStore::handle_update_tokens(nlohmann::json batch, double now)
 {
     require_array(batch);
-    const auto& updates = batch.get_ref<const nlohmann::json::array_t&>();
+    auto& updates = batch.get_ref<nlohmann::json::array_t&>();
     const std::vector<HashedAddress> addresses = hashed_addresses(updates);
     // Update u takes read-ahead step s at time u + s and is applied at time
     // u + READ_AHEAD_STEPS.
@@ -209,6 +219,7 @@ std::vector<std::string> TokenStore::handle_update_tokens(nlohmann::json batch, 
         } catch (const ConversionError& error) {
             failures.emplace_back(error.what());
         }
+        free_members(updates[current]);  // the read-ahead is done with its address
     }
     return failures;
 }
@@ -309,9 +320,10 @@ TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
     if (!inserted) {
         CompactRecord& record = *slot->second;
         was_filed = FinishedTokenIndex::files(record);
-        apply_buy_step(record, update);
-        apply_price_step(record, update);
-        record.merge(update);
+        const NumberedMembers members(update);
+        apply_buy_step(record, members);
+        apply_price_step(record, members);
+        record.merge(members);
         return slot;
     }
     // Unknown address: the update itself becomes the record.
