@@ -121,26 +121,27 @@ CompactRecord::CompactRecord(
     if (!object.is_object())
         throw std::invalid_argument(
             std::string("a record is an object, not ") + object.type_name());
-    const auto& members = object.get_ref<const nlohmann::json::object_t&>();
+    // One walk of the object's tree: sizing the block and filling it read
+    // the flat list.
+    const NumberedMembers numbered(object);
+    const auto members = numbered.members();
     std::size_t text_bytes = 0;
-    for (const auto& member : members)
-        text_bytes += arena_bytes_of(member.second);
+    for (const NumberedMember& member : members)
+        text_bytes += arena_bytes_of(*member.value);
     rebuild(static_cast<std::uint32_t>(members.size() + spare_slots), text_bytes + spare_bytes);
     // The members' keys are distinct, so each is appended without a search;
     // one pass of insertion sort then orders the slots, which the shared
     // numbering mostly hands over in order already.
-    KeyId previous = NO_KEY;
-    for (const auto& [key, json_value] : members) {
-        const std::optional<KeyId> id = intern_key_after(previous, key);
-        previous = id.value_or(NO_KEY);
-        if (!id)  // a name of its own: room for it and for the texts still to come
-            reserve(1, sizeof(std::uint32_t) + key.size() + text_bytes);
-        const FieldValue value(json_value);
+    for (const auto& [id, key, json_value] : members) {
+        const bool has_id = id != NO_KEY;
+        if (!has_id)  // a name of its own: room for it and for the texts still to come
+            reserve(1, sizeof(std::uint32_t) + key->size() + text_bytes);
+        const FieldValue value(*json_value);
         text_bytes -= arena_bytes_of(value);
         Slot& slot = slots_[count_];
         slot = Slot {};
-        slot.key = id ? *id : NAMED_KEY | span_offset(append_name(key));
-        named_count_ += id ? 0 : 1;
+        slot.key = has_id ? id : NAMED_KEY | span_offset(append_name(*key));
+        named_count_ += has_id ? 0 : 1;
         ++count_;
         slots_[count_ - 1] = filled(slots_[count_ - 1], value);
     }

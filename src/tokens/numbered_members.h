@@ -24,7 +24,8 @@ struct NumberedMember {
 // update is read several times: the store looks up a few of its values and
 // then merges all of them into a record. Walking the object's tree once and
 // then reading a flat list spares the tree searches, whose string
-// comparisons the processor cannot predict.
+// comparisons the processor cannot predict. A record is built from its
+// object the same way, sized and then filled from one walk.
 //
 // Points into the object, which must outlive it and stay unchanged.
 class NumberedMembers {
@@ -39,8 +40,9 @@ public:
     const nlohmann::json* find(const RecordKey& key) const;
 
 private:
-    // Updates bring about fifteen keys; a larger object spills to the heap.
-    static constexpr std::size_t INLINE_MEMBERS = 32;
+    // Updates bring about fifteen keys and new tokens about fifty; a larger
+    // object spills to the heap.
+    static constexpr std::size_t INLINE_MEMBERS = 64;
 
     const NumberedMember* data() const { return spilled_.empty() ? held_.data() : spilled_.data(); }
 

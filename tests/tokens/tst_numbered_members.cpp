@@ -39,9 +39,9 @@ void TestNumberedMembers::lists_every_member_in_order_data()
     QTest::addColumn<json>("object");
     QTest::newRow("empty") << json::object();
     QTest::newRow("an update's fifteen") << object_of(15);
-    QTest::newRow("as many as held in place") << object_of(32);
-    QTest::newRow("one more, on the heap") << object_of(33);
-    QTest::newRow("a hundred") << object_of(100);
+    QTest::newRow("as many as held in place") << object_of(64);
+    QTest::newRow("one more, on the heap") << object_of(65);
+    QTest::newRow("three hundred") << object_of(300);
 }
 
 void TestNumberedMembers::lists_every_member_in_order()
@@ -61,11 +61,11 @@ void TestNumberedMembers::lists_every_member_in_order()
 
 void TestNumberedMembers::finds_by_key()
 {
-    const json object = object_of(40);
+    const json object = object_of(70);
     const NumberedMembers numbered(object);
     for (const auto& [name, value] : object.items())
         QCOMPARE(numbered.find(RecordKey(name)), &value);
-    QCOMPARE(numbered.find(RecordKey("member_40")), nullptr);
+    QCOMPARE(numbered.find(RecordKey("member_70")), nullptr);
     QCOMPARE(numbered.find(RecordKey("")), nullptr);
 }
 
