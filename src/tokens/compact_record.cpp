@@ -392,12 +392,16 @@ nlohmann::json CompactRecord::to_json() const
     return object;
 }
 
-void CompactRecord::prefetch() const
+void CompactRecord::prefetch_half(int half) const
 {
     constexpr std::size_t CACHE_LINE = 64;
-    const char* const end = arena() + arena_used_;
-    for (const char* line = reinterpret_cast<const char*>(slots_); line < end; line += CACHE_LINE)
-        __builtin_prefetch(line);
+    const char* const start = reinterpret_cast<const char*>(slots_);
+    const std::size_t lines
+        = (capacity_ * sizeof(Slot) + arena_used_ + CACHE_LINE - 1) / CACHE_LINE;
+    const std::size_t first = half == 0 ? 0 : lines / 2;
+    const std::size_t end = half == 0 ? lines / 2 : lines;
+    for (std::size_t line = first; line < end; ++line)
+        __builtin_prefetch(start + line * CACHE_LINE);
 }
 
 std::size_t CompactRecord::allocated_bytes() const

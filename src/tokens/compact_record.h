@@ -64,9 +64,11 @@ public:
             visit(key_of(slots_[i]), value_of(slots_[i]));
     }
 
-    // Asks the processor to fetch the record's block into the cache, all of
-    // its lines at once, ahead of a run of reads and writes.
-    void prefetch() const;
+    // Asks the processor to fetch half of the record's block into the cache
+    // (0: the first half, 1: the rest), ahead of a run of reads and writes.
+    // Asked for at two moments, the block's lines do not all queue at once
+    // for the processor's few outstanding fetches.
+    void prefetch_half(int half) const;
 
     // Heap bytes this record holds, nested records included.
     std::size_t allocated_bytes() const;

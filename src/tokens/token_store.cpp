@@ -240,7 +240,8 @@ std::vector<TokenStore::HashedAddress> TokenStore::hashed_addresses(
 // entry, the key's text, the record and the record's block, and the
 // candidates' slot, entry, key and list node: each link is known only once
 // the one before has arrived. Asking for one link per update, a few updates
-// ahead, has the links of several updates arrive at once.
+// ahead, has the links of several updates arrive at once. The record's
+// block, two dozen lines, is asked for over two steps.
 void TokenStore::read_ahead(const HashedAddress& address, int step) const
 {
     if (address.text == nullptr)
@@ -252,7 +253,9 @@ void TokenStore::read_ahead(const HashedAddress& address, int step) const
     if (step == 2)
         __builtin_prefetch(entry->second.get());
     else if (step == 3)
-        entry->second->prefetch();
+        entry->second->prefetch_half(0);
+    else if (step == 4)
+        entry->second->prefetch_half(1);
 }
 
 void TokenStore::take_new_token(const nlohmann::json& element, double now)

@@ -73,7 +73,7 @@ private:
         std::uint64_t hash;
     };
     // Updates read ahead of the one applied, one step per update.
-    static constexpr int READ_AHEAD_STEPS = 4;
+    static constexpr int READ_AHEAD_STEPS = 5;
 
     void take_new_token(const nlohmann::json& element, double now);
     static std::vector<HashedAddress> hashed_addresses(const nlohmann::json::array_t& updates);
