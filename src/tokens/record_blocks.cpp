@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <new>
 
 #include <sys/mman.h>
@@ -19,18 +20,29 @@ constexpr bool POOLED = true;
 #endif
 
 constexpr std::size_t GRANULE = 32;  // keeps every block aligned for its slots
-constexpr std::size_t CHUNK_BYTES = 1024 * 1024;
+constexpr std::size_t CHUNK_BYTES = 2 * 1024 * 1024;  // one huge page
 
 // Chunks are mapped straight from the system: the general allocator would
 // answer a request this large, like a record's, by first merging the
-// parser's freed chunks.
+// parser's freed chunks. Each is aligned to, and asks for, a huge page: an
+// update lands on a record anywhere in a pool of hundreds of megabytes, and
+// with small pages nearly every one of them first misses the address
+// translation cache.
 char* map_chunk()
 {
-    void* chunk
-        = mmap(nullptr, CHUNK_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (chunk == MAP_FAILED)
+    const std::size_t mapped = 2 * CHUNK_BYTES;
+    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
         throw std::bad_alloc();
-    return static_cast<char*>(chunk);
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + CHUNK_BYTES - 1) & ~(CHUNK_BYTES - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    const std::uintptr_t end = aligned + CHUNK_BYTES;
+    if (start + mapped > end)
+        munmap(reinterpret_cast<void*>(end), start + mapped - end);
+    madvise(reinterpret_cast<void*>(aligned), CHUNK_BYTES, MADV_HUGEPAGE);
+    return reinterpret_cast<char*>(aligned);
 }
 
 std::size_t size_class(std::size_t bytes)
