@@ -53,11 +53,20 @@ const std::string* address_of(const nlohmann::json& element)
 
 // Frees an object's members now, while they are still in the cache, rather
 // than with the rest of its batch. Through the map's own destructor: the
-// JSON value's would first set up a heap stack of its own.
+// JSON value's would first set up a heap stack of its own, for the element
+// and again for each object in it (a token's socials, its narrative). One
+// level down goes the same way; deeper values are left to the JSON value's
+// destructor, which does not recurse.
 void free_members(nlohmann::json& element)
 {
-    if (element.is_object())
-        nlohmann::json::object_t().swap(element.get_ref<nlohmann::json::object_t&>());
+    if (!element.is_object())
+        return;
+    auto& members = element.get_ref<nlohmann::json::object_t&>();
+    for (auto& member : members) {
+        if (member.second.is_object())
+            nlohmann::json::object_t().swap(member.second.get_ref<nlohmann::json::object_t&>());
+    }
+    nlohmann::json::object_t().swap(members);
 }
 
 void require_array(const nlohmann::json& batch)
