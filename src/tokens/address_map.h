@@ -223,29 +223,4 @@ private:
     Slots slots_;
 };
 
-// A set of addresses on the same table.
-class AddressSet {
-public:
-    std::size_t size() const { return members_.size(); }
-    bool empty() const { return members_.empty(); }
-    bool contains(std::string_view address) const { return members_.contains(address); }
-    std::size_t count(std::string_view address) const { return members_.count(address); }
-
-    // The member equal to `address`, and whether it was added now. The
-    // member stays where it is until the set is destroyed.
-    std::pair<const std::string*, bool> insert(std::string_view address)
-    {
-        return insert(address, address_hash(address));
-    }
-    std::pair<const std::string*, bool> insert(std::string_view address, std::uint64_t hash)
-    {
-        const auto [entry, added] = members_.try_emplace(address, hash);
-        return { &entry->first, added };
-    }
-
-private:
-    struct Nothing { };
-    AddressMap<Nothing> members_;
-};
-
 }  // namespace monitor

@@ -285,7 +285,7 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     CompactRecord& fields = *record;
     fields.set(LAST_UPDATED_KEY, FieldValue::real(now));
     write_arrival_annotations(fields);
-    const auto [entry, inserted] = all_tokens_pool_.insert_or_assign(*seen, hash, record);
+    const auto [entry, inserted] = all_tokens_pool_.insert_or_assign(seen, hash, record);
     if (inserted)
         address_case_index_.add(entry->first);
     // A record it replaced may have been filed.

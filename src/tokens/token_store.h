@@ -13,6 +13,7 @@
 
 #include "tokens/address_case_index.h"
 #include "tokens/address_map.h"
+#include "tokens/address_set.h"
 #include "tokens/finished_token_index.h"
 #include "tokens/insertion_ordered_map.h"
 #include "tokens/token_record.h"
