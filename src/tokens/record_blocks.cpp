@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <new>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -56,12 +58,8 @@ public:
     {
         const std::size_t granules = size_class(bytes);
         in_use_ += granules * GRANULE;
-        if (FreeBlock* reused = free_[granules]) {
-            free_[granules] = reused->next;
-            if (reused->next != nullptr)
-                prefetch_for_writing(reused->next, granules * GRANULE);
+        if (void* reused = free_[granules].take())
             return reused;
-        }
         const std::size_t size = granules * GRANULE;
         if (left_ < size)
             start_chunk();
@@ -75,43 +73,91 @@ public:
     {
         const std::size_t granules = size_class(bytes);
         in_use_ -= granules * GRANULE;
-        file_free(block, granules);
+        free_[granules].give(block);
     }
 
     // Wraps below zero on a thread that frees more than it took.
     std::size_t bytes_in_use() const { return in_use_; }
 
 private:
-    struct FreeBlock {
-        FreeBlock* next;
+    // The free blocks of one size, taken last given first: a block freed a
+    // moment ago may still be in the cache. Blocks freed in bulk (a cleanup,
+    // a store let go) lie scattered in the order their records were held;
+    // handed out in that order, each new record would land far from the one
+    // before, and every one of its lines would miss the cache and, often,
+    // the address translation cache. So once more than a few blocks have
+    // been given since the last take that sorted, those are put in address
+    // order, to be taken lowest first, one after another as from a fresh
+    // chunk. Each block is sorted once, at a few steps' cost.
+    class FreeList {
+    public:
+        void* take()
+        {
+            if (blocks_.empty())
+                return nullptr;
+            if (unordered_ > FEW) {
+                // Descending, so that the lowest address is taken first.
+                std::sort(blocks_.end() - static_cast<std::ptrdiff_t>(unordered_), blocks_.end(),
+                    std::greater<> {});
+                unordered_ = 0;
+            }
+            void* block = blocks_.back();
+            blocks_.pop_back();
+            unordered_ -= unordered_ > 0 ? 1 : 0;  // the back was given last
+            // The next record of this size will be written into the next
+            // block whole: have its lines on their way now, while the parser
+            // works on the messages in between.
+            if (!blocks_.empty())
+                prefetch_for_writing(blocks_.back(), block_bytes_);
+            return block;
+        }
+
+        void give(void* block)
+        {
+            try {
+                blocks_.push_back(block);
+                ++unordered_;
+            } catch (const std::bad_alloc&) {
+                // Out of memory for the list: the block is left unused
+                // rather than failing the record being freed.
+            }
+        }
+
+        void set_block_bytes(std::size_t bytes) { block_bytes_ = bytes; }
+
+    private:
+        static void prefetch_for_writing(const void* block, std::size_t size)
+        {
+            constexpr std::size_t CACHE_LINE = 64;
+            const char* const start = static_cast<const char*>(block);
+            for (std::size_t offset = 0; offset < size; offset += CACHE_LINE)
+                __builtin_prefetch(start + offset, 1);
+        }
+
+        static constexpr std::size_t FEW = 32;
+
+        std::vector<void*> blocks_;
+        std::size_t unordered_ = 0;  // the blocks at the back given since the last sort
+        std::size_t block_bytes_ = 0;
     };
 
-    // A freed block has long left the cache, and the next record of its size
-    // will be written into it whole: have its lines on their way now, while
-    // the parser works on the messages in between.
-    static void prefetch_for_writing(const void* block, std::size_t size)
-    {
-        constexpr std::size_t CACHE_LINE = 64;
-        const char* const start = static_cast<const char*>(block);
-        for (std::size_t offset = 0; offset < size; offset += CACHE_LINE)
-            __builtin_prefetch(start + offset, 1);
-    }
-
-    void file_free(void* block, std::size_t granules)
-    {
-        free_[granules] = new (block) FreeBlock { free_[granules] };
-    }
+    static constexpr std::size_t CLASSES = LARGEST_POOLED_BLOCK / GRANULE + 1;
 
     // The rest of the current chunk is filed as a free block of its size.
     void start_chunk()
     {
         if (left_ >= GRANULE)
-            file_free(next_, left_ / GRANULE);
+            free_[left_ / GRANULE].give(next_);
         next_ = map_chunk();
         left_ = CHUNK_BYTES;
     }
 
-    std::array<FreeBlock*, LARGEST_POOLED_BLOCK / GRANULE + 1> free_ {};
+    std::array<FreeList, CLASSES> free_ = [] {
+        std::array<FreeList, CLASSES> lists;
+        for (std::size_t granules = 0; granules < CLASSES; ++granules)
+            lists[granules].set_block_bytes(granules * GRANULE);
+        return lists;
+    }();
     char* next_ = nullptr;
     std::size_t left_ = 0;
     std::size_t in_use_ = 0;

@@ -10,8 +10,8 @@ namespace monitor {
 // the last one, which are the parsed messages' nodes, so each new record
 // would cost the parser its warm, ready-made chunks. Blocks of up to
 // LARGEST_POOLED_BLOCK bytes are cut instead from large chunks mapped
-// straight from the system, and reused by size; larger ones go to the
-// general heap.
+// straight from the system, and reused by size, blocks freed in bulk lowest
+// address first; larger ones go to the general heap.
 //
 // Chunks live as long as the process, so a block freed on another thread
 // than the one that took it stays valid memory; each thread keeps its own

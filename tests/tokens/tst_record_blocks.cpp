@@ -2,9 +2,11 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 using monitor::allocate_record_block;
@@ -36,6 +38,7 @@ class TestRecordBlocks : public QObject {
 
 private slots:
     void live_blocks_never_overlap();
+    void blocks_freed_in_bulk_come_back_in_address_order();
 };
 
 // Blocks of every size, pooled and not, taken and freed in random order;
@@ -77,6 +80,43 @@ void TestRecordBlocks::live_blocks_never_overlap()
     }
     free_record_block(nullptr, 0);
     QCOMPARE(record_block_bytes_in_use(), in_use_before);
+}
+
+// Blocks freed in bulk, in no order, are handed out again lowest address
+// first, one after another; a couple freed just now come back last freed
+// first. On a thread of its own, whose pool starts empty.
+void TestRecordBlocks::blocks_freed_in_bulk_come_back_in_address_order()
+{
+    constexpr std::size_t SIZE = 1000;
+    constexpr std::size_t COUNT = 256;
+    bool pooled = false;
+    std::vector<void*> first, again;
+    void* low = nullptr;
+    void* high = nullptr;
+    void* reused = nullptr;
+    std::thread([&] {
+        const std::size_t in_use_before = record_block_bytes_in_use();
+        for (std::size_t i = 0; i < COUNT; ++i)
+            first.push_back(allocate_record_block(SIZE));
+        pooled = record_block_bytes_in_use() != in_use_before;
+        std::vector<void*> shuffled = first;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+        for (void* block : shuffled)
+            free_record_block(block, SIZE);
+        for (std::size_t i = 0; i < COUNT; ++i)
+            again.push_back(allocate_record_block(SIZE));
+        low = again.front();
+        high = again.back();
+        free_record_block(low, SIZE);
+        free_record_block(high, SIZE);
+        reused = allocate_record_block(SIZE);
+    }).join();
+    if (!pooled)
+        QSKIP("this build takes every block from the general heap");
+    QVERIFY(std::is_sorted(again.begin(), again.end(), std::less<> {}));
+    std::sort(first.begin(), first.end(), std::less<> {});
+    QVERIFY(again == first);
+    QCOMPARE(reused, high);
 }
 
 QTEST_APPLESS_MAIN(TestRecordBlocks)
