@@ -9,6 +9,7 @@
 
 #include "tokens/field_value.h"
 #include "tokens/numbered_members.h"
+#include "tokens/record_blocks.h"
 #include "tokens/record_key_names.h"
 
 namespace monitor {
@@ -36,6 +37,15 @@ public:
     CompactRecord(CompactRecord&& other) noexcept;
     CompactRecord& operator=(CompactRecord other) noexcept;
     ~CompactRecord();
+
+    // A nested record's header (a token's socials, its narrative) is cut
+    // from the record blocks too: 32 bytes there against 48 in the general
+    // heap, beside the headers of the records built before it.
+    static void* operator new(std::size_t bytes) { return allocate_record_block(bytes); }
+    static void operator delete(void* header, std::size_t bytes)
+    {
+        free_record_block(header, bytes);
+    }
 
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
