@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "tokens/forward_iterator_types.h"
 #include "tokens/hash_slots.h"
 
 namespace monitor {
@@ -40,16 +41,11 @@ private:
     using Slot = typename Slots::Slot;
 
     template <bool Constant>
-    class Iterator {
+    class Iterator : public ForwardIteratorTypes<value_type, Constant> {
+        using Types = ForwardIteratorTypes<value_type, Constant>;
         using SlotPointer = std::conditional_t<Constant, const Slot*, Slot*>;
 
     public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = AddressMap::value_type;
-        using difference_type = std::ptrdiff_t;
-        using pointer = std::conditional_t<Constant, const value_type*, value_type*>;
-        using reference = std::conditional_t<Constant, const value_type&, value_type&>;
-
         Iterator() = default;
         Iterator(SlotPointer slot, SlotPointer end)
             : slot_(slot)
@@ -65,8 +61,8 @@ private:
         {
         }
 
-        reference operator*() const { return *slot_->item; }
-        pointer operator->() const { return slot_->item; }
+        typename Types::reference operator*() const { return *slot_->item; }
+        typename Types::pointer operator->() const { return slot_->item; }
         Iterator& operator++()
         {
             ++slot_;

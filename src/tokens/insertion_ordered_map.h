@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tokens/address_map.h"
+#include "tokens/forward_iterator_types.h"
 #include "tokens/hash_slots.h"
 
 namespace monitor {
@@ -41,14 +42,10 @@ private:
     };
 
     template <bool Constant>
-    class Iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = InsertionOrderedMap::value_type;
-        using difference_type = std::ptrdiff_t;
-        using pointer = std::conditional_t<Constant, const value_type*, value_type*>;
-        using reference = std::conditional_t<Constant, const value_type&, value_type&>;
+    class Iterator : public ForwardIteratorTypes<value_type, Constant> {
+        using Types = ForwardIteratorTypes<value_type, Constant>;
 
+    public:
         Iterator() = default;
         explicit Iterator(Node* node)
             : node_(node)
@@ -61,8 +58,8 @@ private:
         {
         }
 
-        reference operator*() const { return node_->entry; }
-        pointer operator->() const { return &node_->entry; }
+        typename Types::reference operator*() const { return node_->entry; }
+        typename Types::pointer operator->() const { return &node_->entry; }
         Iterator& operator++()
         {
             node_ = node_->next;
