@@ -57,6 +57,15 @@ const QCommandLineOption OVERSIZED({ QStringLiteral("oversized-bytes") },
 const QCommandLineOption STATS_FILE({ QStringLiteral("stats-file") },
     QStringLiteral("Rewrite this file every second with the simulator's books (JSON)."),
     QStringLiteral("file"));
+const QCommandLineOption REPLAY({ QStringLiteral("replay") },
+    QStringLiteral("Serve this recording (stream-recorder's JSON Lines) to every subscriber "
+                   "instead of the market; faults can still be mixed in."),
+    QStringLiteral("file"));
+const QCommandLineOption SPEED({ QStringLiteral("speed") },
+    QStringLiteral("With --replay: the recorded gaps are divided by this (default 1)."),
+    QStringLiteral("x"));
+const QCommandLineOption REPLAY_LOOP({ QStringLiteral("loop") },
+    QStringLiteral("With --replay: start over from the first line after the last."));
 const QCommandLineOption PRINT({ QStringLiteral("print") },
     QStringLiteral("Print the market's first <n> messages, one a line, and exit (no server)."),
     QStringLiteral("n"));
@@ -104,15 +113,37 @@ std::optional<QSslConfiguration> read_tls(
     return tls;
 }
 
+bool read_replay(const QCommandLineParser& parser, SimulatorOptions& options, QString& error)
+{
+    if (!parser.isSet(REPLAY)) {
+        if (parser.isSet(SPEED) || parser.isSet(REPLAY_LOOP)) {
+            error = QStringLiteral("--speed and --loop go with --replay");
+            return false;
+        }
+        return true;
+    }
+    if (options.print_messages > 0) {
+        error = QStringLiteral("--print shows the market, not a recording: drop --replay");
+        return false;
+    }
+    ReplayOptions replay;
+    replay.path = QFile::encodeName(parser.value(REPLAY)).toStdString();
+    replay.loop = parser.isSet(REPLAY_LOOP);
+    if (!read_number(parser, SPEED, 0.001, 1e6, replay.speed, error))
+        return false;
+    options.server.replay = replay;
+    return true;
+}
+
 }  // namespace
 
 std::optional<SimulatorOptions> parse_simulator_options(
     const QStringList& arguments, QString& error)
 {
     QCommandLineParser parser;
-    parser.addOptions(
-        { PORT, SEED, START_MS, WARMUP, NEW_PER_DAY, UPDATES, MULTIPLIER, SNAPSHOT, DURATION,
-            TLS_CERT, TLS_KEY, FAULTS, FAULT_EVERY, FAULT_LOOP, OVERSIZED, STATS_FILE, PRINT });
+    parser.addOptions({ PORT, SEED, START_MS, WARMUP, NEW_PER_DAY, UPDATES, MULTIPLIER, SNAPSHOT,
+        DURATION, TLS_CERT, TLS_KEY, FAULTS, FAULT_EVERY, FAULT_LOOP, OVERSIZED, STATS_FILE, PRINT,
+        REPLAY, SPEED, REPLAY_LOOP });
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -162,6 +193,8 @@ std::optional<SimulatorOptions> parse_simulator_options(
         }
         options.server.faults = FaultSchedule(*faults, parser.isSet(FAULT_LOOP));
     }
+    if (!read_replay(parser, options, error))
+        return std::nullopt;
     if (parser.isSet(TLS_CERT) != parser.isSet(TLS_KEY)) {
         error = QStringLiteral("--tls-cert and --tls-key go together");
         return std::nullopt;

@@ -5,10 +5,12 @@
 // only what --print asks for.
 
 #include "market/market_model.h"
+#include "recording/recording_reader.h"
 #include "server/simulator_server.h"
 #include "simulator_options.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -64,6 +66,39 @@ void write_stats(const QString& path, const SimulatorServer& server,
     }
 }
 
+// A file that is no recording is refused before anyone connects.
+std::optional<recording::RecordingSummary> check_replay(const ReplayOptions& replay)
+{
+    const QString name = QFile::decodeName(QByteArray::fromStdString(replay.path));
+    try {
+        const recording::RecordingSummary summary = recording::check_recording(replay.path);
+        if (summary.cut_short)
+            note(QStringLiteral("%1: the last line is cut short and left out").arg(name));
+        return summary;
+    } catch (const recording::RecordingError& error) {
+        note(QStringLiteral("%1:%2: not a recording: %3")
+                 .arg(name)
+                 .arg(error.line)
+                 .arg(QString::fromUtf8(error.what())));
+    } catch (const std::exception& error) {
+        note(QString::fromUtf8(error.what()));
+    }
+    return std::nullopt;
+}
+
+QString serving_what(const SimulatorOptions& options,
+    const std::optional<recording::RecordingSummary>& replay, std::size_t live_tokens)
+{
+    if (!replay)
+        return QStringLiteral("seed %1, %2 live tokens").arg(options.seed).arg(live_tokens);
+    return QStringLiteral("replay of %1: %2 messages over %3 s, speed %4%5")
+        .arg(QString::fromStdString(options.server.replay->path))
+        .arg(replay->messages)
+        .arg(double(replay->span_ms) / 1000.0)
+        .arg(options.server.replay->speed)
+        .arg(options.server.replay->loop ? QStringLiteral(", looped") : QString());
+}
+
 }  // namespace
 
 }  // namespace simulator
@@ -83,7 +118,15 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    const std::int64_t warmup_ms = std::int64_t(options->warmup_minutes * 60000.0);
+    std::optional<recording::RecordingSummary> replay;
+    if (options->server.replay) {
+        replay = check_replay(*options->server.replay);
+        if (!replay)
+            return 2;
+    }
+
+    // A replay needs the market only for the faults it mixes in.
+    const std::int64_t warmup_ms = replay ? 0 : std::int64_t(options->warmup_minutes * 60000.0);
     market::MarketModel market(options->seed, options->rates, options->start_ms - warmup_ms);
     market.run_quietly(warmup_ms);
     if (options->print_messages > 0)
@@ -96,11 +139,10 @@ int main(int argc, char* argv[])
                  .arg(server.error()));
         return 1;
     }
-    note(QStringLiteral("serving %1://127.0.0.1:%2/ws?meme (seed %3, %4 live tokens)")
+    note(QStringLiteral("serving %1://127.0.0.1:%2/ws?meme (%3)")
              .arg(options->server.tls ? QStringLiteral("wss") : QStringLiteral("ws"))
              .arg(server.port())
-             .arg(options->seed)
-             .arg(market.live_tokens()));
+             .arg(serving_what(*options, replay, market.live_tokens())));
 
     QElapsedTimer since_start;
     since_start.start();

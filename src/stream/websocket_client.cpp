@@ -159,8 +159,9 @@ void WebSocketClient::open_socket()
     socket_->setMaxAllowedIncomingMessageSize(quint64(settings_.max_incoming_message_size));
     connect(socket_, &QWebSocket::connected, this, &WebSocketClient::on_connected);
     connect(socket_, &QWebSocket::textMessageReceived, this,
-        [this](const QString& text) { on_message(text.toUtf8()); });
-    connect(socket_, &QWebSocket::binaryMessageReceived, this, &WebSocketClient::on_message);
+        [this](const QString& text) { on_message(text.toUtf8(), true); });
+    connect(socket_, &QWebSocket::binaryMessageReceived, this,
+        [this](const QByteArray& bytes) { on_message(bytes, false); });
     connect(socket_, &QWebSocket::aboutToClose, this, &WebSocketClient::on_about_to_close);
     connect(socket_, &QWebSocket::disconnected, this, &WebSocketClient::on_socket_gone_soon);
     connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
@@ -209,7 +210,7 @@ void WebSocketClient::on_connected()
     ping_timer_.start();
 }
 
-void WebSocketClient::on_message(const QByteArray& utf8)
+void WebSocketClient::on_message(const QByteArray& utf8, bool is_text)
 {
     // Frames that were already buffered when the connection began to close are dropped.
     if (state_ != State::Receiving) {
@@ -221,6 +222,7 @@ void WebSocketClient::on_message(const QByteArray& utf8)
     }
     std::optional<QString> failure;
     try {
+        monitor_.handle_raw_message(utf8, is_text);
         dispatch_stream_message(utf8, monitor_);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());

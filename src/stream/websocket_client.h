@@ -55,7 +55,7 @@ private:
     void open_socket();
     void discard_socket();
     void on_connected();
-    void on_message(const QByteArray& utf8);
+    void on_message(const QByteArray& utf8, bool is_text);
     void on_about_to_close();
     void on_socket_gone_soon();
     void on_socket_gone();

@@ -60,7 +60,8 @@ SimulatorServer::SimulatorServer(
         &SimulatorServer::accept_client);
     tick_timer_.setTimerType(Qt::PreciseTimer);
     connect(&tick_timer_, &QTimer::timeout, this, &SimulatorServer::tick);
-    tick_timer_.start(market::MarketModel::TICK_MS);
+    if (!options_.replay)
+        tick_timer_.start(market::MarketModel::TICK_MS);
 }
 
 SimulatorServer::~SimulatorServer()
@@ -99,6 +100,9 @@ void SimulatorServer::stop_feeding()
 void SimulatorServer::accept_transport()
 {
     while (QTcpSocket* transport = transport_server_->nextPendingConnection()) {
+        // Small messages go out as they are sent, not held back for an
+        // acknowledgement: a replay keeps its recorded gaps.
+        transport->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         transports_by_port_.insert(transport->peerPort(), transport);
         websocket_server_.handleConnection(transport);
     }
@@ -157,8 +161,16 @@ void SimulatorServer::on_subscribed(Client& client)
     }
     note(QStringLiteral("subscription %1: client subscribed to both streams")
              .arg(stats_.subscriptions));
-    for (const market::MarketMessage& message : market_.snapshot(options_.snapshot_tokens))
-        send(client, message);
+    if (options_.replay) {
+        QWebSocket* socket = client.socket;
+        auto* feed = new ReplayFeed(
+            *options_.replay,
+            [this, socket](const std::string& text) { send_recorded(socket, text); }, socket);
+        feed->start();
+    } else {
+        for (const market::MarketMessage& message : market_.snapshot(options_.snapshot_tokens))
+            send(client, message);
+    }
     if (!options_.faults.empty())
         client.fault_timer->start(int(options_.fault_every.count()));
     Q_EMIT subscribed(stats_.subscriptions);
@@ -196,6 +208,15 @@ void SimulatorServer::send(Client& client, const market::MarketMessage& message)
         if (message.new_tokens)
             stats_.new_tokens_sent.insert(address);
     }
+}
+
+void SimulatorServer::send_recorded(QWebSocket* socket, const std::string& text)
+{
+    const auto found = clients_.find(socket);
+    if (found == clients_.end() || found->mute || !found->socket)
+        return;
+    found->socket->sendTextMessage(QString::fromStdString(text));
+    ++stats_.messages_sent;
 }
 
 void SimulatorServer::inject_next_fault(QWebSocket* socket)

@@ -2,6 +2,7 @@
 
 #include "fault_schedule.h"
 #include "market/market_model.h"
+#include "replay_feed.h"
 #include "simulator_stats.h"
 
 #include <QElapsedTimer>
@@ -29,6 +30,9 @@ struct ServerOptions {
     // After each subscription, and after a fault the connection lives through.
     std::chrono::milliseconds fault_every { 5000 };
     std::size_t oversized_bytes = 17 * 1024 * 1024;  // above the client's 16 MiB limit
+    // Set: each subscriber gets this recording and nothing of the market but
+    // the faults; no snapshot.
+    std::optional<ReplayOptions> replay;
 };
 
 // Serves the market over WebSocket on 127.0.0.1: takes subscriptions, feeds
@@ -69,6 +73,7 @@ private:
     void on_subscribed(Client& client);
     void tick();
     void send(Client& client, const market::MarketMessage& message);
+    void send_recorded(QWebSocket* socket, const std::string& text);
     void inject_next_fault(QWebSocket* socket);
     void inject(Client& client, Fault fault);
 

@@ -1,0 +1,86 @@
+#include "recorder/recording_file.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace recorder {
+
+namespace {
+
+QString system_error(int error_number)
+{
+    return QString::fromLocal8Bit(std::strerror(error_number));
+}
+
+}  // namespace
+
+std::optional<RecordingFile> RecordingFile::create(
+    const QString& path, bool overwrite, QString& error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // O_NONBLOCK: a FIFO given by mistake must not hang the open.
+    const int flags
+        = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (overwrite ? O_TRUNC : O_EXCL);
+    const int descriptor = ::open(name.constData(), flags, 0600);
+    if (descriptor < 0) {
+        const int reason = errno;
+        error = QStringLiteral("cannot create %1: %2").arg(path, system_error(reason));
+        if (reason == EEXIST)
+            error += QStringLiteral(" (--force overwrites it)");
+        return std::nullopt;
+    }
+    RecordingFile file(descriptor, path);
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = QStringLiteral("cannot record into %1: not a regular file").arg(path);
+        return std::nullopt;
+    }
+    // An overwritten file keeps its old mode otherwise.
+    if (::fchmod(descriptor, 0600) != 0 || ::fcntl(descriptor, F_SETFL, 0) != 0) {
+        error = QStringLiteral("cannot set up %1: %2").arg(path, system_error(errno));
+        return std::nullopt;
+    }
+    return file;
+}
+
+RecordingFile::RecordingFile(int descriptor, QString path)
+    : descriptor_(descriptor)
+    , path_(std::move(path))
+{
+}
+
+RecordingFile::RecordingFile(RecordingFile&& other) noexcept
+    : descriptor_(other.descriptor_)
+    , path_(std::move(other.path_))
+{
+    other.descriptor_ = -1;
+}
+
+RecordingFile::~RecordingFile()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+bool RecordingFile::write_line(std::string_view line, QString& error)
+{
+    while (!line.empty()) {
+        const ssize_t written = ::write(descriptor_, line.data(), line.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            error = QStringLiteral("cannot write to %1: %2")
+                        .arg(path_, system_error(written < 0 ? errno : EIO));
+            return false;
+        }
+        line.remove_prefix(std::size_t(written));
+    }
+    return true;
+}
+
+}  // namespace recorder

@@ -1,0 +1,71 @@
+// stream-recorder --out FILE [--minutes N] [--url URL] [--force]   (--help)
+// Keeps the market stream as JSON Lines: each message as received, with the
+// milliseconds since the recording started, and a line for each reconnect.
+// Ends after N minutes or on Ctrl+C or SIGTERM with one summary line on stderr.
+
+#include "recorder/stream_recorder.h"
+#include "recorder/recorder_options.h"
+#include "recorder/recording_file.h"
+#include "termination_signals.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void note(const QString& text)
+{
+    std::fprintf(stderr, "stream-recorder: %s\n", qPrintable(text));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    using namespace recorder;
+    monitor::ignore_broken_pipe();
+    QCoreApplication app(argc, argv);
+    QString error;
+    const std::optional<RecorderOptions> options
+        = parse_recorder_options(QCoreApplication::arguments(), error);
+    if (!options) {
+        if (error.isEmpty())
+            return 0;  // --help
+        note(error);
+        std::fputs(
+            "usage: stream-recorder --out FILE [--minutes N] [--url URL] [--force]\n", stderr);
+        return 2;
+    }
+    std::optional<RecordingFile> file = RecordingFile::create(options->out, options->force, error);
+    if (!file) {
+        note(error);
+        return 1;
+    }
+
+    QElapsedTimer since_start;
+    since_start.start();
+    monitor::StreamSettings settings;
+    settings.url = options->url;
+    StreamRecorder stream_recorder(
+        std::move(*file), settings, [&since_start] { return since_start.elapsed(); });
+
+    monitor::TerminationSignals termination;
+    QObject::connect(&termination, &monitor::TerminationSignals::termination_requested,
+        &stream_recorder, &StreamRecorder::finish);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadline, &QTimer::timeout, &stream_recorder, &StreamRecorder::finish);
+    if (options->duration)
+        deadline.start(*options->duration);
+    QObject::connect(&stream_recorder, &StreamRecorder::finished, &app, &QCoreApplication::quit);
+
+    note(QStringLiteral("recording %1 into %2").arg(options->url.toString(), options->out));
+    stream_recorder.start();
+    app.exec();
+    note(stream_recorder.summary() + QStringLiteral(" in ") + options->out);
+    return stream_recorder.write_failed() ? 1 : 0;
+}
