@@ -1,7 +1,12 @@
 #include "end_to_end_trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <QCryptographicHash>
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -21,6 +26,25 @@ void trace(const QElapsedTimer& clock, const QString& line)
     std::fflush(stderr);
 }
 
+// Which tokens the pool holds, in one line: their count and a digest of the
+// sorted addresses, so a test can compare the pool with what was sent.
+QString pool_addresses_line(const TokenStore& store)
+{
+    std::vector<std::string> addresses;
+    addresses.reserve(store.all_tokens_pool().size());
+    for (const auto& entry : store.all_tokens_pool())
+        addresses.push_back(entry.first);
+    std::sort(addresses.begin(), addresses.end());
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    for (const std::string& address : addresses) {
+        digest.addData(QByteArrayView(address.data(), qsizetype(address.size())));
+        digest.addData(QByteArrayView("\n", 1));
+    }
+    return QStringLiteral("addresses %1 %2")
+        .arg(addresses.size())
+        .arg(QString::fromLatin1(digest.result().toHex()));
+}
+
 }  // namespace
 
 void trace_for_end_to_end_test(TokenMonitor& window)
@@ -32,7 +56,8 @@ void trace_for_end_to_end_test(TokenMonitor& window)
 
     auto* poll = new QTimer(&window);
     auto last = std::make_shared<QString>();
-    QObject::connect(poll, &QTimer::timeout, &window, [clock, last, &window] {
+    auto last_pool_size = std::make_shared<std::size_t>(0);
+    QObject::connect(poll, &QTimer::timeout, &window, [clock, last, last_pool_size, &window] {
         const QString tables = QStringLiteral("tables %1 %2 pool %3")
                                    .arg(window.left_table()->rowCount())
                                    .arg(window.right_table()->rowCount())
@@ -40,6 +65,11 @@ void trace_for_end_to_end_test(TokenMonitor& window)
         if (tables != *last) {
             *last = tables;
             trace(*clock, tables);
+        }
+        const std::size_t pool_size = window.store().all_tokens_pool().size();
+        if (pool_size != *last_pool_size) {
+            *last_pool_size = pool_size;
+            trace(*clock, pool_addresses_line(window.store()));
         }
     });
     poll->start(200);

@@ -34,6 +34,16 @@ void SilentWsServer::accept_client()
     }
 }
 
+void SilentWsServer::write_to_upgraded(const QByteArray& bytes)
+{
+    for (QTcpSocket* socket : findChildren<QTcpSocket*>()) {
+        if (socket->property("upgraded").toBool()) {
+            socket->write(bytes);
+            socket->flush();
+        }
+    }
+}
+
 void SilentWsServer::answer_upgrade(QTcpSocket* socket)
 {
     if (socket->property("upgraded").toBool()) {

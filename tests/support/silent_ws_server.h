@@ -20,6 +20,9 @@ public:
     QUrl url() const;
     int handshake_count() const { return handshake_count_; }
     int connection_count() const { return connection_count_; }
+    // Writes bytes the test has framed itself to every upgraded connection,
+    // for instance a frame cut off in the middle.
+    void write_to_upgraded(const QByteArray& bytes);
 
 private:
     void accept_client();

@@ -1,0 +1,167 @@
+// Twenty seconds of the simulated market recorded, then replayed ten times
+// faster into a second recorder: the same messages byte for byte, in the same
+// order, and each at its recorded gap divided by ten. The simulator's bytes
+// follow from its seed and start, so the first recording is also checked
+// against the market's own messages.
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <fstream>
+
+namespace {
+
+constexpr double SPEED = 10.0;
+// A message of the replay never comes before its due time: the recorder
+// starts its clock before it connects, and the replay counts from the
+// subscription. It may come late on a loaded machine; this much lateness
+// still tells a replay at speed 10 from one at speed 1, which would be up
+// to 18 s late by its end.
+constexpr qint64 ALLOWED_LATENESS_MS = 5000;
+const QStringList MARKET = { QStringLiteral("--seed"), QStringLiteral("7"),
+    QStringLiteral("--start-ms"), QStringLiteral("1700000000000"),
+    QStringLiteral("--warmup-minutes"), QStringLiteral("5") };
+
+quint16 free_port()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+QString ws_url(quint16 port)
+{
+    return QStringLiteral("ws://127.0.0.1:%1/ws?meme").arg(port);
+}
+
+struct Line {
+    qint64 at_ms;
+    std::string text;
+};
+
+std::vector<Line> messages_of(const QString& path)
+{
+    std::vector<Line> lines;
+    std::ifstream file(path.toStdString());
+    std::string text;
+    while (std::getline(file, text)) {
+        const nlohmann::json value = nlohmann::json::parse(text);
+        if (value.contains("text"))
+            lines.push_back({ value["at_ms"].get<qint64>(), value["text"].get<std::string>() });
+    }
+    return lines;
+}
+
+// A process that is stopped if the test ends early.
+struct Child {
+    QProcess process;
+    QByteArray notes;
+    explicit Child(const QString& program, const QStringList& arguments)
+    {
+        QObject::connect(&process, &QProcess::readyReadStandardError,
+            [this] { notes += process.readAllStandardError(); });
+        process.start(program, arguments);
+    }
+    bool serving()
+    {
+        return QTest::qWaitFor(
+                   [this] {
+                       return notes.contains("serving") || process.state() == QProcess::NotRunning;
+                   },
+                   30000)
+            && notes.contains("serving");
+    }
+    int stop(int signal_number)
+    {
+        ::kill(static_cast<pid_t>(process.processId()), signal_number);
+        if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        notes += process.readAllStandardError();
+        return process.exitCode();
+    }
+    ~Child()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
+
+}  // namespace
+
+class RecordReplayTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void replay_gives_back_the_recording()
+    {
+        QTemporaryDir dir;
+        const QString first_path = dir.filePath(QStringLiteral("market.jsonl"));
+        const QString second_path = dir.filePath(QStringLiteral("replayed.jsonl"));
+
+        const quint16 market_port = free_port();
+        Child market(QStringLiteral(STREAM_SIMULATOR_PATH),
+            MARKET
+                + QStringList { QStringLiteral("--port"), QString::number(market_port),
+                    QStringLiteral("--snapshot"), QStringLiteral("0") });
+        QVERIFY2(market.serving(), market.notes.constData());
+        Child first(QStringLiteral(STREAM_RECORDER_PATH),
+            { QStringLiteral("--out"), first_path, QStringLiteral("--url"), ws_url(market_port),
+                QStringLiteral("--minutes"), QString::number(20.0 / 60.0, 'g', 12) });
+        QVERIFY(first.process.waitForFinished(60000));
+        QCOMPARE(first.process.exitCode(), 0);
+        first.notes += first.process.readAllStandardError();
+        const std::vector<Line> recorded = messages_of(first_path);
+        QVERIFY2(recorded.size() > 50, first.notes.constData());
+        QVERIFY2(
+            first.notes.contains(QByteArray::number(qulonglong(recorded.size())) + " messages, "),
+            first.notes.constData());
+        QVERIFY2(first.notes.contains(" bytes, 0 reconnects, "), first.notes.constData());
+
+        // The texts are the market's own messages, a run of them without a gap.
+        QProcess printer;
+        printer.start(QStringLiteral(STREAM_SIMULATOR_PATH),
+            MARKET + QStringList { QStringLiteral("--print"), QStringLiteral("3000") });
+        QVERIFY(printer.waitForFinished(60000));
+        const QList<QByteArray> printed = printer.readAllStandardOutput().split('\n');
+        const auto start = std::find(
+            printed.begin(), printed.end(), QByteArray::fromStdString(recorded.front().text));
+        QVERIFY(start != printed.end());
+        QVERIFY(printed.end() - start > qsizetype(recorded.size()));
+        for (std::size_t i = 0; i < recorded.size(); ++i)
+            QVERIFY2(QByteArray::fromStdString(recorded[i].text) == *(start + qsizetype(i)),
+                qPrintable(QString::number(i)));
+
+        const quint16 replay_port = free_port();
+        Child replay(QStringLiteral(STREAM_SIMULATOR_PATH),
+            { QStringLiteral("--port"), QString::number(replay_port), QStringLiteral("--replay"),
+                first_path, QStringLiteral("--speed"), QString::number(SPEED) });
+        QVERIFY2(replay.serving(), replay.notes.constData());
+        Child second(QStringLiteral(STREAM_RECORDER_PATH),
+            { QStringLiteral("--out"), second_path, QStringLiteral("--url"), ws_url(replay_port) });
+        QTRY_COMPARE_WITH_TIMEOUT(messages_of(second_path).size(), recorded.size(), 30000);
+        QTest::qWait(300);  // nothing more may follow
+        QCOMPARE(second.stop(SIGTERM), 0);
+
+        const std::vector<Line> replayed = messages_of(second_path);
+        QCOMPARE(replayed.size(), recorded.size());
+        for (std::size_t i = 0; i < recorded.size(); ++i) {
+            QVERIFY2(replayed[i].text == recorded[i].text, qPrintable(QString::number(i)));
+            const qint64 due
+                = qint64(std::ceil(double(recorded[i].at_ms - recorded.front().at_ms) / SPEED));
+            QVERIFY2(replayed[i].at_ms >= due && replayed[i].at_ms <= due + ALLOWED_LATENESS_MS,
+                qPrintable(QStringLiteral("message %1 at %2 ms, due at %3 ms")
+                               .arg(i)
+                               .arg(replayed[i].at_ms)
+                               .arg(due)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(RecordReplayTest)
+#include "tst_record_replay.moc"

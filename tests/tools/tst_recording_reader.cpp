@@ -1,0 +1,237 @@
+// A recording's lines as the recorder writes them and the replay reads them:
+// every text comes back exactly, and a file that is no recording is refused
+// with the number of its first bad line, by the reader and by the simulator.
+
+#include "recording/recording_lines.h"
+#include "recording/recording_reader.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+
+using recording::RecordingEntry;
+using recording::RecordingError;
+using recording::RecordingReader;
+
+namespace {
+
+std::string write_file(const QTemporaryDir& dir, const std::string& content)
+{
+    const std::string path = dir.filePath(QStringLiteral("recording.jsonl")).toStdString();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    return path;
+}
+
+std::vector<RecordingEntry> read_all(const std::string& path)
+{
+    RecordingReader reader(path);
+    std::vector<RecordingEntry> entries;
+    while (std::optional<RecordingEntry> entry = reader.next())
+        entries.push_back(*entry);
+    return entries;
+}
+
+}  // namespace
+
+class RecordingReaderTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void a_written_text_reads_back_exactly_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("a stream message")
+            << QByteArray("{\"stream\":\"w3w@pulse-rank@56_new_tokens\",\"d\":[{\"a\":1.50}]}");
+        QTest::newRow("quotes and backslashes") << QByteArray("{\"k\":\"say \\\"hi\\\" \\\\ /\"}");
+        QTest::newRow("control characters") << QByteArray("tab\there\nnew line\r\x01");
+        QTest::newRow("Chinese and emoji") << QByteArray("全局新币 ✅ 🚀");
+        QTest::newRow("not JSON itself")
+            << QByteArray("{\"stream\":\"x\",\"d\":[{\"contractAddress\":\"0x");
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    void a_written_text_reads_back_exactly()
+    {
+        QFETCH(QByteArray, text);
+        QTemporaryDir dir;
+        const std::string line
+            = recording::message_line(1234, std::string_view(text.constData(), text.size()));
+        QCOMPARE(std::count(line.begin(), line.end(), '\n'), 1);
+        const std::vector<RecordingEntry> entries = read_all(write_file(dir, line));
+        QCOMPARE(entries.size(), std::size_t(1));
+        QCOMPARE(entries[0].at_ms, 1234);
+        QVERIFY(entries[0].text.has_value());
+        QCOMPARE(QByteArray::fromStdString(*entries[0].text), text);
+    }
+
+    void lines_have_the_documented_shape()
+    {
+        QCOMPARE(recording::message_line(5, "{}"),
+            std::string("{\"at_ms\": 5, \"text\": \"{}\"}") + "\n");
+        QCOMPARE(recording::reconnect_line(70, "connection lost"),
+            std::string(
+                "{\"at_ms\": 70, \"event\": \"reconnect\", \"reason\": \"connection lost\"}")
+                + "\n");
+        QCOMPARE(recording::sized_event_line(9, recording::OVERSIZED_EVENT, 1048577),
+            std::string("{\"at_ms\": 9, \"event\": \"oversized\", \"size\": 1048577}") + "\n");
+    }
+
+    void events_are_read_apart_from_messages()
+    {
+        QTemporaryDir dir;
+        const std::vector<RecordingEntry> entries = read_all(write_file(dir,
+            recording::message_line(0, "a") + recording::reconnect_line(10, "gone")
+                + recording::sized_event_line(10, recording::OVERSIZED_EVENT, 2000000)
+                + recording::message_line(15, "b")));
+        QCOMPARE(entries.size(), std::size_t(4));
+        QCOMPARE(*entries[0].text, std::string("a"));
+        QVERIFY(!entries[1].text);
+        QCOMPARE(entries[1].event, std::string("reconnect"));
+        QCOMPARE(entries[2].event, std::string("oversized"));
+        QCOMPARE(*entries[3].text, std::string("b"));
+        QCOMPARE(entries[3].line, 4);
+    }
+
+    void a_file_that_is_no_recording_is_refused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("reason");
+        const QByteArray good = "{\"at_ms\": 0, \"text\": \"a\"}"
+                                "\n";
+        QTest::newRow("a line that is not JSON")
+            << good + "at_ms 10 text b\n" + good << 2 << QStringLiteral("not JSON");
+        QTest::newRow("an empty line") << good + "\n" + good << 2 << QStringLiteral("not JSON");
+        QTest::newRow("a JSON array")
+            << QByteArray("[0, \"a\"]\n") << 1 << QStringLiteral("not a JSON object");
+        QTest::newRow("no at_ms") << good
+                + "{\"text\": \"b\"}"
+                  "\n" << 2 << QStringLiteral("no \"at_ms\"");
+        QTest::newRow("at_ms as text") << QByteArray("{\"at_ms\": \"5\", \"text\": \"b\"}"
+                                                     "\n")
+                                       << 1 << QStringLiteral("whole number");
+        QTest::newRow("at_ms with a fraction") << QByteArray("{\"at_ms\": 5.5, \"text\": \"b\"}"
+                                                             "\n")
+                                               << 1 << QStringLiteral("whole number");
+        QTest::newRow("at_ms below zero") << QByteArray("{\"at_ms\": -1, \"text\": \"b\"}"
+                                                        "\n")
+                                          << 1 << QStringLiteral("whole number");
+        QTest::newRow("neither text nor event") << good + good
+                + "{\"at_ms\": 3, \"reason\": \"x\"}"
+                  "\n" << 3 << QStringLiteral("no \"text\" or \"event\"");
+        QTest::newRow("text that is no string") << QByteArray(
+            "{\"at_ms\": 3, \"text\": {\"d\": []}}"
+            "\n") << 1 << QStringLiteral("no \"text\" or \"event\"");
+        QTest::newRow("at_ms going backwards") << QByteArray(
+            "{\"at_ms\": 100, \"text\": \"a\"}"
+            "\n"
+            "{\"at_ms\": 100, \"event\": \"reconnect\"}"
+            "\n"
+            "{\"at_ms\": 99, \"text\": \"b\"}"
+            "\n") << 3 << QStringLiteral("goes backwards (99 after 100)");
+    }
+
+    void a_file_that_is_no_recording_is_refused()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, line);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const std::string path = write_file(dir, content.toStdString());
+        try {
+            recording::check_recording(path);
+            QFAIL("accepted");
+        } catch (const RecordingError& error) {
+            QCOMPARE(error.line, line);
+            QVERIFY2(QString::fromUtf8(error.what()).contains(reason), error.what());
+        }
+
+        // The simulator refuses it at start, naming the file and the line.
+        QProcess simulator;
+        simulator.start(QStringLiteral(STREAM_SIMULATOR_PATH),
+            { QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--replay"),
+                QString::fromStdString(path) });
+        QVERIFY(simulator.waitForFinished(20000));
+        QCOMPARE(simulator.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(simulator.exitCode(), 2);
+        const QByteArray notes = simulator.readAllStandardError();
+        QVERIFY2(notes.contains(QByteArray::fromStdString(path) + ':' + QByteArray::number(line)
+                     + ": not a recording: "),
+            notes.constData());
+    }
+
+    // The recorder writes whole lines, so a line without its newline can only
+    // be the one a cut-short run was writing.
+    void a_cut_off_last_line_ends_the_recording_data()
+    {
+        QTest::addColumn<QByteArray>("last_line");
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<bool>("cut_short");
+        QTest::newRow("half written")
+            << QByteArray("{\"at_ms\": 20, \"text\": \"{\\\"d") << 2 << true;
+        QTest::newRow("whole but without newline")
+            << QByteArray("{\"at_ms\": 20, \"text\": \"c\"}") << 3 << false;
+    }
+
+    void a_cut_off_last_line_ends_the_recording()
+    {
+        QFETCH(QByteArray, last_line);
+        QFETCH(int, messages);
+        QFETCH(bool, cut_short);
+        QTemporaryDir dir;
+        const std::string path = write_file(dir,
+            recording::message_line(0, "a") + recording::message_line(10, "b")
+                + last_line.toStdString());
+        const recording::RecordingSummary summary = recording::check_recording(path);
+        QCOMPARE(summary.messages, messages);
+        QCOMPARE(summary.cut_short, cut_short);
+    }
+
+    void a_broken_line_before_the_end_is_no_cut()
+    {
+        QTemporaryDir dir;
+        const std::string path = write_file(dir,
+            recording::message_line(0, "a") + "{\"at_ms\": 20, \"te" + "\n"
+                + recording::message_line(30, "c"));
+        QVERIFY_THROWS_EXCEPTION(RecordingError, recording::check_recording(path));
+    }
+
+    void summary_counts_and_spans_the_messages()
+    {
+        QTemporaryDir dir;
+        const std::string path = write_file(dir,
+            recording::reconnect_line(5, "refused") + recording::message_line(40, "a")
+                + recording::message_line(90, "b") + recording::reconnect_line(100, "gone")
+                + recording::message_line(1040, "c"));
+        const recording::RecordingSummary summary = recording::check_recording(path);
+        QCOMPARE(summary.messages, 3);
+        QCOMPARE(summary.events, 2);
+        QCOMPARE(summary.span_ms, 1000);
+    }
+
+    void rewind_reads_the_same_lines_again()
+    {
+        QTemporaryDir dir;
+        RecordingReader reader(
+            write_file(dir, recording::message_line(0, "a") + recording::message_line(500, "b")));
+        QVERIFY(reader.next());
+        QVERIFY(reader.next());
+        QVERIFY(!reader.next());
+        reader.rewind();
+        const std::optional<RecordingEntry> first = reader.next();
+        QVERIFY(first);
+        QCOMPARE(first->line, 1);
+        QCOMPARE(*first->text, std::string("a"));
+    }
+
+    void a_missing_file_is_refused()
+    {
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error, recording::check_recording("/nonexistent/recording.jsonl"));
+    }
+};
+
+QTEST_GUILESS_MAIN(RecordingReaderTest)
+#include "tst_recording_reader.moc"
