@@ -5,7 +5,10 @@ PRESET   ?= release
 BUILD    := build/$(PRESET)
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev nlohmann-json3-dev \
-            ca-certificates openssl clang-format fonts-noto-cjk fonts-symbola desktop-file-utils
+            ca-certificates openssl clang-format fonts-noto-cjk fonts-symbola desktop-file-utils \
+            dpkg-dev file
+# lintian only checks what `make package` built; the test suite does not need it.
+PACKAGE_PACKAGES := lintian
 X_PACKAGES := xvfb openbox imagemagick xdotool
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PREFIX   ?= /usr/local
@@ -15,7 +18,8 @@ SOAK_MINUTES ?= 10
 DEMO_PORT := 18765
 DEMO     := build/demo
 
-.PHONY: run test test-asan fuzz bench build deps format demo demo-build soak screenshot install clean
+.PHONY: run test test-asan fuzz bench build deps format demo demo-build soak screenshot install \
+        package clean
 
 # Standard output belongs to the monitor's own diagnostic lines.
 run: build
@@ -81,9 +85,15 @@ deps:
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# The monitor fed by the local market simulator instead of the real service.
+# The monitor fed by the local market simulator instead of the real service,
+# or by a recording (make demo REPLAY=FILE [REPLAY_SPEED=X]). A file the
+# simulator refuses is reported and ends the demo.
+REPLAY_SPEED ?= 1
+DEMO_FEED = $(if $(REPLAY),--replay $(abspath $(REPLAY)) --speed $(REPLAY_SPEED),--snapshot 400)
+
 demo: demo-build
-	$(DEMO)/tools/stream-simulator --port $(DEMO_PORT) --snapshot 400 2>/dev/null & sim=$$!; \
+	$(DEMO)/tools/stream-simulator --port $(DEMO_PORT) $(DEMO_FEED) 2>$(DEMO)/simulator.log & sim=$$!; \
+	  sleep 1; if ! kill -0 $$sim 2>/dev/null; then cat $(DEMO)/simulator.log >&2; exit 2; fi; \
 	  $(DEMO)/src/app/token-monitor; kill $$sim
 
 # The monitor built to dial the simulator, with the production timings.
@@ -108,6 +118,16 @@ screenshot: demo-build
 # The binary, its desktop entry and icon under $(PREFIX) (staged under $(DESTDIR) if given).
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) >&2
+
+# token-monitor_<version>_<arch>.deb (the monitor, its entry and icon) and
+# token-monitor-tools_<version>_<arch>.deb (stream-recorder, stream-simulator)
+# here, built with CPack; lintian then lists what it finds (an error fails).
+package: PACKAGES += $(PACKAGE_PACKAGES)
+package: build
+	rm -rf build/package
+	cd $(BUILD) && cpack -G DEB -B $(CURDIR)/build/package >&2
+	cp build/package/*.deb .
+	lintian --fail-on error build/package/*.deb >&2
 
 clean:
 	rm -rf build
