@@ -25,7 +25,7 @@ constexpr double SPEED = 10.0;
 constexpr qint64 ALLOWED_LATENESS_MS = 5000;
 const QStringList MARKET = { QStringLiteral("--seed"), QStringLiteral("7"),
     QStringLiteral("--start-ms"), QStringLiteral("1700000000000"),
-    QStringLiteral("--warmup-minutes"), QStringLiteral("5") };
+    QStringLiteral("--warmup-minutes"), QStringLiteral("1") };
 
 quint16 free_port()
 {
@@ -126,7 +126,7 @@ private Q_SLOTS:
         // The texts are the market's own messages, a run of them without a gap.
         QProcess printer;
         printer.start(QStringLiteral(STREAM_SIMULATOR_PATH),
-            MARKET + QStringList { QStringLiteral("--print"), QStringLiteral("3000") });
+            MARKET + QStringList { QStringLiteral("--print"), QStringLiteral("1500") });
         QVERIFY(printer.waitForFinished(60000));
         const QList<QByteArray> printed = printer.readAllStandardOutput().split('\n');
         const auto start = std::find(

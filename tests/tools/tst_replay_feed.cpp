@@ -1,0 +1,115 @@
+// One client's replay: the recorded texts in order from the first line,
+// events skipped, none before its recorded gap divided by the speed, and
+// with --loop the recording again from its start.
+
+#include "recording/recording_lines.h"
+#include "server/replay_feed.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+
+using simulator::ReplayFeed;
+using simulator::ReplayOptions;
+
+namespace {
+
+struct Sent {
+    std::string text;
+    qint64 at_ms;
+};
+
+std::string write_recording(const QTemporaryDir& dir, const std::string& content)
+{
+    const std::string path = dir.filePath(QStringLiteral("replay.jsonl")).toStdString();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+// Three messages over 600 ms, a reconnect among them.
+std::string three_messages()
+{
+    return recording::message_line(100, "a") + recording::reconnect_line(150, "gone")
+        + recording::message_line(400, "b") + recording::message_line(700, "c");
+}
+
+}  // namespace
+
+class ReplayFeedTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sends_the_texts_at_their_gaps_data()
+    {
+        QTest::addColumn<double>("speed");
+        QTest::newRow("as recorded") << 1.0;
+        QTest::newRow("four times faster") << 4.0;
+    }
+
+    void sends_the_texts_at_their_gaps()
+    {
+        QFETCH(double, speed);
+        QTemporaryDir dir;
+        ReplayOptions options;
+        options.path = write_recording(dir, three_messages());
+        options.speed = speed;
+        std::vector<Sent> sent;
+        QElapsedTimer clock;
+        clock.start();
+        ReplayFeed feed(options, [&](const std::string& text) {
+            sent.push_back({ text, clock.elapsed() });
+        });
+        feed.start();
+        QCOMPARE(sent.size(), std::size_t(1));  // the first line at once
+        QTRY_VERIFY(feed.done());
+        QCOMPARE(sent.size(), std::size_t(3));
+        const std::vector<std::string> texts = { sent[0].text, sent[1].text, sent[2].text };
+        QCOMPARE(texts, (std::vector<std::string> { "a", "b", "c" }));
+        // Never early; late only as far as the machine is slow.
+        QVERIFY(sent[1].at_ms >= qint64(std::ceil(300 / speed)));
+        QVERIFY(sent[2].at_ms >= qint64(std::ceil(600 / speed)));
+    }
+
+    void loops_from_the_first_line()
+    {
+        QTemporaryDir dir;
+        ReplayOptions options;
+        options.path = write_recording(dir, three_messages());
+        options.speed = 20.0;
+        options.loop = true;
+        std::vector<std::string> texts;
+        ReplayFeed feed(options, [&](const std::string& text) { texts.push_back(text); });
+        feed.start();
+        QTRY_VERIFY(texts.size() >= 7);
+        QVERIFY(!feed.done());
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            QCOMPARE(texts[i], std::string(1, char('a' + i % 3)));
+    }
+
+    void a_recording_without_messages_sends_nothing_data()
+    {
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("once") << false;
+        QTest::newRow("looped") << true;
+    }
+
+    void a_recording_without_messages_sends_nothing()
+    {
+        QFETCH(bool, loop);
+        QTemporaryDir dir;
+        ReplayOptions options;
+        options.path = write_recording(dir, recording::reconnect_line(5, "refused"));
+        options.loop = loop;
+        int sent = 0;
+        ReplayFeed feed(options, [&](const std::string&) { ++sent; });
+        feed.start();
+        QVERIFY(feed.done());
+        QTest::qWait(50);
+        QCOMPARE(sent, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ReplayFeedTest)
+#include "tst_replay_feed.moc"
