@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <QCryptographicHash>
-
 #include <QElapsedTimer>
 #include <QTimer>
 
