@@ -4,8 +4,9 @@
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev nlohmann-json3-dev \
-            ca-certificates openssl clang-format fonts-noto-cjk fonts-symbola desktop-file-utils
+PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev qt6-multimedia-dev nlohmann-json3-dev \
+            ca-certificates openssl clang-format fonts-noto-cjk fonts-symbola desktop-file-utils \
+            xvfb dbus-daemon dunst
 X_PACKAGES := xvfb openbox imagemagick xdotool
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PREFIX   ?= /usr/local
