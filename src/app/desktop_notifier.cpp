@@ -36,8 +36,8 @@ QString body_text(const AlertMessage& message, bool markup)
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier(QDBusConnection bus, QSystemTrayIcon* tray,
-    StatusSink& status, std::function<void(const QString&)> on_click, QObject* parent)
+DesktopNotifier::DesktopNotifier(QDBusConnection bus, QSystemTrayIcon* tray, StatusSink& status,
+    std::function<void(const QString&)> on_click, QObject* parent)
     : QObject(parent)
     , bus_(std::move(bus))
     , tray_(tray)
@@ -123,7 +123,8 @@ void DesktopNotifier::deliver_without_service(const AlertMessage& message)
         tray_->showMessage(message.title, message.body(), tray_->icon(), BALLOON_MS);
         return;
     }
-    status_.show_temp_status(message.title + QStringLiteral("  ") + message.lines.value(0), STATUS_MS);
+    status_.show_temp_status(
+        message.title + QStringLiteral("  ") + message.lines.value(0), STATUS_MS);
 }
 
 void DesktopNotifier::on_action_invoked(uint id, const QString& action_key)

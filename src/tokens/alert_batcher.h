@@ -30,10 +30,7 @@ public:
     // it was queued.
     bool announce(const std::string& address, TokenRecord record);
 
-    bool was_announced(const std::string& address) const
-    {
-        return announced_.contains(address);
-    }
+    bool was_announced(const std::string& address) const { return announced_.contains(address); }
 
     // The batch whose merge window has closed, in the order announced; empty
     // while the window is open or nothing is queued.

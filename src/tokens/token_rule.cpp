@@ -1,6 +1,5 @@
 #include "tokens/token_rule.h"
 
-
 #include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 

@@ -17,8 +17,8 @@ struct Unit {
     QChar letter;
 };
 
-constexpr Unit UNITS[] = { { 1e9, QLatin1Char('B') }, { 1e6, QLatin1Char('M') },
-    { 1e3, QLatin1Char('K') } };
+constexpr Unit UNITS[]
+    = { { 1e9, QLatin1Char('B') }, { 1e6, QLatin1Char('M') }, { 1e3, QLatin1Char('K') } };
 
 std::optional<double> parse_amount(const QString& text)
 {
@@ -60,7 +60,8 @@ QString AmountSpinBox::textFromValue(double value) const
 {
     for (const Unit& unit : UNITS) {
         if (value >= unit.scale)
-            return QString::number(value / unit.scale, 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")))
+            return QString::number(value / unit.scale, 'f', 3)
+                       .remove(QRegularExpression(QStringLiteral("\\.?0+$")))
                 + unit.letter;
     }
     return QString::number(value, 'f', 0);

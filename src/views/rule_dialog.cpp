@@ -76,8 +76,8 @@ RuleDialog::RuleDialog(const TokenRule& rule, QWidget* parent)
     preset_button = new QPushButton(QStringLiteral("严格防跑路"), this);
     preset_button->setToolTip(
         QStringLiteral("Top10持仓至多 30%，内部人与狙击手各至多 10%，流动性至少 10K，有社媒链接"));
-    connect(preset_button, &QPushButton::clicked, this,
-        [this] { set_rule(strict_anti_rug_rule()); });
+    connect(
+        preset_button, &QPushButton::clicked, this, [this] { set_rule(strict_anti_rug_rule()); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->addButton(preset_button, QDialogButtonBox::ResetRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
