@@ -132,7 +132,13 @@ void DesktopNotifier::on_action_invoked(uint id, const QString& action_key)
     const auto shown = shown_.find(id);
     if (shown == shown_.end() || action_key != DEFAULT_ACTION)
         return;
-    on_click_(shown->second);
+    const QString address = shown->second;
+    // Not every server closes a notification on its action; once acted on it
+    // has done its work.
+    QDBusMessage close = notifications_call(QStringLiteral("CloseNotification"));
+    close << id;
+    bus_.call(close, QDBus::NoBlock);
+    on_click_(address);
 }
 
 void DesktopNotifier::on_notification_closed(uint id, uint reason)

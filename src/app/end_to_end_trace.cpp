@@ -21,6 +21,22 @@ void trace(const QElapsedTimer& clock, const QString& line)
     std::fflush(stderr);
 }
 
+// The pinned row as the ranking shows it, name and symbol, once per pin.
+void trace_pinned_row(
+    const QElapsedTimer& clock, TokenMonitor& window, const CompactRecord*& last_pinned)
+{
+    const CompactRecord* pinned = window.store().search_result_token().get();
+    const RankingTable& table = *window.right_table();
+    if (pinned == last_pinned || !pinned || table.rowCount() == 0)
+        return;
+    const QTableWidgetItem* name = table.item(0, RankingTable::COLUMN_NAME);
+    const QTableWidgetItem* symbol = table.item(0, RankingTable::COLUMN_SYMBOL);
+    if (!name || !symbol)
+        return;
+    last_pinned = pinned;
+    trace(clock, QStringLiteral("pinned ") + name->text() + QLatin1Char('|') + symbol->text());
+}
+
 }  // namespace
 
 void trace_for_end_to_end_test(TokenMonitor& window)
@@ -32,7 +48,8 @@ void trace_for_end_to_end_test(TokenMonitor& window)
 
     auto* poll = new QTimer(&window);
     auto last = std::make_shared<QString>();
-    QObject::connect(poll, &QTimer::timeout, &window, [clock, last, &window] {
+    auto last_pinned = std::make_shared<const CompactRecord*>(nullptr);
+    QObject::connect(poll, &QTimer::timeout, &window, [clock, last, last_pinned, &window] {
         const QString tables = QStringLiteral("tables %1 %2 pool %3")
                                    .arg(window.left_table()->rowCount())
                                    .arg(window.right_table()->rowCount())
@@ -41,6 +58,7 @@ void trace_for_end_to_end_test(TokenMonitor& window)
             *last = tables;
             trace(*clock, tables);
         }
+        trace_pinned_row(*clock, window, *last_pinned);
     });
     poll->start(200);
 }
