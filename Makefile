@@ -16,7 +16,7 @@ SOAK_MINUTES ?= 10
 DEMO_PORT := 18765
 DEMO     := build/demo
 
-.PHONY: run test test-asan fuzz bench build deps format demo demo-build soak screenshot install clean
+.PHONY: run test test-asan fuzz bench build deps format demo demo-build soak screenshot alert-screenshots install clean
 
 # Standard output belongs to the monitor's own diagnostic lines.
 run: build
@@ -104,6 +104,13 @@ soak: demo-build
 screenshot: PACKAGES += $(X_PACKAGES)
 screenshot: demo-build
 	tools/scripts/screenshot.sh docs/screenshot.png $(DEMO)/src/app/token-monitor \
+	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
+
+# The README pictures of the rule and its alerts: the ranking header's menu,
+# the rule dialog and a notification, under Xvfb with a tray and dunst.
+alert-screenshots: PACKAGES += $(X_PACKAGES) trayer dunst dbus-daemon
+alert-screenshots: demo-build
+	tools/scripts/alert_screenshots.sh docs $(DEMO)/src/app/token-monitor \
 	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
 
 # The binary, its desktop entry and icon under $(PREFIX) (staged under $(DESTDIR) if given).

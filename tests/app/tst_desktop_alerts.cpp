@@ -249,9 +249,8 @@ private Q_SLOTS:
         // Closed on the click (sooner than dunst's own 10 s time-out) and kept
         // in dunst's history, sent by this program.
         QByteArray history;
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            (history = desktop.dunstctl({ QStringLiteral("history") }).out)
-                .contains(first.summary.toUtf8()),
+        QTRY_VERIFY2_WITH_TIMEOUT((history = desktop.dunstctl({ QStringLiteral("history") }).out)
+                                      .contains(first.summary.toUtf8()),
             history.constData(), 5000);
         QVERIFY(history.contains("Korvanebsc打狗监控"));
 
