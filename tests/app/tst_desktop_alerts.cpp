@@ -241,7 +241,8 @@ private Q_SLOTS:
             = trace_texts(monitor.err, QStringLiteral("pinned")).front().split(QLatin1Char('|'));
         QCOMPARE(name_and_symbol.size(), 2);
         const QString shown = name_and_symbol.join(QLatin1Char(' ')) + QStringLiteral(" · 潜力分 ");
-        QVERIFY2(first.body_lines.front().toHtmlEscaped().startsWith(shown.toHtmlEscaped()),
+        // dunst reads markup, so the monitor sent the texts escaped.
+        QVERIFY2(first.body_lines.front().startsWith(shown.toHtmlEscaped()),
             qPrintable(shown + QStringLiteral(" vs ") + first.body_lines.front()));
         QVERIFY(trace_texts(monitor.err, QStringLiteral("status"))
                     .contains(QStringLiteral("已找到并置顶: ") + name_and_symbol.front()));
