@@ -4,9 +4,9 @@
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev nlohmann-json3-dev \
+PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev qt6-multimedia-dev nlohmann-json3-dev \
             ca-certificates openssl clang-format fonts-noto-cjk fonts-symbola desktop-file-utils \
-            dpkg-dev file
+            dpkg-dev file xvfb dbus-daemon dunst
 # lintian only checks what `make package` built; the test suite does not need it.
 PACKAGE_PACKAGES := lintian
 X_PACKAGES := xvfb openbox imagemagick xdotool
@@ -18,8 +18,8 @@ SOAK_MINUTES ?= 10
 DEMO_PORT := 18765
 DEMO     := build/demo
 
-.PHONY: run test test-asan fuzz bench build deps format demo demo-build soak screenshot install \
-        package clean
+.PHONY: run test test-asan fuzz bench build deps format demo demo-build soak screenshot \
+        alert-screenshots install package clean
 
 # Standard output belongs to the monitor's own diagnostic lines.
 run: build
@@ -113,6 +113,13 @@ soak: demo-build
 screenshot: PACKAGES += $(X_PACKAGES)
 screenshot: demo-build
 	tools/scripts/screenshot.sh docs/screenshot.png $(DEMO)/src/app/token-monitor \
+	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
+
+# The README pictures of the rule and its alerts: the ranking header's menu,
+# the rule dialog and a notification, under Xvfb with a tray and dunst.
+alert-screenshots: PACKAGES += $(X_PACKAGES) trayer dunst dbus-daemon
+alert-screenshots: demo-build
+	tools/scripts/alert_screenshots.sh docs $(DEMO)/src/app/token-monitor \
 	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
 
 # The binary, its desktop entry and icon under $(PREFIX) (staged under $(DESTDIR) if given).

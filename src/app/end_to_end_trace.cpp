@@ -44,6 +44,22 @@ QString pool_addresses_line(const TokenStore& store)
         .arg(QString::fromLatin1(digest.result().toHex()));
 }
 
+// The pinned row as the ranking shows it, name and symbol, once per pin.
+void trace_pinned_row(
+    const QElapsedTimer& clock, TokenMonitor& window, const CompactRecord*& last_pinned)
+{
+    const CompactRecord* pinned = window.store().search_result_token().get();
+    const RankingTable& table = *window.right_table();
+    if (pinned == last_pinned || !pinned || table.rowCount() == 0)
+        return;
+    const QTableWidgetItem* name = table.item(0, RankingTable::COLUMN_NAME);
+    const QTableWidgetItem* symbol = table.item(0, RankingTable::COLUMN_SYMBOL);
+    if (!name || !symbol)
+        return;
+    last_pinned = pinned;
+    trace(clock, QStringLiteral("pinned ") + name->text() + QLatin1Char('|') + symbol->text());
+}
+
 }  // namespace
 
 void trace_for_end_to_end_test(TokenMonitor& window)
@@ -56,7 +72,8 @@ void trace_for_end_to_end_test(TokenMonitor& window)
     auto* poll = new QTimer(&window);
     auto last = std::make_shared<QString>();
     auto last_pool_size = std::make_shared<std::size_t>(0);
-    QObject::connect(poll, &QTimer::timeout, &window, [clock, last, last_pool_size, &window] {
+    auto last_pinned = std::make_shared<const CompactRecord*>(nullptr);
+    QObject::connect(poll, &QTimer::timeout, &window, [clock, last, last_pool_size, last_pinned, &window] {
         const QString tables = QStringLiteral("tables %1 %2 pool %3")
                                    .arg(window.left_table()->rowCount())
                                    .arg(window.right_table()->rowCount())
@@ -70,6 +87,7 @@ void trace_for_end_to_end_test(TokenMonitor& window)
             *last_pool_size = pool_size;
             trace(*clock, pool_addresses_line(window.store()));
         }
+        trace_pinned_row(*clock, window, *last_pinned);
     });
     poll->start(200);
 }

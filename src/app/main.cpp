@@ -3,11 +3,13 @@
 #include <exception>
 #include <memory>
 
+#include <QAction>
 #include <QString>
 
 #include "diagnostics.h"
 #include "end_to_end_trace.h"
 #include "monitor_application.h"
+#include "rule_alerts.h"
 #include "termination_signals.h"
 #include "token_monitor.h"
 
@@ -43,6 +45,11 @@ int main(int argc, char** argv)
         window = std::make_unique<TokenMonitor>(options_of_this_build());
 #ifdef MONITOR_END_TO_END
         trace_for_end_to_end_test(*window);
+#endif
+#ifdef MONITOR_END_TO_END_ALERTS
+        // The alert test's build starts with 提醒 switched on, as a trader
+        // would switch it on from the menu.
+        window->rule_alerts().actions().alerts->setChecked(true);
 #endif
         QObject::connect(&termination, &TerminationSignals::termination_requested, window.get(),
             &QWidget::close);

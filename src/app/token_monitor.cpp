@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "rule_alerts.h"
 #include "stream_status_text.h"
 #include "views/contract_search.h"
 #include "views/new_token_table.h"
@@ -37,6 +38,7 @@ TokenMonitor::TokenMonitor(MonitorOptions options)
     setWindowTitle(QStringLiteral("Korvanebsc打狗监控 v1.2 - 无交易版"));
     ws_client_ = std::make_unique<WebSocketClient>(*this, options_.stream);
     init_ui();
+    rule_alerts_ = std::make_unique<RuleAlerts>(*this, *options_.clock);
 
     temp_status_timer_ = new QTimer(this);
     temp_status_timer_->setSingleShot(true);
@@ -55,6 +57,7 @@ TokenMonitor::TokenMonitor(MonitorOptions options)
 TokenMonitor::~TokenMonitor()
 {
     ws_client_.reset();
+    rule_alerts_.reset();
 }
 
 void TokenMonitor::init_ui()
@@ -112,9 +115,9 @@ QLayout* TokenMonitor::build_tables_row()
     tables_layout->addLayout(left_layout, 1);
 
     auto* right_layout = new QVBoxLayout;
-    auto* right_title = new QLabel(QStringLiteral("独家潜力币排行榜 (点击名称跳转)"), this);
-    right_title->setAlignment(Qt::AlignCenter);
-    right_layout->addWidget(right_title);
+    ranking_title_ = new QLabel(QStringLiteral("独家潜力币排行榜 (点击名称跳转)"), this);
+    ranking_title_->setAlignment(Qt::AlignCenter);
+    right_layout->addWidget(ranking_title_);
     right_table_ = new RankingTable(*options_.clock, *this, this);
     right_layout->addWidget(right_table_);
     tables_layout->addLayout(right_layout, 2);
@@ -155,6 +158,7 @@ void TokenMonitor::update_display()
     } catch (const std::exception& failure) {
         print_refresh_error(QString::fromUtf8(failure.what()));
     }
+    rule_alerts_->after_refresh();
 }
 
 // The failure's text may quote what the stream sent: escaped and cut, so the
@@ -197,11 +201,13 @@ void TokenMonitor::set_status_text(const QString& text)
 
 void TokenMonitor::handle_new_tokens(nlohmann::json tokens)
 {
+    last_market_message_at_ = options_.clock->now();
     report_failed_elements(store_.handle_new_tokens(std::move(tokens), options_.clock->now()));
 }
 
 void TokenMonitor::handle_update_tokens(nlohmann::json tokens)
 {
+    last_market_message_at_ = options_.clock->now();
     report_failed_elements(store_.handle_update_tokens(std::move(tokens), options_.clock->now()));
 }
 

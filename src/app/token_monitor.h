@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QString>
 #include <QWidget>
@@ -25,6 +26,7 @@ namespace monitor {
 class ContractSearch;
 class NewTokenTable;
 class RankingTable;
+class RuleAlerts;
 
 inline constexpr int CLEANUP_INTERVAL_MS = 300000;
 inline constexpr int GUI_REFRESH_RATE_MS = 1000;
@@ -75,6 +77,10 @@ public:
     RankingTable* right_table() const { return right_table_; }
     QTimer* cleanup_timer() const { return cleanup_timer_; }
     QTimer* gui_refresh_timer() const { return gui_refresh_timer_; }
+    QLabel* ranking_title() const { return ranking_title_; }
+    RuleAlerts& rule_alerts() { return *rule_alerts_; }
+    // When the last market message came in, by the injected clock.
+    std::optional<double> last_market_message_at() const { return last_market_message_at_; }
 
 Q_SIGNALS:
     // Every text the status line shows, lasting or temporary.
@@ -104,7 +110,10 @@ private:
     NewTokenTable* left_table_ = nullptr;
     RankingTable* right_table_ = nullptr;
     QLabel* status_label_ = nullptr;
+    QLabel* ranking_title_ = nullptr;
     std::unique_ptr<ContractSearch> contract_search_;
+    std::unique_ptr<RuleAlerts> rule_alerts_;
+    std::optional<double> last_market_message_at_;
 
     // The text the status line returns to when a temporary text ends.
     QString lasting_status_;

@@ -69,6 +69,22 @@ TokenRecord pool_record_of(const TokenStore& store, const std::string& address)
     return hit != pool.end() ? hit->second : TokenRecord();
 }
 
+// The best candidates, or with a filter the best of those that pass it: the
+// whole order is needed then, since any number may fail.
+std::vector<const TokenStore::CandidateMap::value_type*> top_candidates(
+    const TokenStore& store, std::optional<std::string>* sort_error, const TokenRule* filter)
+{
+    const auto& candidates = store.right_table_candidates();
+    if (!filter)
+        return top_ranked_candidates(candidates, MAX_RANK_TOKENS_DISPLAY, sort_error);
+    auto top = top_ranked_candidates(candidates, candidates.size(), sort_error);
+    std::erase_if(
+        top, [filter](const auto* entry) { return !passes_rule(*filter, *entry->second); });
+    if (top.size() > MAX_RANK_TOKENS_DISPLAY)
+        top.resize(MAX_RANK_TOKENS_DISPLAY);
+    return top;
+}
+
 }  // namespace
 
 std::string address_text(const FieldValue& record)
@@ -82,10 +98,9 @@ std::string address_text(const FieldValue& record)
 }
 
 std::vector<TokenRecord> ranked_records(
-    const TokenStore& store, std::optional<std::string>* sort_error)
+    const TokenStore& store, std::optional<std::string>* sort_error, const TokenRule* filter)
 {
-    const auto top = top_ranked_candidates(
-        store.right_table_candidates(), MAX_RANK_TOKENS_DISPLAY, sort_error);
+    const auto top = top_candidates(store, sort_error, filter);
     std::vector<TokenRecord> records;
     records.reserve(top.size() + 1);
     const TokenRecord& pinned = store.search_result_token();
@@ -101,11 +116,11 @@ std::vector<TokenRecord> ranked_records(
     return records;
 }
 
-RankingRows compute_ranking_rows(
-    const TokenStore& store, const std::unordered_set<std::string>& seen_on_right_table, double now)
+RankingRows compute_ranking_rows(const TokenStore& store,
+    const std::unordered_set<std::string>& seen_on_right_table, double now, const TokenRule* filter)
 {
     RankingRows result;
-    std::vector<TokenRecord> records = ranked_records(store, &result.sort_error);
+    std::vector<TokenRecord> records = ranked_records(store, &result.sort_error, filter);
     const bool pinned = static_cast<bool>(store.search_result_token());
     result.rows.reserve(records.size());
     for (TokenRecord& record : records) {

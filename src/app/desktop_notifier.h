@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include "alert_channel.h"
+
+class QSystemTrayIcon;
+
+namespace monitor {
+
+class StatusSink;
+
+// Sends alerts to the freedesktop Notifications service on the session bus
+// (GNOME, KDE, Xfce, dunst...). Where no such service answers, the tray's
+// balloon message takes the alert, and without a tray the status line. A
+// click on the notification (its default action) or on the balloon hands the
+// first token's address to `on_click`. The bus is first touched by the first
+// alert.
+class DesktopNotifier final : public QObject, public AlertChannel {
+    Q_OBJECT
+public:
+    // `tray` may be null; `status` must outlive the notifier.
+    DesktopNotifier(QDBusConnection bus, QSystemTrayIcon* tray, StatusSink& status,
+        std::function<void(const QString& address)> on_click, QObject* parent = nullptr);
+
+    void deliver(const AlertMessage& message) override;
+
+private Q_SLOTS:
+    void on_action_invoked(uint id, const QString& action_key);
+    void on_notification_closed(uint id, uint reason);
+
+private:
+    void ask_capabilities();
+    void send_notification(const AlertMessage& message);
+    void deliver_without_service(const AlertMessage& message);
+
+    QDBusConnection bus_;
+    QSystemTrayIcon* tray_;
+    StatusSink& status_;
+    std::function<void(const QString&)> on_click_;
+    // Unknown until the service has told whether it reads markup in bodies;
+    // alerts wait for the answer.
+    std::optional<bool> body_markup_;
+    bool asking_ = false;
+    std::vector<AlertMessage> waiting_;
+    // The first token of each notification still shown, by its id.
+    std::map<uint, QString> shown_;
+    QString balloon_address_;
+};
+
+}  // namespace monitor

@@ -1,0 +1,60 @@
+#pragma once
+
+// A trader's rule against rugs: optional conditions on a token, each off
+// until set. Values are read as the ranking reads them (same keys, defaults
+// and conversions); a value that cannot be read fails its condition.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "tokens/field_value.h"
+
+namespace monitor {
+
+struct MarketCapRange {
+    double low = 0.0;
+    double high = 0.0;
+    bool operator==(const MarketCapRange&) const = default;
+};
+
+// Shares are fractions, as the stream sends them (0.3 stands for 30 %).
+struct TokenRule {
+    std::optional<double> min_score;  // `score`, at least
+    std::optional<double> min_liquidity;  // `liquidity`, at least
+    std::optional<std::int64_t> min_holders;  // `holders`, at least
+    std::optional<MarketCapRange> market_cap;  // `marketCap`, from low to high, both included
+    std::optional<double> max_top10_share;  // `holdersTop10Percent`, at most
+    std::optional<double> max_insider_share;  // `holdersInsiderPercent`, at most
+    std::optional<double> max_sniper_share;  // `holdersSniperPercent`, at most
+    bool requires_social_link = false;  // `socials` names a website or a twitter account
+
+    // No condition set: every token passes.
+    bool is_empty() const;
+    bool operator==(const TokenRule&) const = default;
+};
+
+// Whether `record` meets every condition that `rule` sets. Never throws.
+bool passes_rule(const TokenRule& rule, const FieldValue& record);
+
+// Calls `on_pass(address, record)` for each candidate of an [address,
+// record] range that passes `rule`, in the range's order; returns how many
+// passed.
+template <typename Candidates, typename OnPass>
+std::size_t for_each_passing(const Candidates& candidates, const TokenRule& rule, OnPass on_pass)
+{
+    std::size_t passing = 0;
+    for (const auto& [address, record] : candidates) {
+        if (record && passes_rule(rule, *record)) {
+            ++passing;
+            on_pass(address, record);
+        }
+    }
+    return passing;
+}
+
+// Top-10 at most 30 %, insiders and snipers at most 10 % each, liquidity at
+// least 10K and a social link.
+TokenRule strict_anti_rug_rule();
+
+}  // namespace monitor

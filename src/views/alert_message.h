@@ -1,0 +1,34 @@
+#pragma once
+
+// What an alert says: a title naming the token (or how many), and a line for
+// each of the first three tokens, best score first.
+
+#include <cstddef>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "tokens/alert_batcher.h"
+
+namespace monitor {
+
+inline constexpr std::size_t ALERT_BODY_LINES = 3;
+
+struct AlertMessage {
+    QString title;
+    QStringList lines;
+    // The token of the first line: what a click on the alert pins.
+    QString first_address;
+    std::size_t token_count = 0;
+
+    QString body() const { return lines.join(QLatin1Char('\n')); }
+};
+
+// "潜力币提醒: {symbol}" for one token, "潜力币提醒: {n} 个代币" for more; lines
+// "{name} {symbol} · 潜力分 {score} · 市值 {cap} · 流动性 {liq}" in the
+// ranking's number formats. A score that cannot be read counts as 0 for the
+// order and is left blank. `batch` must not be empty.
+AlertMessage alert_message(const std::vector<Announcement>& batch);
+
+}  // namespace monitor

@@ -1,0 +1,43 @@
+#include "views/rule_menu_actions.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace monitor {
+
+namespace {
+
+QAction* new_switch(const QString& text, QObject* parent)
+{
+    auto* action = new QAction(text, parent);
+    action->setCheckable(true);
+    action->setChecked(false);
+    return action;
+}
+
+}  // namespace
+
+RuleMenuActions::RuleMenuActions(QObject* parent)
+    : QObject(parent)
+    , edit_rule(new QAction(QStringLiteral("筛选与提醒…"), this))
+    , filter(new_switch(QStringLiteral("只看符合规则的代币"), this))
+    , alerts(new_switch(QStringLiteral("提醒"), this))
+    , sound(new_switch(QStringLiteral("声音"), this))
+    , show_window(new QAction(QStringLiteral("显示窗口"), this))
+    , quit(new QAction(QStringLiteral("退出"), this))
+{
+}
+
+void RuleMenuActions::add_to(QMenu& menu) const
+{
+    menu.addAction(edit_rule);
+    menu.addSeparator();
+    menu.addAction(filter);
+    menu.addAction(alerts);
+    menu.addAction(sound);
+    menu.addSeparator();
+    menu.addAction(show_window);
+    menu.addAction(quit);
+}
+
+}  // namespace monitor

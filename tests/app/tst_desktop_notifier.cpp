@@ -1,0 +1,165 @@
+// The desktop notifier against a notifications service of the test's own on
+// a private session bus: what it sends (escaped only for a server that reads
+// markup), the click on a notification's default action, and the fall-back
+// to the status line when no service answers.
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include "desktop_notifier.h"
+#include "views/status_sink.h"
+
+using namespace monitor;
+
+namespace {
+
+const QString SERVICE = QStringLiteral("org.freedesktop.Notifications");
+const QString PATH = QStringLiteral("/org/freedesktop/Notifications");
+
+struct RecordedStatus final : StatusSink {
+    QStringList texts;
+    void show_temp_status(const QString& message, int) override { texts << message; }
+};
+
+AlertMessage message_about(const QString& name)
+{
+    AlertMessage message;
+    message.title = QStringLiteral("潜力币提醒: 2 个代币");
+    message.lines
+        = QStringList { name + QStringLiteral(" A · 潜力分 60 · 市值 1.00K · 流动性 5.00K"),
+              QStringLiteral("B B · 潜力分 50 · 市值 0 · 流动性 0") };
+    message.first_address = QStringLiteral("0xfirst");
+    message.token_count = 2;
+    return message;
+}
+
+}  // namespace
+
+// The service's side, as GNOME, KDE or dunst implement it.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList capabilities;
+    QStringList summaries;
+    QStringList bodies;
+    QStringList actions;
+    QList<uint> closed;
+    uint next_id = 41;
+
+public Q_SLOTS:
+    QStringList GetCapabilities() { return capabilities; }
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
+        const QStringList& offered, const QVariantMap&, int)
+    {
+        summaries << summary;
+        bodies << body;
+        actions = offered;
+        return ++next_id;
+    }
+    void CloseNotification(uint id) { closed << id; }
+};
+
+class DesktopNotifierTest : public QObject {
+    Q_OBJECT
+
+    QProcess bus_daemon_;
+    QString address_;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        QVERIFY2(!program.isEmpty(), "dbus-daemon is not installed (make test installs it)");
+        bus_daemon_.start(program,
+            { QStringLiteral("--session"), QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1") });
+        QVERIFY(bus_daemon_.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(bus_daemon_.canReadLine(), 10000);
+        address_ = QString::fromLatin1(bus_daemon_.readLine().trimmed());
+    }
+
+    void cleanupTestCase()
+    {
+        bus_daemon_.terminate();
+        bus_daemon_.waitForFinished(3000);
+    }
+
+    void sends_the_alert_escaped_only_for_markup_data()
+    {
+        QTest::addColumn<QStringList>("capabilities");
+        QTest::addColumn<QString>("first_line");
+        QTest::newRow("server reads markup") << QStringList {
+            QStringLiteral("body"), QStringLiteral("body-markup"), QStringLiteral("actions")
+        } << QStringLiteral("&lt;b&gt;A&amp;B&lt;/b&gt; A · 潜力分 60 · 市值 1.00K · 流动性 5.00K");
+        QTest::newRow("plain text server")
+            << QStringList { QStringLiteral("body"), QStringLiteral("actions") }
+            << QStringLiteral("<b>A&B</b> A · 潜力分 60 · 市值 1.00K · 流动性 5.00K");
+    }
+
+    void sends_the_alert_escaped_only_for_markup()
+    {
+        QFETCH(QStringList, capabilities);
+        QFETCH(QString, first_line);
+        QDBusConnection server = QDBusConnection::connectToBus(address_, QStringLiteral("server"));
+        QDBusConnection client = QDBusConnection::connectToBus(address_, QStringLiteral("client"));
+        QVERIFY(server.isConnected() && client.isConnected());
+        FakeNotifications service;
+        service.capabilities = capabilities;
+        QVERIFY(server.registerObject(PATH, &service, QDBusConnection::ExportAllSlots));
+        QVERIFY(server.registerService(SERVICE));
+
+        RecordedStatus status;
+        QStringList clicked;
+        DesktopNotifier notifier(
+            client, nullptr, status, [&](const QString& address) { clicked << address; });
+        notifier.deliver(message_about(QStringLiteral("<b>A&B</b>")));
+        QTRY_COMPARE(service.summaries.size(), 1);
+        QCOMPARE(service.summaries.front(), QStringLiteral("潜力币提醒: 2 个代币"));
+        QCOMPARE(service.bodies.front().split(QLatin1Char('\n')).size(), 2);
+        QCOMPARE(service.bodies.front().split(QLatin1Char('\n')).front(), first_line);
+        QVERIFY(service.actions.contains(QStringLiteral("default")));
+        QVERIFY(status.texts.isEmpty());
+
+        // Another action of that notification, or the default action of one
+        // that is not ours, is no click.
+        const auto invoke = [&](uint id, const QString& key) {
+            QDBusMessage signal
+                = QDBusMessage::createSignal(PATH, SERVICE, QStringLiteral("ActionInvoked"));
+            signal << id << key;
+            QVERIFY(server.send(signal));
+        };
+        invoke(service.next_id, QStringLiteral("other"));
+        invoke(service.next_id + 7, QStringLiteral("default"));
+        invoke(service.next_id, QStringLiteral("default"));
+        QTRY_COMPARE(clicked, QStringList { QStringLiteral("0xfirst") });
+        // The notification is closed once acted on.
+        QTRY_COMPARE(service.closed, QList<uint> { service.next_id });
+
+        server.unregisterService(SERVICE);
+        QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+    }
+
+    void without_a_service_the_status_line_takes_the_alert()
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(address_, QStringLiteral("lonely"));
+        QVERIFY(client.isConnected());
+        QVERIFY(!client.interface()->isServiceRegistered(SERVICE));
+        RecordedStatus status;
+        DesktopNotifier notifier(client, nullptr, status, [](const QString&) {});
+        notifier.deliver(message_about(QStringLiteral("Token")));
+        QTRY_COMPARE(status.texts.size(), 1);
+        QCOMPARE(status.texts.front(),
+            QStringLiteral(
+                "潜力币提醒: 2 个代币  Token A · 潜力分 60 · 市值 1.00K · 流动性 5.00K"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("lonely"));
+    }
+};
+
+QTEST_MAIN(DesktopNotifierTest)
+#include "tst_desktop_notifier.moc"

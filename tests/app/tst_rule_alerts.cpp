@@ -1,0 +1,389 @@
+// The rule, its switches and its alerts in the real window, offscreen: the
+// ranking header's menu, the filtered ranking and its title, alerts merged
+// and sent once with their sound, a click on an alert pinning its token, and
+// nothing changed while the switches are off.
+
+#include <memory>
+
+#include <QAction>
+#include <QDBusConnection>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSoundEffect>
+#include <QtTest>
+
+#include "alert_sound_effect.h"
+#include "desktop_notifier.h"
+#include "rule_alerts.h"
+#include "token_monitor.h"
+#include "views/ranking_table.h"
+
+using namespace monitor;
+using json = nlohmann::json;
+
+namespace {
+
+const QString RANKING_TITLE = QStringLiteral("独家潜力币排行榜 (点击名称跳转)");
+
+StreamSettings unreachable_stream()
+{
+    StreamSettings settings;
+    settings.url = QUrl(QStringLiteral("ws://127.0.0.1:1/ws?meme"));
+    settings.retry_pause = std::chrono::milliseconds(50);
+    return settings;
+}
+
+struct RecordedAlerts final : AlertChannel {
+    std::vector<AlertMessage> messages;
+    void deliver(const AlertMessage& message) override { messages.push_back(message); }
+};
+
+struct CountedSound final : AlertSound {
+    int plays = 0;
+    void play() override { ++plays; }
+};
+
+std::string address(int n)
+{
+    return "0x" + std::string(37, '0') + std::to_string(n % 10) + std::to_string(n / 10 % 10)
+        + std::to_string(n / 100);
+}
+
+// Scores 57 (51 holders) or 77 (1001 holders); liquidity decides the rule
+// used below.
+json token(int n, int holders, int liquidity)
+{
+    return { { "contractAddress", address(n) }, { "name", "Token " + std::to_string(n) },
+        { "symbol", "T" + std::to_string(n) }, { "exclusive", 1 }, { "progress", 0.5 },
+        { "holders", holders }, { "liquidity", liquidity }, { "marketCap", 250000 } };
+}
+
+TokenRule liquid_only()
+{
+    TokenRule rule;
+    rule.min_liquidity = 10'000.0;
+    return rule;
+}
+
+struct Harness {
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000.0);
+    QStringList printed;
+    std::unique_ptr<TokenMonitor> window;
+    RecordedAlerts* alerts = nullptr;
+    CountedSound* sound = nullptr;
+
+    Harness()
+    {
+        MonitorOptions options;
+        options.clock = clock;
+        options.stream = unreachable_stream();
+        options.print = [this](const QString& line) { printed.append(line); };
+        window = std::make_unique<TokenMonitor>(std::move(options));
+        auto recorded = std::make_unique<RecordedAlerts>();
+        alerts = recorded.get();
+        rules().set_channel(std::move(recorded));
+        auto counted = std::make_unique<CountedSound>();
+        sound = counted.get();
+        rules().set_sound(std::move(counted));
+    }
+
+    RuleAlerts& rules() { return window->rule_alerts(); }
+    RuleMenuActions& actions() { return rules().actions(); }
+
+    // Three candidates: 1 (77, illiquid), 2 (57, liquid), 3 (77, liquid).
+    void announce_three()
+    {
+        window->handle_new_tokens(
+            json::array({ token(1, 1001, 5000), token(2, 51, 20000), token(3, 1001, 30000) }));
+    }
+
+    QStringList ranking_names() const
+    {
+        QStringList names;
+        const RankingTable& table = *window->right_table();
+        for (int row = 0; row < table.rowCount(); ++row)
+            names << table.item(row, RankingTable::COLUMN_NAME)->text();
+        return names;
+    }
+
+    void tick(double seconds)
+    {
+        clock->advance(seconds);
+        window->update_display();
+    }
+};
+
+QStringList entry_texts(const QMenu& menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu.actions()) {
+        if (!action->isSeparator())
+            texts << action->text();
+    }
+    return texts;
+}
+
+}  // namespace
+
+class RuleAlertsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void the_ranking_header_offers_every_entry_with_the_switches_off()
+    {
+        Harness h;
+        QCOMPARE(entry_texts(h.rules().header_menu()),
+            (QStringList { QStringLiteral("筛选与提醒…"), QStringLiteral("只看符合规则的代币"),
+                QStringLiteral("提醒"), QStringLiteral("声音"), QStringLiteral("显示窗口"),
+                QStringLiteral("退出") }));
+        for (QAction* toggle : { h.actions().filter, h.actions().alerts, h.actions().sound }) {
+            QVERIFY(toggle->isCheckable());
+            QVERIFY(!toggle->isChecked());
+        }
+
+        h.window->show();
+        QHeaderView* header = h.window->right_table()->horizontalHeader();
+        QCOMPARE(header->contextMenuPolicy(), Qt::CustomContextMenu);
+        Q_EMIT header->customContextMenuRequested(QPoint(10, 5));
+        QTRY_VERIFY(h.rules().header_menu().isVisible());
+        h.rules().header_menu().close();
+    }
+
+    void with_the_switches_off_nothing_changes()
+    {
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.announce_three();
+        h.tick(1);
+        const QString status = h.window->status_label()->text();
+        QCOMPARE(h.window->ranking_title()->text(), RANKING_TITLE);
+        QCOMPARE(h.ranking_names(),
+            (QStringList {
+                QStringLiteral("Token 1"), QStringLiteral("Token 3"), QStringLiteral("Token 2") }));
+        h.tick(30);
+        h.tick(1);
+        QVERIFY(h.alerts->messages.empty());
+        QCOMPARE(h.sound->plays, 0);
+        QCOMPARE(h.window->status_label()->text(), status);
+        QVERIFY(h.printed.isEmpty());
+    }
+
+    void the_filter_shows_only_passing_tokens_and_says_so_in_the_title()
+    {
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.announce_three();
+        h.actions().filter->setChecked(true);
+        // Redrawn at once, not at the next tick.
+        QCOMPARE(h.window->ranking_title()->text(), RANKING_TITLE + QStringLiteral(" · 已筛选"));
+        QCOMPARE(h.ranking_names(),
+            (QStringList { QStringLiteral("Token 3"), QStringLiteral("Token 2") }));
+
+        // A pinned token stays on top though it fails the rule.
+        h.window->search_input()->setText(QString::fromStdString(address(1)));
+        h.window->handle_search();
+        QCOMPARE(h.ranking_names(),
+            (QStringList {
+                QStringLiteral("Token 1"), QStringLiteral("Token 3"), QStringLiteral("Token 2") }));
+        h.window->handle_clear_search();
+
+        // A changed rule applies at once while filtering.
+        TokenRule stricter = liquid_only();
+        stricter.min_score = 60.0;
+        h.rules().set_rule(stricter);
+        QCOMPARE(h.ranking_names(), QStringList { QStringLiteral("Token 3") });
+
+        h.actions().filter->setChecked(false);
+        QCOMPARE(h.window->ranking_title()->text(), RANKING_TITLE);
+        QCOMPARE(h.ranking_names().size(), 3);
+    }
+
+    void alerts_merge_over_ten_seconds_and_come_once()
+    {
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.actions().alerts->setChecked(true);
+        h.announce_three();
+        h.tick(1);  // 2 and 3 pass: their window opens
+        h.window->handle_new_tokens(json::array({ token(4, 51, 10000) }));
+        h.tick(9);
+        QVERIFY(h.alerts->messages.empty());
+        h.tick(1);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+        const AlertMessage& merged = h.alerts->messages.front();
+        QCOMPARE(merged.title, QStringLiteral("潜力币提醒: 3 个代币"));
+        QCOMPARE(merged.lines.front(),
+            QStringLiteral("Token 3 T3 · 潜力分 77 · 市值 250.00K · 流动性 30.00K"));
+        QCOMPARE(merged.first_address, QString::fromStdString(address(3)));
+
+        // The same tokens never again; a newcomer gets its own alert.
+        h.tick(20);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+        h.window->handle_new_tokens(json::array({ token(5, 51, 50000) }));
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(2));
+        QCOMPARE(h.alerts->messages.back().title, QStringLiteral("潜力币提醒: T5"));
+        QCOMPARE(h.sound->plays, 0);  // 声音 is off
+    }
+
+    void a_token_that_passes_later_is_announced_then()
+    {
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.actions().alerts->setChecked(true);
+        h.announce_three();
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+        h.window->handle_update_tokens(
+            json::array({ { { "contractAddress", address(1) }, { "liquidity", "12000" } } }));
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(2));
+        QCOMPARE(h.alerts->messages.back().title, QStringLiteral("潜力币提醒: T1"));
+    }
+
+    void one_sound_per_alert_with_sound_on()
+    {
+        Harness h;
+        h.actions().alerts->setChecked(true);
+        h.actions().sound->setChecked(true);
+        h.announce_three();
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+        QCOMPARE(h.sound->plays, 1);
+        h.tick(10);
+        QCOMPARE(h.sound->plays, 1);
+    }
+
+    void alerts_switched_off_drop_what_was_gathering()
+    {
+        Harness h;
+        h.actions().alerts->setChecked(true);
+        h.announce_three();
+        h.tick(1);
+        h.actions().alerts->setChecked(false);
+        h.tick(10);
+        QVERIFY(h.alerts->messages.empty());
+        h.actions().alerts->setChecked(true);
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+        QCOMPARE(h.alerts->messages.front().token_count, std::size_t(3));
+    }
+
+    void a_click_on_an_alert_pins_its_token_as_a_search_does()
+    {
+        Harness h;
+        h.announce_three();
+        h.tick(1);
+        h.window->hide();
+        const QString wanted = QString::fromStdString(address(2));
+        h.rules().open_alert(wanted);
+        QVERIFY(h.window->isVisible());
+        QCOMPARE(h.window->search_input()->text(), wanted);
+        QVERIFY(h.window->store().search_result_token());
+        QCOMPARE(h.window->store().search_result_token().get(),
+            h.window->store().all_tokens_pool().at(address(2)).get());
+        QCOMPARE(h.window->status_label()->text(), QStringLiteral("已找到并置顶: Token 2"));
+        QCOMPARE(h.ranking_names().front(), QStringLiteral("Token 2"));
+    }
+
+    void the_state_line_counts_passing_candidates_and_the_last_message_age()
+    {
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.actions().alerts->setChecked(true);
+        h.tick(1);
+        QCOMPARE(
+            h.rules().tool_tip(), QStringLiteral("符合规则: 0 / 0 个候选代币\n尚未收到行情消息"));
+        h.announce_three();
+        h.tick(5.5);
+        QCOMPARE(h.rules().tool_tip(),
+            QStringLiteral("符合规则: 2 / 3 个候选代币\n最近行情消息: 5 秒前"));
+    }
+
+    void quit_does_what_the_close_button_does_data()
+    {
+        QTest::addColumn<bool>("from_menu");
+        QTest::newRow("close button") << false;
+        QTest::newRow("退出") << true;
+    }
+
+    void quit_does_what_the_close_button_does()
+    {
+        QFETCH(bool, from_menu);
+        Harness h;
+        h.window->show();
+        if (from_menu)
+            h.actions().quit->trigger();
+        else
+            h.window->close();
+        QCOMPARE(
+            h.printed, QStringList { QStringLiteral("Close event triggered. Shutting down...") });
+        QCOMPARE(h.window->status_label()->text(), QStringLiteral("正在关闭..."));
+        QVERIFY(!h.window->isVisible());
+        QVERIFY(!h.window->gui_refresh_timer()->isActive());
+    }
+
+    void show_window_brings_a_hidden_window_back()
+    {
+        Harness h;
+        h.window->showMinimized();
+        h.window->hide();
+        h.actions().show_window->trigger();
+        QVERIFY(h.window->isVisible());
+        QVERIFY(!(h.window->windowState() & Qt::WindowMinimized));
+    }
+
+    void without_a_notification_service_or_tray_the_status_line_tells()
+    {
+        Harness h;
+        const QDBusConnection nowhere = QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=/nonexistent/token-monitor-test-bus"),
+            QStringLiteral("nowhere"));
+        QVERIFY(!nowhere.isConnected());
+        QStringList opened;
+        DesktopNotifier notifier(
+            nowhere, nullptr, *h.window, [&](const QString& address) { opened << address; });
+        AlertMessage message;
+        message.title = QStringLiteral("潜力币提醒: T3");
+        message.lines = QStringList { QStringLiteral(
+            "Token 3 T3 · 潜力分 77 · 市值 250.00K · 流动性 30.00K") };
+        message.first_address = QStringLiteral("0xabc");
+        notifier.deliver(message);
+        QCOMPARE(h.window->status_label()->text(),
+            QStringLiteral(
+                "潜力币提醒: T3  Token 3 T3 · 潜力分 77 · 市值 250.00K · 流动性 30.00K"));
+        QVERIFY(opened.isEmpty());
+        QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
+    }
+
+    // The chime is compiled in and loads; with no audio device (offscreen,
+    // a build machine) playing it neither fails nor blocks.
+    void the_chime_is_built_in_and_plays_without_an_audio_device()
+    {
+        QFile wav(QStringLiteral(":/alerts/alert.wav"));
+        QVERIFY(wav.open(QIODevice::ReadOnly));
+        const QByteArray header = wav.read(12);
+        QVERIFY(header.startsWith("RIFF"));
+        QCOMPARE(header.mid(8, 4), QByteArray("WAVE"));
+        QVERIFY(wav.size() < 16 * 1024);
+
+        AlertSoundEffect sound;
+        QCOMPARE(sound.effect().source(), AlertSoundEffect::SOURCE);
+        QTRY_VERIFY_WITH_TIMEOUT(sound.effect().status() != QSoundEffect::Loading
+                && sound.effect().status() != QSoundEffect::Null,
+            10000);
+        sound.play();
+        QTest::qWait(300);
+    }
+};
+
+QTEST_MAIN(RuleAlertsTest)
+#include "tst_rule_alerts.moc"
