@@ -73,22 +73,23 @@ void trace_for_end_to_end_test(TokenMonitor& window)
     auto last = std::make_shared<QString>();
     auto last_pool_size = std::make_shared<std::size_t>(0);
     auto last_pinned = std::make_shared<const CompactRecord*>(nullptr);
-    QObject::connect(poll, &QTimer::timeout, &window, [clock, last, last_pool_size, last_pinned, &window] {
-        const QString tables = QStringLiteral("tables %1 %2 pool %3")
-                                   .arg(window.left_table()->rowCount())
-                                   .arg(window.right_table()->rowCount())
-                                   .arg(window.store().all_tokens_pool().size());
-        if (tables != *last) {
-            *last = tables;
-            trace(*clock, tables);
-        }
-        const std::size_t pool_size = window.store().all_tokens_pool().size();
-        if (pool_size != *last_pool_size) {
-            *last_pool_size = pool_size;
-            trace(*clock, pool_addresses_line(window.store()));
-        }
-        trace_pinned_row(*clock, window, *last_pinned);
-    });
+    QObject::connect(
+        poll, &QTimer::timeout, &window, [clock, last, last_pool_size, last_pinned, &window] {
+            const QString tables = QStringLiteral("tables %1 %2 pool %3")
+                                       .arg(window.left_table()->rowCount())
+                                       .arg(window.right_table()->rowCount())
+                                       .arg(window.store().all_tokens_pool().size());
+            if (tables != *last) {
+                *last = tables;
+                trace(*clock, tables);
+            }
+            const std::size_t pool_size = window.store().all_tokens_pool().size();
+            if (pool_size != *last_pool_size) {
+                *last_pool_size = pool_size;
+                trace(*clock, pool_addresses_line(window.store()));
+            }
+            trace_pinned_row(*clock, window, *last_pinned);
+        });
     poll->start(200);
 }
 
