@@ -1,6 +1,5 @@
 #include "tokens/token_store.h"
 
-#include "tokens/numbered_members.h"
 #include "tokens/ranked_candidates.h"
 #include "tokens/token_keys.h"
 #include "tokens/token_score.h"
@@ -30,43 +29,14 @@ void require_object(const nlohmann::json& element)
 // skipped. Only a non-empty string can key the containers: an address that is
 // true but not a string (a number, say) is skipped like a missing one rather
 // than failing the element.
-const std::string* address_in(const nlohmann::json& object)
-{
-    // The address sorts before every other key an update brings, so the
-    // first member is tried before a search of the whole object.
-    constexpr std::string_view ADDRESS = "contractAddress";
-    const auto& members = object.get_ref<const nlohmann::json::object_t&>();
-    auto hit = members.begin();
-    if (hit == members.end() || std::string_view(hit->first) != ADDRESS)
-        hit = members.find(ADDRESS);
-    if (hit == members.end() || !hit->second.is_string())
-        return nullptr;
-    const auto& address = hit->second.get_ref<const std::string&>();
-    return address.empty() ? nullptr : &address;
-}
-
 const std::string* address_of(const nlohmann::json& element)
 {
     require_object(element);
-    return address_in(element);
-}
-
-// Frees an object's members now, while they are still in the cache, rather
-// than with the rest of its batch. Through the map's own destructor: the
-// JSON value's would first set up a heap stack of its own, for the element
-// and again for each object in it (a token's socials, its narrative). One
-// level down goes the same way; deeper values are left to the JSON value's
-// destructor, which does not recurse.
-void free_members(nlohmann::json& element)
-{
-    if (!element.is_object())
-        return;
-    auto& members = element.get_ref<nlohmann::json::object_t&>();
-    for (auto& member : members) {
-        if (member.second.is_object())
-            nlohmann::json::object_t().swap(member.second.get_ref<nlohmann::json::object_t&>());
-    }
-    nlohmann::json::object_t().swap(members);
+    const auto hit = element.find(CONTRACT_ADDRESS_KEY);
+    if (hit == element.end() || !hit->is_string())
+        return nullptr;
+    const auto& address = hit->get_ref<const std::string&>();
+    return address.empty() ? nullptr : &address;
 }
 
 void require_array(const nlohmann::json& batch)
@@ -77,29 +47,20 @@ void require_array(const nlohmann::json& batch)
 
 // Runs `handle` on each element in order. A ConversionError ends only the
 // element that raised it; its message is collected for the caller to show.
-// Each element is freed once handled, while its nodes are still in the
-// cache, instead of the whole batch once they have left it.
 template <typename Handle>
-std::vector<std::string> for_each_element(nlohmann::json& batch, Handle handle)
+std::vector<std::string> for_each_element(const nlohmann::json& batch, Handle handle)
 {
     require_array(batch);
     std::vector<std::string> failures;
-    for (auto& element : batch) {
+    for (const auto& element : batch) {
         try {
             handle(element);
         } catch (const ConversionError& error) {
             failures.emplace_back(error.what());
         }
-        free_members(element);
     }
     return failures;
 }
-
-// Room in a new record for the annotations the monitor adds: last_updated,
-// price_change_state, buy_change, score and flash_until; of them only
-// price_change_state's "unchanged" is too long to sit in its slot.
-constexpr std::size_t ANNOTATION_SLOTS = 5;
-constexpr std::size_t ANNOTATION_BYTES = sizeof(PRICE_UNCHANGED);
 
 void write_arrival_annotations(CompactRecord& record)
 {
@@ -131,10 +92,10 @@ FieldValue raised_buy_change(const FieldValue& stored, std::int64_t increase)
 
 // Adds a rise of countBuy to buy_change; a fall is ignored. A value that
 // cannot be read skips the step silently: the merge still follows.
-void apply_buy_step(CompactRecord& record, const NumberedMembers& update)
+void apply_buy_step(CompactRecord& record, const nlohmann::json& update)
 {
-    const nlohmann::json* incoming = update.find(COUNT_BUY_KEY);
-    if (incoming == nullptr || incoming->is_null())
+    const auto incoming = update.find(COUNT_BUY_KEY);
+    if (incoming == update.end() || incoming->is_null())
         return;
     try {
         const std::int64_t incoming_count = coerce_int(*incoming);
@@ -149,11 +110,11 @@ void apply_buy_step(CompactRecord& record, const NumberedMembers& update)
 
 // Marks the direction of a price move; an equal price leaves the last
 // direction in place until the ranking has shown it.
-void apply_price_step(CompactRecord& record, const NumberedMembers& update)
+void apply_price_step(CompactRecord& record, const nlohmann::json& update)
 {
-    const nlohmann::json* incoming = update.find(PRICE_KEY);
+    const auto incoming = update.find(PRICE_KEY);
     const auto stored = record.find(PRICE_KEY);
-    if (incoming == nullptr || incoming->is_null() || !stored || stored->is_null())
+    if (incoming == update.end() || incoming->is_null() || !stored || stored->is_null())
         return;
     try {
         const double incoming_price = coerce_float(*incoming);
@@ -207,64 +168,8 @@ std::vector<std::string> TokenStore::handle_new_tokens(nlohmann::json batch, dou
 
 std::vector<std::string> TokenStore::handle_update_tokens(nlohmann::json batch, double now)
 {
-    require_array(batch);
-    auto& updates = batch.get_ref<nlohmann::json::array_t&>();
-    const std::vector<HashedAddress> addresses = hashed_addresses(updates);
-    // Update u takes read-ahead step s at time u + s and is applied at time
-    // u + READ_AHEAD_STEPS.
-    std::vector<std::string> failures;
-    const std::size_t count = updates.size();
-    for (std::size_t time = 0; time < count + READ_AHEAD_STEPS; ++time) {
-        for (int step = 0; step < READ_AHEAD_STEPS; ++step) {
-            if (time >= std::size_t(step) && time - step < count)
-                read_ahead(addresses[time - step], step);
-        }
-        if (time < READ_AHEAD_STEPS)
-            continue;
-        const std::size_t current = time - READ_AHEAD_STEPS;
-        try {
-            require_object(updates[current]);
-            apply_update(updates[current], addresses[current], now);
-        } catch (const ConversionError& error) {
-            failures.emplace_back(error.what());
-        }
-        free_members(updates[current]);  // the read-ahead is done with its address
-    }
-    return failures;
-}
-
-std::vector<TokenStore::HashedAddress> TokenStore::hashed_addresses(
-    const nlohmann::json::array_t& updates)
-{
-    std::vector<HashedAddress> addresses;
-    addresses.reserve(updates.size());
-    for (const nlohmann::json& update : updates) {
-        const std::string* text = update.is_object() ? address_in(update) : nullptr;
-        addresses.push_back({ text, text != nullptr ? address_hash(*text) : 0 });
-    }
-    return addresses;
-}
-
-// The chain from an address to its record runs through the pool's slot, its
-// entry, the key's text, the record and the record's block, and the
-// candidates' slot, entry, key and list node: each link is known only once
-// the one before has arrived. Asking for one link per update, a few updates
-// ahead, has the links of several updates arrive at once. The record's
-// block, two dozen lines, is asked for over two steps.
-void TokenStore::read_ahead(const HashedAddress& address, int step) const
-{
-    if (address.text == nullptr)
-        return;
-    right_table_candidates_.read_ahead(address.hash, step);
-    const auto* entry = all_tokens_pool_.read_ahead(address.hash, step);
-    if (entry == nullptr || !entry->second)
-        return;
-    if (step == 2)
-        __builtin_prefetch(entry->second.get());
-    else if (step == 3)
-        entry->second->prefetch_half(0);
-    else if (step == 4)
-        entry->second->prefetch_half(1);
+    return for_each_element(
+        batch, [&](const nlohmann::json& element) { apply_update(element, now); });
 }
 
 void TokenStore::take_new_token(const nlohmann::json& element, double now)
@@ -272,12 +177,10 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     const std::string* address = address_of(element);
     if (address == nullptr)
         return;
-    const std::uint64_t hash = address_hash(*address);
-    const auto [seen, first_time] = seen_new_tokens_.insert(*address, hash);
-    if (!first_time)
+    if (!seen_new_tokens_.insert(*address).second)
         return;
 
-    auto record = std::make_shared<CompactRecord>(element, ANNOTATION_SLOTS, ANNOTATION_BYTES);
+    TokenRecord record = make_token_record(element);
     new_tokens_list_.push_front(record);
     if (new_tokens_list_.size() > MAX_NEW_TOKENS_DISPLAY)
         new_tokens_list_.pop_back();
@@ -285,7 +188,7 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     CompactRecord& fields = *record;
     fields.set(LAST_UPDATED_KEY, FieldValue::real(now));
     write_arrival_annotations(fields);
-    const auto [entry, inserted] = all_tokens_pool_.insert_or_assign(seen, hash, record);
+    const auto [entry, inserted] = all_tokens_pool_.insert_or_assign(*address, record);
     if (inserted)
         address_case_index_.add(entry->first);
     // A record it replaced may have been filed.
@@ -297,18 +200,18 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
-        right_table_candidates_.insert_or_assign(entry->first, hash, std::move(record));
+        right_table_candidates_.insert_or_assign(entry->first, std::move(record));
     }
 }
 
-void TokenStore::apply_update(
-    const nlohmann::json& update, const HashedAddress& address, double now)
+void TokenStore::apply_update(const nlohmann::json& update, double now)
 {
-    if (address.text == nullptr)
+    const std::string* address = address_of(update);
+    if (address == nullptr)
         return;
 
     bool was_filed = false;
-    const auto entry = merge_into_pool(address, update, was_filed);
+    const auto entry = merge_into_pool(*address, update, was_filed);
     const std::string& key = entry->first;
     const TokenRecord& record = entry->second;
     CompactRecord& fields = *record;
@@ -319,35 +222,29 @@ void TokenStore::apply_update(
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
-        right_table_candidates_.insert_or_assign(key, address.hash, record);
+        right_table_candidates_.insert_or_assign(key, record);
     } else {
-        right_table_candidates_.erase(key, address.hash);
+        right_table_candidates_.erase(key);
     }
 }
 
 TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
-    const HashedAddress& address, const nlohmann::json& update, bool& was_filed)
+    const std::string& address, const nlohmann::json& update, bool& was_filed)
 {
-    const auto [slot, inserted] = all_tokens_pool_.try_emplace(*address.text, address.hash);
-    if (!inserted) {
-        CompactRecord& record = *slot->second;
+    if (const auto known = all_tokens_pool_.find(address); known != all_tokens_pool_.end()) {
+        CompactRecord& record = *known->second;
         was_filed = FinishedTokenIndex::files(record);
-        const NumberedMembers members(update);
-        apply_buy_step(record, members);
-        apply_price_step(record, members);
-        record.merge(members);
-        return slot;
+        apply_buy_step(record, update);
+        apply_price_step(record, update);
+        record.merge(update);
+        return known;
     }
     // Unknown address: the update itself becomes the record.
-    try {
-        slot->second = std::make_shared<CompactRecord>(update, ANNOTATION_SLOTS, ANNOTATION_BYTES);
-    } catch (...) {
-        all_tokens_pool_.erase(slot);
-        throw;
-    }
-    address_case_index_.add(slot->first);
-    write_arrival_annotations(*slot->second);
-    return slot;
+    TokenRecord record = make_token_record(update);
+    write_arrival_annotations(*record);
+    const auto entry = all_tokens_pool_.emplace(address, std::move(record)).first;
+    address_case_index_.add(entry->first);
+    return entry;
 }
 
 void TokenStore::remove_from_pool(RecordPool::iterator entry)

@@ -12,10 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tokens/address_case_index.h"
-#include "tokens/address_map.h"
-#include "tokens/address_set.h"
+#include "tokens/candidate_map.h"
 #include "tokens/finished_token_index.h"
-#include "tokens/insertion_ordered_map.h"
 #include "tokens/token_record.h"
 
 namespace monitor {
@@ -32,8 +30,8 @@ inline constexpr std::size_t MAX_POOL_TOKENS = 300'000;
 class TokenStore {
 public:
     using RecordList = std::deque<TokenRecord>;
-    using RecordPool = AddressMap<TokenRecord>;
-    using CandidateMap = InsertionOrderedMap<TokenRecord>;
+    using AddressSet = std::unordered_set<std::string>;
+    using RecordPool = std::unordered_map<std::string, TokenRecord>;
 
     explicit TokenStore(std::size_t max_pool_tokens = MAX_POOL_TOKENS);
     // The indexes point at the pool's keys, which a copy would not carry along.
@@ -52,11 +50,10 @@ public:
     const AddressCaseIndex& address_case_index() const { return address_case_index_; }
 
     // Batch operations over a JSON array of token objects. The batch is taken
-    // by value and freed on return, once its elements are read into compact
-    // records; a caller done with it should hand it over with std::move. An element that fails (not
-    // an object, or a score that cannot be read) ends only itself; the
-    // messages of the failed elements are returned in batch order. A batch
-    // that is not an array throws ConversionError.
+    // by value, so a caller done with it hands it over with std::move. An
+    // element that fails (not an object, or a score that cannot be read) ends
+    // only itself; the messages of the failed elements are returned in batch
+    // order. A batch that is not an array throws ConversionError.
     std::vector<std::string> handle_new_tokens(nlohmann::json batch, double now);
     std::vector<std::string> handle_update_tokens(nlohmann::json batch, double now);
 
@@ -68,22 +65,12 @@ public:
     std::size_t cleanup_token_pool(double now);
 
 private:
-    // An update's address, nullptr when it has none, and its address_hash.
-    struct HashedAddress {
-        const std::string* text;
-        std::uint64_t hash;
-    };
-    // Updates read ahead of the one applied, one step per update.
-    static constexpr int READ_AHEAD_STEPS = 5;
-
     void take_new_token(const nlohmann::json& element, double now);
-    static std::vector<HashedAddress> hashed_addresses(const nlohmann::json::array_t& updates);
-    void read_ahead(const HashedAddress& address, int step) const;
-    void apply_update(const nlohmann::json& update, const HashedAddress& address, double now);
+    void apply_update(const nlohmann::json& update, double now);
     // Sets `was_filed` to whether the finished-token index held the record
     // before the merge.
     RecordPool::iterator merge_into_pool(
-        const HashedAddress& address, const nlohmann::json& update, bool& was_filed);
+        const std::string& address, const nlohmann::json& update, bool& was_filed);
     void remove_from_pool(RecordPool::iterator entry);
     std::size_t remove_expired(double now);
     std::size_t remove_beyond_ceiling(double now);
