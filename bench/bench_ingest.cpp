@@ -166,23 +166,32 @@ void bench_pool()
         removed, 1e3 * some / double(removed), expiring);
 }
 
-// Over the ceiling the cleanup removes the tokens idle longest.
+// Over the ceiling the store removes the tokens idle longest, read from its
+// index by last_updated: the cost per removed token, beside one pass over
+// the whole pool (what choosing them without the index would start with).
 void bench_ceiling()
 {
-    constexpr std::size_t POOL = 200'000;
     constexpr std::size_t CEILING = 190'000;
+    // As full as the store lets a pool grow between cleanups.
+    const std::size_t POOL = CEILING + pool_trim_margin(CEILING);
     TokenStore store(CEILING);
     RealisticTokens tokens(3);
     for (std::size_t first = 0; first < POOL; first += 50) {
         nlohmann::json batch = nlohmann::json::array();
-        for (std::size_t i = first; i < first + 50; ++i)
+        for (std::size_t i = first; i < std::min(first + 50, POOL); ++i)
             batch.push_back(tokens.update(i));
         store.handle_update_tokens(std::move(batch), START + double(first));
     }
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
+    const std::size_t scanned = expired_by_full_scan(store, START + double(POOL));
+    const double scan = 1e3 * seconds_since(start);
+    start = std::chrono::steady_clock::now();
     const std::size_t removed = store.cleanup_token_pool(START + double(POOL));
-    std::printf("  over the ceiling (%zu pool, ceiling %zu): %8.2f ms, removed %zu idle longest\n",
-        POOL, CEILING, 1e3 * seconds_since(start), removed);
+    const double ceiling = 1e3 * seconds_since(start);
+    std::printf("  over the ceiling (%zu pool, ceiling %zu): %.2f ms for %zu idle longest removed "
+                "(%.2f us each); one full scan of the pool %.2f ms (found %zu)\n",
+        POOL, CEILING, ceiling, removed, 1e3 * ceiling / double(std::max<std::size_t>(removed, 1)),
+        scan, scanned);
 }
 
 std::vector<nlohmann::json> parsed_batches(const std::vector<std::string>& messages)

@@ -136,15 +136,6 @@ bool is_expired(const CompactRecord& record, double now)
     return age > TOKEN_EXPIRATION_SECONDS;
 }
 
-// Idle time by the cleanup's own reading: a last_updated that is no number
-// counts as just updated; NaN too, so the ages stay totally ordered.
-double idle_age(const CompactRecord& record, double now)
-{
-    const FieldValue last_updated = field_or(record, LAST_UPDATED_KEY, ABSENT_NULL);
-    const double age = last_updated.is_number() ? now - last_updated.number() : 0.0;
-    return std::isnan(age) ? 0.0 : age;
-}
-
 // The view points into the record, which nothing writes during a cleanup.
 void keep_address_of(const CompactRecord& record, std::unordered_set<std::string_view>& kept)
 {
@@ -155,6 +146,11 @@ void keep_address_of(const CompactRecord& record, std::unordered_set<std::string
 
 }  // namespace
 
+std::size_t pool_trim_margin(std::size_t max_pool_tokens)
+{
+    return std::max<std::size_t>(max_pool_tokens / 100, 100);
+}
+
 TokenStore::TokenStore(std::size_t max_pool_tokens)
     : max_pool_tokens_(max_pool_tokens)
 {
@@ -162,14 +158,24 @@ TokenStore::TokenStore(std::size_t max_pool_tokens)
 
 std::vector<std::string> TokenStore::handle_new_tokens(nlohmann::json batch, double now)
 {
-    return for_each_element(
+    auto failures = for_each_element(
         batch, [&](const nlohmann::json& element) { take_new_token(element, now); });
+    trim_if_far_beyond_ceiling();
+    return failures;
 }
 
 std::vector<std::string> TokenStore::handle_update_tokens(nlohmann::json batch, double now)
 {
-    return for_each_element(
+    auto failures = for_each_element(
         batch, [&](const nlohmann::json& element) { apply_update(element, now); });
+    trim_if_far_beyond_ceiling();
+    return failures;
+}
+
+void TokenStore::file_last_updated(const std::string& address, CompactRecord& record, double now)
+{
+    record.set(LAST_UPDATED_KEY, FieldValue::real(now));
+    pool_ages_.file(address, now);
 }
 
 void TokenStore::take_new_token(const nlohmann::json& element, double now)
@@ -186,11 +192,11 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
         new_tokens_list_.pop_back();
 
     CompactRecord& fields = *record;
-    fields.set(LAST_UPDATED_KEY, FieldValue::real(now));
     write_arrival_annotations(fields);
     const auto [entry, inserted] = all_tokens_pool_.insert_or_assign(*address, record);
     if (inserted)
         address_case_index_.add(entry->first);
+    file_last_updated(entry->first, fields, now);
     // A record it replaced may have been filed.
     if (!inserted || FinishedTokenIndex::files(fields))
         finished_tokens_.track(entry->first, fields);
@@ -215,7 +221,7 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
     const std::string& key = entry->first;
     const TokenRecord& record = entry->second;
     CompactRecord& fields = *record;
-    fields.set(LAST_UPDATED_KEY, FieldValue::real(now));
+    file_last_updated(key, fields, now);
     if (was_filed || FinishedTokenIndex::files(fields))
         finished_tokens_.track(key, fields);
 
@@ -250,6 +256,7 @@ TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
 void TokenStore::remove_from_pool(RecordPool::iterator entry)
 {
     finished_tokens_.forget(entry->first);
+    pool_ages_.forget(entry->first);
     address_case_index_.remove(entry->first);
     right_table_candidates_.erase(entry->first);
     all_tokens_pool_.erase(entry);
@@ -258,7 +265,9 @@ void TokenStore::remove_from_pool(RecordPool::iterator entry)
 std::size_t TokenStore::cleanup_token_pool(double now)
 {
     const std::size_t expired = remove_expired(now);
-    return expired + remove_beyond_ceiling(now);
+    const std::size_t removed = expired + remove_beyond_ceiling() + trimmed_since_cleanup_;
+    trimmed_since_cleanup_ = 0;
+    return removed;
 }
 
 std::size_t TokenStore::remove_expired(double now)
@@ -277,32 +286,31 @@ std::size_t TokenStore::remove_expired(double now)
     return removed;
 }
 
-// The pool's ceiling. Selecting the idle-longest tokens at cleanup time costs
-// one pass over the pool, and only while the pool is over its ceiling.
-std::size_t TokenStore::remove_beyond_ceiling(double now)
+void TokenStore::trim_if_far_beyond_ceiling()
+{
+    if (all_tokens_pool_.size() > max_pool_tokens_ + pool_trim_margin(max_pool_tokens_))
+        trimmed_since_cleanup_ += remove_beyond_ceiling();
+}
+
+// The pool's ceiling: the tokens idle longest go first, read from the index
+// oldest first, so the cost follows what is removed, not the pool's size.
+std::size_t TokenStore::remove_beyond_ceiling()
 {
     if (all_tokens_pool_.size() <= max_pool_tokens_)
         return 0;
     const std::unordered_set<std::string_view> kept = addresses_kept_beyond_ceiling();
-    struct Idle {
-        double age;
-        RecordPool::iterator entry;
-    };
-    std::vector<Idle> idle;
-    idle.reserve(all_tokens_pool_.size());
-    for (auto entry = all_tokens_pool_.begin(); entry != all_tokens_pool_.end(); ++entry) {
-        if (!kept.contains(entry->first))
-            idle.push_back({ idle_age(*entry->second, now), entry });
-    }
-    const std::size_t count = std::min(all_tokens_pool_.size() - max_pool_tokens_, idle.size());
-    const auto last = idle.begin() + static_cast<std::ptrdiff_t>(count);
-    std::nth_element(idle.begin(), last, idle.end(), [](const Idle& left, const Idle& right) {
-        return left.age != right.age ? left.age > right.age
-                                     : left.entry->first < right.entry->first;
+    std::vector<const std::string*> idle;
+    std::size_t over = all_tokens_pool_.size() - max_pool_tokens_;
+    pool_ages_.visit_oldest_first([&](const std::string& address) {
+        if (!kept.contains(address)) {
+            idle.push_back(&address);
+            --over;
+        }
+        return over > 0;
     });
-    for (auto victim = idle.begin(); victim != last; ++victim)
-        remove_from_pool(victim->entry);
-    return count;
+    for (const std::string* address : idle)
+        remove_from_pool(all_tokens_pool_.find(*address));
+    return idle.size();
 }
 
 // What the user sees stays: the new-token list, the ranked rows shown and the pin.

@@ -14,16 +14,23 @@
 #include "tokens/address_case_index.h"
 #include "tokens/candidate_map.h"
 #include "tokens/finished_token_index.h"
+#include "tokens/pool_age_index.h"
 #include "tokens/token_record.h"
 
 namespace monitor {
 
 inline constexpr std::size_t MAX_NEW_TOKENS_DISPLAY = 100;
 inline constexpr double TOKEN_EXPIRATION_SECONDS = 1800.0;
-// Most tokens never finish and so never expire; past this many the cleanup
-// also drops the tokens idle longest, so a monitor left open for days keeps
-// its memory bounded.
+// Most tokens never finish and so never expire; past this many the store
+// drops the tokens idle longest, so a monitor left open for days keeps its
+// memory bounded.
 inline constexpr std::size_t MAX_POOL_TOKENS = 300'000;
+
+// How far a batch may take the pool past its ceiling before the store trims
+// it back at once: 1% of the ceiling, at least 100 tokens. Small beside the
+// pool's memory, and large enough that a flood does not pay for a trim (and
+// its look at the ranking) on every batch.
+std::size_t pool_trim_margin(std::size_t max_pool_tokens);
 
 // Every token heard of, in the containers the views read. Time comes in as
 // an argument (seconds since the epoch); the store never reads a clock.
@@ -61,7 +68,10 @@ public:
     // from the pool and the candidates; then, while the pool holds more than
     // its ceiling, the tokens idle longest that are neither in the new-token
     // list, among the ranked rows shown nor pinned. Returns how many it
-    // removed in all.
+    // removed in all, the batches' trims since the last cleanup included.
+    //
+    // The same ceiling holds between cleanups: a batch that takes the pool
+    // past it by more than pool_trim_margin() is trimmed back at once.
     std::size_t cleanup_token_pool(double now);
 
 private:
@@ -73,16 +83,20 @@ private:
         const std::string& address, const nlohmann::json& update, bool& was_filed);
     void remove_from_pool(RecordPool::iterator entry);
     std::size_t remove_expired(double now);
-    std::size_t remove_beyond_ceiling(double now);
+    void trim_if_far_beyond_ceiling();
+    std::size_t remove_beyond_ceiling();
+    void file_last_updated(const std::string& address, CompactRecord& record, double now);
     std::unordered_set<std::string_view> addresses_kept_beyond_ceiling() const;
 
     std::size_t max_pool_tokens_;
+    std::size_t trimmed_since_cleanup_ = 0;
     RecordList new_tokens_list_;
     AddressSet seen_new_tokens_;
     RecordPool all_tokens_pool_;
     CandidateMap right_table_candidates_;
     TokenRecord search_result_token_;
     FinishedTokenIndex finished_tokens_;
+    PoolAgeIndex pool_ages_;
     AddressCaseIndex address_case_index_;
 };
 
