@@ -2,8 +2,19 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace monitor {
+
+namespace {
+
+// NaN would break the ordering.
+double filed_time(double last_updated)
+{
+    return std::isnan(last_updated) ? std::numeric_limits<double>::infinity() : last_updated;
+}
+
+}  // namespace
 
 bool PoolAgeIndex::OlderFirst::operator()(const Entry& left, const Entry& right) const
 {
@@ -12,28 +23,20 @@ bool PoolAgeIndex::OlderFirst::operator()(const Entry& left, const Entry& right)
     return *left.address < *right.address;
 }
 
-void PoolAgeIndex::file(const std::string& address, double last_updated)
+PoolAgeIndex::Place PoolAgeIndex::file(const std::string& address, double last_updated)
 {
-    // NaN would break the ordering.
-    const double at
-        = std::isnan(last_updated) ? std::numeric_limits<double>::infinity() : last_updated;
-    const auto [filed, inserted] = filed_at_.try_emplace(address, at);
-    if (!inserted) {
-        if (filed->second == at)
-            return;
-        by_time_.erase(Entry { filed->second, &address });
-        filed->second = at;
-    }
-    by_time_.insert(Entry { at, &address });
+    return by_time_.insert(Entry { filed_time(last_updated), &address }).first;
 }
 
-void PoolAgeIndex::forget(const std::string& address)
+// Moves the entry's node rather than making a new one.
+PoolAgeIndex::Place PoolAgeIndex::refile(Place place, double last_updated)
 {
-    const auto filed = filed_at_.find(address);
-    if (filed == filed_at_.end())
-        return;
-    by_time_.erase(Entry { filed->second, &address });
-    filed_at_.erase(filed);
+    const double at = filed_time(last_updated);
+    if (place->last_updated == at)
+        return place;
+    auto node = by_time_.extract(place);
+    node.value().last_updated = at;
+    return by_time_.insert(std::move(node)).position;
 }
 
 }  // namespace monitor

@@ -3,21 +3,33 @@
 #include <cstddef>
 #include <set>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
 namespace monitor {
 
 // Every pool token by the `last_updated` the store last wrote into it,
 // oldest first, so that holding the pool to its ceiling reads only the
-// tokens it removes. The store files a token at every write of
-// `last_updated` and forgets it when it leaves the pool.
+// tokens it removes. The store files a token when it enters the pool,
+// refiles it at every write of `last_updated` and forgets it when it leaves;
+// each pool entry keeps its place here, so no lookup by address is needed.
 class PoolAgeIndex {
+private:
+    struct Entry {
+        double last_updated;
+        const std::string* address;
+    };
+    struct OlderFirst {
+        bool operator()(const Entry& left, const Entry& right) const;
+    };
+    using Entries = std::set<Entry, OlderFirst>;
+
 public:
+    using Place = Entries::const_iterator;
+
     // `address` must be the pool's key and stay alive until forgotten. A NaN
     // time files as the youngest: such a token never counts as idle.
-    void file(const std::string& address, double last_updated);
-    void forget(const std::string& address);
+    Place file(const std::string& address, double last_updated);
+    Place refile(Place place, double last_updated);
+    void forget(Place place) { by_time_.erase(place); }
 
     // Calls visit(address) from the oldest entry on, equal times by address,
     // until visit returns false. visit must not change the index.
@@ -30,19 +42,10 @@ public:
         }
     }
 
-    std::size_t size() const { return filed_at_.size(); }
+    std::size_t size() const { return by_time_.size(); }
 
 private:
-    struct Entry {
-        double last_updated;
-        const std::string* address;
-    };
-    struct OlderFirst {
-        bool operator()(const Entry& left, const Entry& right) const;
-    };
-
-    std::set<Entry, OlderFirst> by_time_;
-    std::unordered_map<std::string_view, double> filed_at_;
+    Entries by_time_;
 };
 
 }  // namespace monitor

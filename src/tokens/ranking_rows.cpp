@@ -66,7 +66,7 @@ TokenRecord pool_record_of(const TokenStore& store, const std::string& address)
 {
     const auto& pool = store.all_tokens_pool();
     const auto hit = pool.find(address);
-    return hit != pool.end() ? hit->second : TokenRecord();
+    return hit != pool.end() ? TokenRecord(hit->second) : TokenRecord();
 }
 
 }  // namespace

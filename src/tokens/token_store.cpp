@@ -172,10 +172,10 @@ std::vector<std::string> TokenStore::handle_update_tokens(nlohmann::json batch, 
     return failures;
 }
 
-void TokenStore::file_last_updated(const std::string& address, CompactRecord& record, double now)
+void TokenStore::file_last_updated(RecordPool::value_type& entry, double now)
 {
-    record.set(LAST_UPDATED_KEY, FieldValue::real(now));
-    pool_ages_.file(address, now);
+    entry.second->set(LAST_UPDATED_KEY, FieldValue::real(now));
+    entry.second.age = pool_ages_.refile(entry.second.age, now);
 }
 
 void TokenStore::take_new_token(const nlohmann::json& element, double now)
@@ -193,10 +193,13 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
 
     CompactRecord& fields = *record;
     write_arrival_annotations(fields);
-    const auto [entry, inserted] = all_tokens_pool_.insert_or_assign(*address, record);
-    if (inserted)
+    const auto [entry, inserted] = all_tokens_pool_.try_emplace(*address);
+    static_cast<TokenRecord&>(entry->second) = record;
+    if (inserted) {
+        entry->second.age = pool_ages_.file(entry->first, now);
         address_case_index_.add(entry->first);
-    file_last_updated(entry->first, fields, now);
+    }
+    file_last_updated(*entry, now);
     // A record it replaced may have been filed.
     if (!inserted || FinishedTokenIndex::files(fields))
         finished_tokens_.track(entry->first, fields);
@@ -217,11 +220,11 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
         return;
 
     bool was_filed = false;
-    const auto entry = merge_into_pool(*address, update, was_filed);
+    const auto entry = merge_into_pool(*address, update, now, was_filed);
     const std::string& key = entry->first;
     const TokenRecord& record = entry->second;
     CompactRecord& fields = *record;
-    file_last_updated(key, fields, now);
+    file_last_updated(*entry, now);
     if (was_filed || FinishedTokenIndex::files(fields))
         finished_tokens_.track(key, fields);
 
@@ -235,7 +238,7 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
 }
 
 TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
-    const std::string& address, const nlohmann::json& update, bool& was_filed)
+    const std::string& address, const nlohmann::json& update, double now, bool& was_filed)
 {
     if (const auto known = all_tokens_pool_.find(address); known != all_tokens_pool_.end()) {
         CompactRecord& record = *known->second;
@@ -248,7 +251,9 @@ TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
     // Unknown address: the update itself becomes the record.
     TokenRecord record = make_token_record(update);
     write_arrival_annotations(*record);
-    const auto entry = all_tokens_pool_.emplace(address, std::move(record)).first;
+    const auto entry = all_tokens_pool_.try_emplace(address).first;
+    static_cast<TokenRecord&>(entry->second) = std::move(record);
+    entry->second.age = pool_ages_.file(entry->first, now);
     address_case_index_.add(entry->first);
     return entry;
 }
@@ -256,7 +261,7 @@ TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
 void TokenStore::remove_from_pool(RecordPool::iterator entry)
 {
     finished_tokens_.forget(entry->first);
-    pool_ages_.forget(entry->first);
+    pool_ages_.forget(entry->second.age);
     address_case_index_.remove(entry->first);
     right_table_candidates_.erase(entry->first);
     all_tokens_pool_.erase(entry);

@@ -32,13 +32,18 @@ inline constexpr std::size_t MAX_POOL_TOKENS = 300'000;
 // its look at the ranking) on every batch.
 std::size_t pool_trim_margin(std::size_t max_pool_tokens);
 
+// A pool entry: the token's record, and its place in the pool's age order.
+struct PooledToken : TokenRecord {
+    PoolAgeIndex::Place age;
+};
+
 // Every token heard of, in the containers the views read. Time comes in as
 // an argument (seconds since the epoch); the store never reads a clock.
 class TokenStore {
 public:
     using RecordList = std::deque<TokenRecord>;
     using AddressSet = std::unordered_set<std::string>;
-    using RecordPool = std::unordered_map<std::string, TokenRecord>;
+    using RecordPool = std::unordered_map<std::string, PooledToken>;
 
     explicit TokenStore(std::size_t max_pool_tokens = MAX_POOL_TOKENS);
     // The indexes point at the pool's keys, which a copy would not carry along.
@@ -80,12 +85,12 @@ private:
     // Sets `was_filed` to whether the finished-token index held the record
     // before the merge.
     RecordPool::iterator merge_into_pool(
-        const std::string& address, const nlohmann::json& update, bool& was_filed);
+        const std::string& address, const nlohmann::json& update, double now, bool& was_filed);
     void remove_from_pool(RecordPool::iterator entry);
     std::size_t remove_expired(double now);
     void trim_if_far_beyond_ceiling();
     std::size_t remove_beyond_ceiling();
-    void file_last_updated(const std::string& address, CompactRecord& record, double now);
+    void file_last_updated(RecordPool::value_type& entry, double now);
     std::unordered_set<std::string_view> addresses_kept_beyond_ceiling() const;
 
     std::size_t max_pool_tokens_;

@@ -63,7 +63,7 @@ TokenRecord ContractSearch::find_in_pool(const TokenStore& store, const QString&
         if (QString::fromStdString(*address).toLower() == key)
             best = address;
     }
-    return best ? pool.at(*best) : TokenRecord();
+    return best ? TokenRecord(pool.at(*best)) : TokenRecord();
 }
 
 void ContractSearch::handle_search()

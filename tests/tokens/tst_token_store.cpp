@@ -48,7 +48,7 @@ QStringList candidate_order(const TokenStore& store)
 TokenRecord pool_record(const TokenStore& store, const std::string& address)
 {
     const auto hit = store.all_tokens_pool().find(address);
-    return hit == store.all_tokens_pool().end() ? nullptr : hit->second;
+    return hit == store.all_tokens_pool().end() ? nullptr : TokenRecord(hit->second);
 }
 
 TokenRecord candidate_record(const TokenStore& store, const std::string& address)
