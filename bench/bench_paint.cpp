@@ -24,7 +24,6 @@
 #include <QWidget>
 
 #include "tokens/clock.h"
-#include "tokens/record_blocks.h"
 #include "tokens/token_store.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
@@ -185,10 +184,10 @@ std::vector<double> run(
     return total_ms;
 }
 
-// Record blocks are cut from chunks apart from the general heap.
+// The general heap's bytes in use.
 double heap_kib()
 {
-    return double(mallinfo2().uordblks + monitor::record_block_bytes_in_use()) / 1024.0;
+    return double(mallinfo2().uordblks) / 1024.0;
 }
 
 int bench()

@@ -6,8 +6,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tokens/hash_slots.h"
-
 namespace monitor {
 
 // The pool's addresses by their letter case folded, so a search that misses
@@ -28,9 +26,16 @@ public:
     std::size_t size() const { return ascii_.size() + non_ascii_.size(); }
 
 private:
-    // Equal folded addresses share a hash, so the candidates for a key are
-    // the items under its hash that fold equal to it.
-    HashSlots<const std::string> ascii_;
+    // Addresses that fold alike hash alike and compare equal, so the ones a
+    // key matches are one equal range.
+    struct FoldedHash {
+        std::size_t operator()(const std::string* address) const;
+    };
+    struct FoldedEqual {
+        bool operator()(const std::string* left, const std::string* right) const;
+    };
+
+    std::unordered_multiset<const std::string*, FoldedHash, FoldedEqual> ascii_;
     std::unordered_set<const std::string*> non_ascii_;
 };
 

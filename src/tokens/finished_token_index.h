@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tokens/field_value.h"
+#include "record/field_value.h"
 
 namespace monitor {
 

@@ -1,6 +1,6 @@
 #include "tokens/ranked_candidates.h"
 
-#include "tokens/display_annotations.h"
+#include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ const nlohmann::json ZERO = 0;
 
 double ranking_score(const FieldValue& record, std::optional<std::string>* unreadable)
 {
-    const FieldValue score = field_or(record, SCORE, ZERO);
+    const FieldValue score = field_or(record, SCORE_KEY, ZERO);
     if (!score.is_number() && !score.is_boolean()) {
         if (unreadable && !*unreadable) {
             try {
@@ -31,11 +31,10 @@ double ranking_score(const FieldValue& record, std::optional<std::string>* unrea
 
 }  // namespace
 
-std::vector<const InsertionOrderedMap<TokenRecord>::value_type*> top_ranked_candidates(
-    const InsertionOrderedMap<TokenRecord>& candidates, std::size_t limit,
-    std::optional<std::string>* unreadable)
+std::vector<const CandidateMap::value_type*> top_ranked_candidates(
+    const CandidateMap& candidates, std::size_t limit, std::optional<std::string>* unreadable)
 {
-    using Entry = const InsertionOrderedMap<TokenRecord>::value_type*;
+    using Entry = const CandidateMap::value_type*;
     struct Scored {
         double score;
         std::size_t position;

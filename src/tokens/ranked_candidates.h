@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tokens/insertion_ordered_map.h"
+#include "tokens/candidate_map.h"
 #include "tokens/token_record.h"
 
 namespace monitor {
@@ -18,8 +18,7 @@ inline constexpr std::size_t MAX_RANK_TOKENS_DISPLAY = 50;
 // `limit`. A score that is not a number (or a boolean), and NaN, count as 0;
 // the message of the first score that could not be read, in the candidates'
 // order, goes to `unreadable` when given.
-std::vector<const InsertionOrderedMap<TokenRecord>::value_type*> top_ranked_candidates(
-    const InsertionOrderedMap<TokenRecord>& candidates, std::size_t limit,
-    std::optional<std::string>* unreadable = nullptr);
+std::vector<const CandidateMap::value_type*> top_ranked_candidates(const CandidateMap& candidates,
+    std::size_t limit, std::optional<std::string>* unreadable = nullptr);
 
 }  // namespace monitor

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "tokens/display_annotations.h"
+#include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 
 namespace monitor {
@@ -11,12 +11,12 @@ namespace {
 
 const nlohmann::json ABSENT = nullptr;
 const nlohmann::json ZERO = 0;
-const nlohmann::json UNCHANGED = PRICE_UNCHANGED;
+const nlohmann::json UNCHANGED = std::string(PRICE_UNCHANGED);
 
 // Reads an annotation by the ordering rule; one that cannot be read counts
 // as absent and leaves its message in `error` (the first one only).
 double annotation_value(
-    const FieldValue& record, const char* key, std::optional<std::string>& error)
+    const FieldValue& record, std::string_view key, std::optional<std::string>& error)
 {
     try {
         return ordering_value(field_or(record, key, ZERO));
@@ -51,27 +51,27 @@ void mark_row(RankingRow& row, bool newly_listed, double now)
         return;
     CompactRecord& pool = *row.pool_record;
     if (newly_listed)
-        pool.set(FLASH_UNTIL, FieldValue::real(now + FLASH_SECONDS));
-    row.marks.is_flashing = now < annotation_value(pool, FLASH_UNTIL, row.flash_error);
+        pool.set(FLASH_UNTIL_KEY, FieldValue::real(now + FLASH_SECONDS));
+    row.marks.is_flashing = now < annotation_value(pool, FLASH_UNTIL_KEY, row.flash_error);
 
-    row.marks.price = price_mark(field_or(pool, PRICE_CHANGE_STATE, UNCHANGED));
-    row.marks.buys_shown = annotation_value(pool, BUY_CHANGE, row.buy_error) > 0;
+    row.marks.price = price_mark(field_or(pool, PRICE_CHANGE_STATE_KEY, UNCHANGED));
+    row.marks.buys_shown = annotation_value(pool, BUY_CHANGE_KEY, row.buy_error) > 0;
     if (row.marks.buys_shown)
-        pool.set(BUY_CHANGE, FieldValue::integer(0));
+        pool.set(BUY_CHANGE_KEY, FieldValue::integer(0));
     if (row.marks.price_changed())
-        pool.set(PRICE_CHANGE_STATE, FieldValue::text(PRICE_UNCHANGED));
+        pool.set(PRICE_CHANGE_STATE_KEY, FieldValue::text(PRICE_UNCHANGED));
 }
 
 TokenRecord pool_record_of(const TokenStore& store, const std::string& address)
 {
     const auto& pool = store.all_tokens_pool();
     const auto hit = pool.find(address);
-    return hit != pool.end() ? hit->second : TokenRecord();
+    return hit != pool.end() ? TokenRecord(hit->second) : TokenRecord();
 }
 
 // The best candidates, or with a filter the best of those that pass it: the
 // whole order is needed then, since any number may fail.
-std::vector<const TokenStore::CandidateMap::value_type*> top_candidates(
+std::vector<const CandidateMap::value_type*> top_candidates(
     const TokenStore& store, std::optional<std::string>* sort_error, const TokenRule* filter)
 {
     const auto& candidates = store.right_table_candidates();
@@ -89,7 +89,7 @@ std::vector<const TokenStore::CandidateMap::value_type*> top_candidates(
 
 std::string address_text(const FieldValue& record)
 {
-    const FieldValue value = field_or(record, "contractAddress", ABSENT);
+    const FieldValue value = field_or(record, CONTRACT_ADDRESS_KEY, ABSENT);
     if (value.is_null())
         return {};
     if (value.is_string())
@@ -105,12 +105,12 @@ std::vector<TokenRecord> ranked_records(
     records.reserve(top.size() + 1);
     const TokenRecord& pinned = store.search_result_token();
     const FieldValue pinned_address
-        = pinned ? field_or(*pinned, "contractAddress", ABSENT) : FieldValue();
+        = pinned ? field_or(*pinned, CONTRACT_ADDRESS_KEY, ABSENT) : FieldValue();
     if (pinned)
         records.push_back(pinned);
     for (const auto* entry : top) {
         const TokenRecord& record = entry->second;
-        if (!pinned || field_or(*record, "contractAddress", ABSENT) != pinned_address)
+        if (!pinned || field_or(*record, CONTRACT_ADDRESS_KEY, ABSENT) != pinned_address)
             records.push_back(record);
     }
     return records;

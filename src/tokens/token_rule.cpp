@@ -23,19 +23,19 @@ bool condition_holds(Read read, Test test)
     }
 }
 
-double float_field(const FieldValue& record, const RecordKey& key)
+double float_field(const FieldValue& record, std::string_view key)
 {
     return coerce_float(field_or(record, key, ZERO));
 }
 
-bool at_most(const FieldValue& record, const RecordKey& key, const std::optional<double>& bound)
+bool at_most(const FieldValue& record, std::string_view key, const std::optional<double>& bound)
 {
     return !bound
         || condition_holds([&] { return float_field(record, key); },
             [&](double value) { return value <= *bound; });
 }
 
-bool at_least(const FieldValue& record, const RecordKey& key, const std::optional<double>& bound)
+bool at_least(const FieldValue& record, std::string_view key, const std::optional<double>& bound)
 {
     return !bound
         || condition_holds([&] { return float_field(record, key); },

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "tokens/field_value.h"
+#include "record/field_value.h"
 
 namespace monitor {
 

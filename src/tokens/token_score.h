@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tokens/compact_record.h"
+#include "record/compact_record.h"
 
 namespace monitor {
 

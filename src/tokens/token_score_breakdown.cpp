@@ -52,7 +52,8 @@ ScoreGate first_closed_gate(const FieldValue& record, ScoreBreakdown& parts)
         return gate;
     if (parts.holders < MIN_HOLDERS)
         return ScoreGate::too_few_holders;
-    if (parts.liquidity < MIN_LIQUIDITY)
+    // NaN is not at least 3000: the gate stays closed for it.
+    if (!(parts.liquidity >= MIN_LIQUIDITY))
         return ScoreGate::too_little_liquidity;
     return ScoreGate::none;
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "tokens/field_value.h"
+#include "record/field_value.h"
 
 namespace monitor {
 
@@ -19,7 +19,7 @@ enum class ScoreGate {
     holders_unreadable,
     liquidity_unreadable,
     too_few_holders,  // below 10
-    too_little_liquidity,  // below 3000
+    too_little_liquidity,  // below 3000, or NaN
 };
 
 struct ScoreBreakdown {

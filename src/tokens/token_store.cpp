@@ -1,6 +1,5 @@
 #include "tokens/token_store.h"
 
-#include "tokens/numbered_members.h"
 #include "tokens/ranked_candidates.h"
 #include "tokens/token_keys.h"
 #include "tokens/token_score.h"
@@ -30,43 +29,14 @@ void require_object(const nlohmann::json& element)
 // skipped. Only a non-empty string can key the containers: an address that is
 // true but not a string (a number, say) is skipped like a missing one rather
 // than failing the element.
-const std::string* address_in(const nlohmann::json& object)
-{
-    // The address sorts before every other key an update brings, so the
-    // first member is tried before a search of the whole object.
-    constexpr std::string_view ADDRESS = "contractAddress";
-    const auto& members = object.get_ref<const nlohmann::json::object_t&>();
-    auto hit = members.begin();
-    if (hit == members.end() || std::string_view(hit->first) != ADDRESS)
-        hit = members.find(ADDRESS);
-    if (hit == members.end() || !hit->second.is_string())
-        return nullptr;
-    const auto& address = hit->second.get_ref<const std::string&>();
-    return address.empty() ? nullptr : &address;
-}
-
 const std::string* address_of(const nlohmann::json& element)
 {
     require_object(element);
-    return address_in(element);
-}
-
-// Frees an object's members now, while they are still in the cache, rather
-// than with the rest of its batch. Through the map's own destructor: the
-// JSON value's would first set up a heap stack of its own, for the element
-// and again for each object in it (a token's socials, its narrative). One
-// level down goes the same way; deeper values are left to the JSON value's
-// destructor, which does not recurse.
-void free_members(nlohmann::json& element)
-{
-    if (!element.is_object())
-        return;
-    auto& members = element.get_ref<nlohmann::json::object_t&>();
-    for (auto& member : members) {
-        if (member.second.is_object())
-            nlohmann::json::object_t().swap(member.second.get_ref<nlohmann::json::object_t&>());
-    }
-    nlohmann::json::object_t().swap(members);
+    const auto hit = element.find(CONTRACT_ADDRESS_KEY);
+    if (hit == element.end() || !hit->is_string())
+        return nullptr;
+    const auto& address = hit->get_ref<const std::string&>();
+    return address.empty() ? nullptr : &address;
 }
 
 void require_array(const nlohmann::json& batch)
@@ -77,29 +47,20 @@ void require_array(const nlohmann::json& batch)
 
 // Runs `handle` on each element in order. A ConversionError ends only the
 // element that raised it; its message is collected for the caller to show.
-// Each element is freed once handled, while its nodes are still in the
-// cache, instead of the whole batch once they have left it.
 template <typename Handle>
-std::vector<std::string> for_each_element(nlohmann::json& batch, Handle handle)
+std::vector<std::string> for_each_element(const nlohmann::json& batch, Handle handle)
 {
     require_array(batch);
     std::vector<std::string> failures;
-    for (auto& element : batch) {
+    for (const auto& element : batch) {
         try {
             handle(element);
         } catch (const ConversionError& error) {
             failures.emplace_back(error.what());
         }
-        free_members(element);
     }
     return failures;
 }
-
-// Room in a new record for the annotations the monitor adds: last_updated,
-// price_change_state, buy_change, score and flash_until; of them only
-// price_change_state's "unchanged" is too long to sit in its slot.
-constexpr std::size_t ANNOTATION_SLOTS = 5;
-constexpr std::size_t ANNOTATION_BYTES = sizeof(PRICE_UNCHANGED);
 
 void write_arrival_annotations(CompactRecord& record)
 {
@@ -131,10 +92,10 @@ FieldValue raised_buy_change(const FieldValue& stored, std::int64_t increase)
 
 // Adds a rise of countBuy to buy_change; a fall is ignored. A value that
 // cannot be read skips the step silently: the merge still follows.
-void apply_buy_step(CompactRecord& record, const NumberedMembers& update)
+void apply_buy_step(CompactRecord& record, const nlohmann::json& update)
 {
-    const nlohmann::json* incoming = update.find(COUNT_BUY_KEY);
-    if (incoming == nullptr || incoming->is_null())
+    const auto incoming = update.find(COUNT_BUY_KEY);
+    if (incoming == update.end() || incoming->is_null())
         return;
     try {
         const std::int64_t incoming_count = coerce_int(*incoming);
@@ -149,11 +110,11 @@ void apply_buy_step(CompactRecord& record, const NumberedMembers& update)
 
 // Marks the direction of a price move; an equal price leaves the last
 // direction in place until the ranking has shown it.
-void apply_price_step(CompactRecord& record, const NumberedMembers& update)
+void apply_price_step(CompactRecord& record, const nlohmann::json& update)
 {
-    const nlohmann::json* incoming = update.find(PRICE_KEY);
+    const auto incoming = update.find(PRICE_KEY);
     const auto stored = record.find(PRICE_KEY);
-    if (incoming == nullptr || incoming->is_null() || !stored || stored->is_null())
+    if (incoming == update.end() || incoming->is_null() || !stored || stored->is_null())
         return;
     try {
         const double incoming_price = coerce_float(*incoming);
@@ -175,15 +136,6 @@ bool is_expired(const CompactRecord& record, double now)
     return age > TOKEN_EXPIRATION_SECONDS;
 }
 
-// Idle time by the cleanup's own reading: a last_updated that is no number
-// counts as just updated; NaN too, so the ages stay totally ordered.
-double idle_age(const CompactRecord& record, double now)
-{
-    const FieldValue last_updated = field_or(record, LAST_UPDATED_KEY, ABSENT_NULL);
-    const double age = last_updated.is_number() ? now - last_updated.number() : 0.0;
-    return std::isnan(age) ? 0.0 : age;
-}
-
 // The view points into the record, which nothing writes during a cleanup.
 void keep_address_of(const CompactRecord& record, std::unordered_set<std::string_view>& kept)
 {
@@ -194,6 +146,11 @@ void keep_address_of(const CompactRecord& record, std::unordered_set<std::string
 
 }  // namespace
 
+std::size_t pool_trim_margin(std::size_t max_pool_tokens)
+{
+    return std::max<std::size_t>(max_pool_tokens / 100, 100);
+}
+
 TokenStore::TokenStore(std::size_t max_pool_tokens)
     : max_pool_tokens_(max_pool_tokens)
 {
@@ -201,70 +158,24 @@ TokenStore::TokenStore(std::size_t max_pool_tokens)
 
 std::vector<std::string> TokenStore::handle_new_tokens(nlohmann::json batch, double now)
 {
-    return for_each_element(
+    auto failures = for_each_element(
         batch, [&](const nlohmann::json& element) { take_new_token(element, now); });
+    trim_if_far_beyond_ceiling();
+    return failures;
 }
 
 std::vector<std::string> TokenStore::handle_update_tokens(nlohmann::json batch, double now)
 {
-    require_array(batch);
-    auto& updates = batch.get_ref<nlohmann::json::array_t&>();
-    const std::vector<HashedAddress> addresses = hashed_addresses(updates);
-    // Update u takes read-ahead step s at time u + s and is applied at time
-    // u + READ_AHEAD_STEPS.
-    std::vector<std::string> failures;
-    const std::size_t count = updates.size();
-    for (std::size_t time = 0; time < count + READ_AHEAD_STEPS; ++time) {
-        for (int step = 0; step < READ_AHEAD_STEPS; ++step) {
-            if (time >= std::size_t(step) && time - step < count)
-                read_ahead(addresses[time - step], step);
-        }
-        if (time < READ_AHEAD_STEPS)
-            continue;
-        const std::size_t current = time - READ_AHEAD_STEPS;
-        try {
-            require_object(updates[current]);
-            apply_update(updates[current], addresses[current], now);
-        } catch (const ConversionError& error) {
-            failures.emplace_back(error.what());
-        }
-        free_members(updates[current]);  // the read-ahead is done with its address
-    }
+    auto failures = for_each_element(
+        batch, [&](const nlohmann::json& element) { apply_update(element, now); });
+    trim_if_far_beyond_ceiling();
     return failures;
 }
 
-std::vector<TokenStore::HashedAddress> TokenStore::hashed_addresses(
-    const nlohmann::json::array_t& updates)
+void TokenStore::file_last_updated(RecordPool::value_type& entry, double now)
 {
-    std::vector<HashedAddress> addresses;
-    addresses.reserve(updates.size());
-    for (const nlohmann::json& update : updates) {
-        const std::string* text = update.is_object() ? address_in(update) : nullptr;
-        addresses.push_back({ text, text != nullptr ? address_hash(*text) : 0 });
-    }
-    return addresses;
-}
-
-// The chain from an address to its record runs through the pool's slot, its
-// entry, the key's text, the record and the record's block, and the
-// candidates' slot, entry, key and list node: each link is known only once
-// the one before has arrived. Asking for one link per update, a few updates
-// ahead, has the links of several updates arrive at once. The record's
-// block, two dozen lines, is asked for over two steps.
-void TokenStore::read_ahead(const HashedAddress& address, int step) const
-{
-    if (address.text == nullptr)
-        return;
-    right_table_candidates_.read_ahead(address.hash, step);
-    const auto* entry = all_tokens_pool_.read_ahead(address.hash, step);
-    if (entry == nullptr || !entry->second)
-        return;
-    if (step == 2)
-        __builtin_prefetch(entry->second.get());
-    else if (step == 3)
-        entry->second->prefetch_half(0);
-    else if (step == 4)
-        entry->second->prefetch_half(1);
+    entry.second->set(LAST_UPDATED_KEY, FieldValue::real(now));
+    entry.second.age = pool_ages_.refile(entry.second.age, now);
 }
 
 void TokenStore::take_new_token(const nlohmann::json& element, double now)
@@ -272,22 +183,23 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     const std::string* address = address_of(element);
     if (address == nullptr)
         return;
-    const std::uint64_t hash = address_hash(*address);
-    const auto [seen, first_time] = seen_new_tokens_.insert(*address, hash);
-    if (!first_time)
+    if (!seen_new_tokens_.insert(*address).second)
         return;
 
-    auto record = std::make_shared<CompactRecord>(element, ANNOTATION_SLOTS, ANNOTATION_BYTES);
+    TokenRecord record = make_token_record(element);
     new_tokens_list_.push_front(record);
     if (new_tokens_list_.size() > MAX_NEW_TOKENS_DISPLAY)
         new_tokens_list_.pop_back();
 
     CompactRecord& fields = *record;
-    fields.set(LAST_UPDATED_KEY, FieldValue::real(now));
     write_arrival_annotations(fields);
-    const auto [entry, inserted] = all_tokens_pool_.insert_or_assign(seen, hash, record);
-    if (inserted)
+    const auto [entry, inserted] = all_tokens_pool_.try_emplace(*address);
+    static_cast<TokenRecord&>(entry->second) = record;
+    if (inserted) {
+        entry->second.age = pool_ages_.file(entry->first, now);
         address_case_index_.add(entry->first);
+    }
+    file_last_updated(*entry, now);
     // A record it replaced may have been filed.
     if (!inserted || FinishedTokenIndex::files(fields))
         finished_tokens_.track(entry->first, fields);
@@ -297,62 +209,59 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
-        right_table_candidates_.insert_or_assign(entry->first, hash, std::move(record));
+        right_table_candidates_.insert_or_assign(entry->first, std::move(record));
     }
 }
 
-void TokenStore::apply_update(
-    const nlohmann::json& update, const HashedAddress& address, double now)
+void TokenStore::apply_update(const nlohmann::json& update, double now)
 {
-    if (address.text == nullptr)
+    const std::string* address = address_of(update);
+    if (address == nullptr)
         return;
 
     bool was_filed = false;
-    const auto entry = merge_into_pool(address, update, was_filed);
+    const auto entry = merge_into_pool(*address, update, now, was_filed);
     const std::string& key = entry->first;
     const TokenRecord& record = entry->second;
     CompactRecord& fields = *record;
-    fields.set(LAST_UPDATED_KEY, FieldValue::real(now));
+    file_last_updated(*entry, now);
     if (was_filed || FinishedTokenIndex::files(fields))
         finished_tokens_.track(key, fields);
 
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
-        right_table_candidates_.insert_or_assign(key, address.hash, record);
+        right_table_candidates_.insert_or_assign(key, record);
     } else {
-        right_table_candidates_.erase(key, address.hash);
+        right_table_candidates_.erase(key);
     }
 }
 
 TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
-    const HashedAddress& address, const nlohmann::json& update, bool& was_filed)
+    const std::string& address, const nlohmann::json& update, double now, bool& was_filed)
 {
-    const auto [slot, inserted] = all_tokens_pool_.try_emplace(*address.text, address.hash);
-    if (!inserted) {
-        CompactRecord& record = *slot->second;
+    if (const auto known = all_tokens_pool_.find(address); known != all_tokens_pool_.end()) {
+        CompactRecord& record = *known->second;
         was_filed = FinishedTokenIndex::files(record);
-        const NumberedMembers members(update);
-        apply_buy_step(record, members);
-        apply_price_step(record, members);
-        record.merge(members);
-        return slot;
+        apply_buy_step(record, update);
+        apply_price_step(record, update);
+        record.merge(update);
+        return known;
     }
     // Unknown address: the update itself becomes the record.
-    try {
-        slot->second = std::make_shared<CompactRecord>(update, ANNOTATION_SLOTS, ANNOTATION_BYTES);
-    } catch (...) {
-        all_tokens_pool_.erase(slot);
-        throw;
-    }
-    address_case_index_.add(slot->first);
-    write_arrival_annotations(*slot->second);
-    return slot;
+    TokenRecord record = make_token_record(update);
+    write_arrival_annotations(*record);
+    const auto entry = all_tokens_pool_.try_emplace(address).first;
+    static_cast<TokenRecord&>(entry->second) = std::move(record);
+    entry->second.age = pool_ages_.file(entry->first, now);
+    address_case_index_.add(entry->first);
+    return entry;
 }
 
 void TokenStore::remove_from_pool(RecordPool::iterator entry)
 {
     finished_tokens_.forget(entry->first);
+    pool_ages_.forget(entry->second.age);
     address_case_index_.remove(entry->first);
     right_table_candidates_.erase(entry->first);
     all_tokens_pool_.erase(entry);
@@ -361,7 +270,9 @@ void TokenStore::remove_from_pool(RecordPool::iterator entry)
 std::size_t TokenStore::cleanup_token_pool(double now)
 {
     const std::size_t expired = remove_expired(now);
-    return expired + remove_beyond_ceiling(now);
+    const std::size_t removed = expired + remove_beyond_ceiling() + trimmed_since_cleanup_;
+    trimmed_since_cleanup_ = 0;
+    return removed;
 }
 
 std::size_t TokenStore::remove_expired(double now)
@@ -380,32 +291,31 @@ std::size_t TokenStore::remove_expired(double now)
     return removed;
 }
 
-// The pool's ceiling. Selecting the idle-longest tokens at cleanup time costs
-// one pass over the pool, and only while the pool is over its ceiling.
-std::size_t TokenStore::remove_beyond_ceiling(double now)
+void TokenStore::trim_if_far_beyond_ceiling()
+{
+    if (all_tokens_pool_.size() > max_pool_tokens_ + pool_trim_margin(max_pool_tokens_))
+        trimmed_since_cleanup_ += remove_beyond_ceiling();
+}
+
+// The pool's ceiling: the tokens idle longest go first, read from the index
+// oldest first, so the cost follows what is removed, not the pool's size.
+std::size_t TokenStore::remove_beyond_ceiling()
 {
     if (all_tokens_pool_.size() <= max_pool_tokens_)
         return 0;
     const std::unordered_set<std::string_view> kept = addresses_kept_beyond_ceiling();
-    struct Idle {
-        double age;
-        RecordPool::iterator entry;
-    };
-    std::vector<Idle> idle;
-    idle.reserve(all_tokens_pool_.size());
-    for (auto entry = all_tokens_pool_.begin(); entry != all_tokens_pool_.end(); ++entry) {
-        if (!kept.contains(entry->first))
-            idle.push_back({ idle_age(*entry->second, now), entry });
-    }
-    const std::size_t count = std::min(all_tokens_pool_.size() - max_pool_tokens_, idle.size());
-    const auto last = idle.begin() + static_cast<std::ptrdiff_t>(count);
-    std::nth_element(idle.begin(), last, idle.end(), [](const Idle& left, const Idle& right) {
-        return left.age != right.age ? left.age > right.age
-                                     : left.entry->first < right.entry->first;
+    std::vector<const std::string*> idle;
+    std::size_t over = all_tokens_pool_.size() - max_pool_tokens_;
+    pool_ages_.visit_oldest_first([&](const std::string& address) {
+        if (!kept.contains(address)) {
+            idle.push_back(&address);
+            --over;
+        }
+        return over > 0;
     });
-    for (auto victim = idle.begin(); victim != last; ++victim)
-        remove_from_pool(victim->entry);
-    return count;
+    for (const std::string* address : idle)
+        remove_from_pool(all_tokens_pool_.find(*address));
+    return idle.size();
 }
 
 // What the user sees stays: the new-token list, the ranked rows shown and the pin.

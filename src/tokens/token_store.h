@@ -12,28 +12,38 @@
 #include <nlohmann/json.hpp>
 
 #include "tokens/address_case_index.h"
-#include "tokens/address_map.h"
-#include "tokens/address_set.h"
+#include "tokens/candidate_map.h"
 #include "tokens/finished_token_index.h"
-#include "tokens/insertion_ordered_map.h"
+#include "tokens/pool_age_index.h"
 #include "tokens/token_record.h"
 
 namespace monitor {
 
 inline constexpr std::size_t MAX_NEW_TOKENS_DISPLAY = 100;
 inline constexpr double TOKEN_EXPIRATION_SECONDS = 1800.0;
-// Most tokens never finish and so never expire; past this many the cleanup
-// also drops the tokens idle longest, so a monitor left open for days keeps
-// its memory bounded.
+// Most tokens never finish and so never expire; past this many the store
+// drops the tokens idle longest, so a monitor left open for days keeps its
+// memory bounded.
 inline constexpr std::size_t MAX_POOL_TOKENS = 300'000;
+
+// How far a batch may take the pool past its ceiling before the store trims
+// it back at once: 1% of the ceiling, at least 100 tokens. Small beside the
+// pool's memory, and large enough that a flood does not pay for a trim (and
+// its look at the ranking) on every batch.
+std::size_t pool_trim_margin(std::size_t max_pool_tokens);
+
+// A pool entry: the token's record, and its place in the pool's age order.
+struct PooledToken : TokenRecord {
+    PoolAgeIndex::Place age;
+};
 
 // Every token heard of, in the containers the views read. Time comes in as
 // an argument (seconds since the epoch); the store never reads a clock.
 class TokenStore {
 public:
     using RecordList = std::deque<TokenRecord>;
-    using RecordPool = AddressMap<TokenRecord>;
-    using CandidateMap = InsertionOrderedMap<TokenRecord>;
+    using AddressSet = std::unordered_set<std::string>;
+    using RecordPool = std::unordered_map<std::string, PooledToken>;
 
     explicit TokenStore(std::size_t max_pool_tokens = MAX_POOL_TOKENS);
     // The indexes point at the pool's keys, which a copy would not carry along.
@@ -52,11 +62,10 @@ public:
     const AddressCaseIndex& address_case_index() const { return address_case_index_; }
 
     // Batch operations over a JSON array of token objects. The batch is taken
-    // by value and freed on return, once its elements are read into compact
-    // records; a caller done with it should hand it over with std::move. An element that fails (not
-    // an object, or a score that cannot be read) ends only itself; the
-    // messages of the failed elements are returned in batch order. A batch
-    // that is not an array throws ConversionError.
+    // by value, so a caller done with it hands it over with std::move. An
+    // element that fails (not an object, or a score that cannot be read) ends
+    // only itself; the messages of the failed elements are returned in batch
+    // order. A batch that is not an array throws ConversionError.
     std::vector<std::string> handle_new_tokens(nlohmann::json batch, double now);
     std::vector<std::string> handle_update_tokens(nlohmann::json batch, double now);
 
@@ -64,38 +73,35 @@ public:
     // from the pool and the candidates; then, while the pool holds more than
     // its ceiling, the tokens idle longest that are neither in the new-token
     // list, among the ranked rows shown nor pinned. Returns how many it
-    // removed in all.
+    // removed in all, the batches' trims since the last cleanup included.
+    //
+    // The same ceiling holds between cleanups: a batch that takes the pool
+    // past it by more than pool_trim_margin() is trimmed back at once.
     std::size_t cleanup_token_pool(double now);
 
 private:
-    // An update's address, nullptr when it has none, and its address_hash.
-    struct HashedAddress {
-        const std::string* text;
-        std::uint64_t hash;
-    };
-    // Updates read ahead of the one applied, one step per update.
-    static constexpr int READ_AHEAD_STEPS = 5;
-
     void take_new_token(const nlohmann::json& element, double now);
-    static std::vector<HashedAddress> hashed_addresses(const nlohmann::json::array_t& updates);
-    void read_ahead(const HashedAddress& address, int step) const;
-    void apply_update(const nlohmann::json& update, const HashedAddress& address, double now);
+    void apply_update(const nlohmann::json& update, double now);
     // Sets `was_filed` to whether the finished-token index held the record
     // before the merge.
     RecordPool::iterator merge_into_pool(
-        const HashedAddress& address, const nlohmann::json& update, bool& was_filed);
+        const std::string& address, const nlohmann::json& update, double now, bool& was_filed);
     void remove_from_pool(RecordPool::iterator entry);
     std::size_t remove_expired(double now);
-    std::size_t remove_beyond_ceiling(double now);
+    void trim_if_far_beyond_ceiling();
+    std::size_t remove_beyond_ceiling();
+    void file_last_updated(RecordPool::value_type& entry, double now);
     std::unordered_set<std::string_view> addresses_kept_beyond_ceiling() const;
 
     std::size_t max_pool_tokens_;
+    std::size_t trimmed_since_cleanup_ = 0;
     RecordList new_tokens_list_;
     AddressSet seen_new_tokens_;
     RecordPool all_tokens_pool_;
     CandidateMap right_table_candidates_;
     TokenRecord search_result_token_;
     FinishedTokenIndex finished_tokens_;
+    PoolAgeIndex pool_ages_;
     AddressCaseIndex address_case_index_;
 };
 

@@ -518,7 +518,7 @@ std::string text_form(const FieldValue& value)
 }
 
 const nlohmann::json& field_or(
-    const nlohmann::json& record, const char* key, const nlohmann::json& fallback)
+    const nlohmann::json& record, std::string_view key, const nlohmann::json& fallback)
 {
     if (!record.is_object())
         return fallback;
@@ -527,11 +527,6 @@ const nlohmann::json& field_or(
 }
 
 FieldValue field_or(const FieldValue& record, std::string_view key, const FieldValue& fallback)
-{
-    return record.member(key).value_or(fallback);
-}
-
-FieldValue field_or(const FieldValue& record, const RecordKey& key, const FieldValue& fallback)
 {
     return record.member(key).value_or(fallback);
 }

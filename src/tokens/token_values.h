@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tokens/field_value.h"
+#include "record/field_value.h"
 
 namespace monitor {
 
@@ -57,10 +57,10 @@ std::string describe(const FieldValue& value);
 // Member `key` of `record`, or `fallback` when the key is absent (a present
 // null is returned as null). A record that is not an object has no members.
 const nlohmann::json& field_or(
-    const nlohmann::json& record, const char* key, const nlohmann::json& fallback);
+    const nlohmann::json& record, std::string_view key, const nlohmann::json& fallback);
 // The result may be the fallback itself, so a temporary fallback would dangle.
 const nlohmann::json& field_or(
-    const nlohmann::json& record, const char* key, nlohmann::json&& fallback)
+    const nlohmann::json& record, std::string_view key, nlohmann::json&& fallback)
     = delete;
 
 // The same for any record, a compact one or a JSON object, read through a
@@ -68,9 +68,6 @@ const nlohmann::json& field_or(
 // not an object.
 FieldValue field_or(const FieldValue& record, std::string_view key, const FieldValue& fallback);
 FieldValue field_or(const FieldValue& record, std::string_view key, nlohmann::json&& fallback)
-    = delete;
-FieldValue field_or(const FieldValue& record, const RecordKey& key, const FieldValue& fallback);
-FieldValue field_or(const FieldValue& record, const RecordKey& key, nlohmann::json&& fallback)
     = delete;
 
 }  // namespace monitor

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 #include "views/code_points.h"
 
@@ -18,7 +19,7 @@ constexpr qsizetype KEY_HEAD_IN_MESSAGE = 8;
 // that is not a text, or the head of the key when the record has no name.
 QString found_name(const FieldValue& record, const QString& key)
 {
-    const std::optional<FieldValue> name = record.member("name");
+    const std::optional<FieldValue> name = record.member(NAME_KEY);
     if (!name)
         return first_code_points(key, KEY_HEAD_IN_MESSAGE);
     if (name->is_string())
@@ -62,7 +63,7 @@ TokenRecord ContractSearch::find_in_pool(const TokenStore& store, const QString&
         if (QString::fromStdString(*address).toLower() == key)
             best = address;
     }
-    return best ? pool.at(*best) : TokenRecord();
+    return best ? TokenRecord(pool.at(*best)) : TokenRecord();
 }
 
 void ContractSearch::handle_search()

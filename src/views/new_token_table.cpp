@@ -3,6 +3,7 @@
 #include <QHeaderView>
 
 #include "tokens/new_token_rows.h"
+#include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 #include "views/address_cell.h"
 #include "views/colors.h"
@@ -70,16 +71,16 @@ CellReadError NewTokenTable::refresh_left_table(const TokenStore::RecordList& ne
 
 void NewTokenTable::draw_row(int row, const FieldValue& record, CellReadError& first_error)
 {
-    cells_.show(row, COLUMN_NAME, link_look(field_text(record, "name")));
-    cells_.show(row, COLUMN_SYMBOL, plain(field_text(record, "symbol")));
-    show_address_cell(*this, row, COLUMN_ADDRESS, field_text(record, "contractAddress"),
+    cells_.show(row, COLUMN_NAME, link_look(field_text(record, NAME_KEY)));
+    cells_.show(row, COLUMN_SYMBOL, plain(field_text(record, SYMBOL_KEY)));
+    show_address_cell(*this, row, COLUMN_ADDRESS, field_text(record, CONTRACT_ADDRESS_KEY),
         ADDRESS_PREFIX_LEN, status_);
 
     const auto created = read_cell_value(first_error,
-        [&] { return coerce_int(field_or(record, "createTime", ABSENT_CREATE_TIME)); });
+        [&] { return coerce_int(field_or(record, CREATE_TIME_KEY, ABSENT_CREATE_TIME)); });
     cells_.show(row, COLUMN_CREATED, centered(created ? creation_clock_text(*created) : QString()));
 
-    const bool exclusive = equals_one(field_or(record, "exclusive", ABSENT_TEXT));
+    const bool exclusive = equals_one(field_or(record, EXCLUSIVE_KEY, ABSENT_TEXT));
     cells_.show(row, COLUMN_EXCLUSIVE, centered(exclusive ? QStringLiteral("✅") : QString()));
 }
 

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "tokens/field_value.h"
+#include "record/field_value.h"
 
 namespace monitor {
 

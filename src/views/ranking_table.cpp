@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QWidget>
 
+#include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 #include "views/colors.h"
 #include "views/number_format.h"
@@ -27,17 +28,17 @@ constexpr Qt::Alignment RIGHT = Qt::AlignRight | Qt::AlignVCenter;
 // is not an object cannot be read, as in the score.
 QString socials_mark(const FieldValue& record)
 {
-    const FieldValue socials = field_or(record, "socials", EMPTY_OBJECT);
+    const FieldValue socials = field_or(record, SOCIALS_KEY, EMPTY_OBJECT);
     if (!is_truthy(socials))
         return QStringLiteral("❌");
     if (!socials.is_object())
         throw ConversionError("socials is not an object: " + describe(socials));
-    const bool linked = is_truthy(field_or(socials, "website", ABSENT))
-        || is_truthy(field_or(socials, "twitter", ABSENT));
+    const bool linked = is_truthy(field_or(socials, WEBSITE_KEY, ABSENT))
+        || is_truthy(field_or(socials, TWITTER_KEY, ABSENT));
     return linked ? QStringLiteral("✅") : QStringLiteral("❌");
 }
 
-QString count_text(const FieldValue& record, const char* key)
+QString count_text(const FieldValue& record, std::string_view key)
 {
     return QString::fromStdString(text_form(field_or(record, key, ZERO)));
 }
@@ -135,30 +136,30 @@ void RankingTable::draw_row(int row, const RankingRow& ranked, CellReadError& fi
     note_annotation_error(first_error, ranked.flash_error);
 
     std::vector<CellLook> looks(COLUMN_TOTAL);
-    looks[COLUMN_NAME] = link_look(field_text(token, "name"));
-    looks[COLUMN_SYMBOL] = aligned(field_text(token, "symbol"), LEFT);
+    looks[COLUMN_NAME] = link_look(field_text(token, NAME_KEY));
+    looks[COLUMN_SYMBOL] = aligned(field_text(token, SYMBOL_KEY), LEFT);
     looks[COLUMN_SCORE] = read_look(read_cell_value(
-        first_error, [&] { return score_text(ordering_value(field_or(token, "score", ZERO))); }));
+        first_error, [&] { return score_text(ordering_value(field_or(token, SCORE_KEY, ZERO))); }));
     looks[COLUMN_SCORE].tool_tip = score_tooltip(token);
     looks[COLUMN_TOP10] = read_look(read_cell_value(first_error,
-        [&] { return percent_text(coerce_float(field_or(token, "holdersTop10Percent", ZERO))); }));
+        [&] { return percent_text(coerce_float(field_or(token, TOP10_SHARE_KEY, ZERO))); }));
     looks[COLUMN_PRICE] = read_look(read_cell_value(
-        first_error, [&] { return price_text(coerce_float(field_or(token, "price", ZERO))); }));
+        first_error, [&] { return price_text(coerce_float(field_or(token, PRICE_KEY, ZERO))); }));
     if (marks.price == PriceMark::Up)
         highlight(looks[COLUMN_PRICE], COLOR_GREEN);
     else if (marks.price == PriceMark::Down)
         highlight(looks[COLUMN_PRICE], COLOR_RED);
-    looks[COLUMN_HOLDERS] = aligned(count_text(token, "holders"), RIGHT);
-    looks[COLUMN_COUNT] = aligned(count_text(token, "count"), RIGHT);
+    looks[COLUMN_HOLDERS] = aligned(count_text(token, HOLDERS_KEY), RIGHT);
+    looks[COLUMN_COUNT] = aligned(count_text(token, COUNT_KEY), RIGHT);
     note_annotation_error(first_error, ranked.buy_error);
     if (marks.buys_shown)
         highlight(looks[COLUMN_COUNT], COLOR_GREEN);
-    looks[COLUMN_COUNT_BUY] = aligned(count_text(token, "countBuy"), RIGHT);
-    looks[COLUMN_COUNT_SELL] = aligned(count_text(token, "countSell"), RIGHT);
-    looks[COLUMN_MARKET_CAP] = aligned(format_number(field_or(token, "marketCap", ZERO)), RIGHT);
-    looks[COLUMN_LIQUIDITY] = aligned(format_number(field_or(token, "liquidity", ZERO)), RIGHT);
+    looks[COLUMN_COUNT_BUY] = aligned(count_text(token, COUNT_BUY_KEY), RIGHT);
+    looks[COLUMN_COUNT_SELL] = aligned(count_text(token, COUNT_SELL_KEY), RIGHT);
+    looks[COLUMN_MARKET_CAP] = aligned(format_number(field_or(token, MARKET_CAP_KEY, ZERO)), RIGHT);
+    looks[COLUMN_LIQUIDITY] = aligned(format_number(field_or(token, LIQUIDITY_KEY, ZERO)), RIGHT);
     looks[COLUMN_PROGRESS] = read_look(read_cell_value(first_error,
-        [&] { return percent_text(coerce_float(field_or(token, "progress", ZERO))); }));
+        [&] { return percent_text(coerce_float(field_or(token, PROGRESS_KEY, ZERO))); }));
     looks[COLUMN_SOCIALS] = aligned(
         read_cell_value(first_error, [&] { return socials_mark(token); }).value_or(QString()),
         Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "views/score_tooltip.h"
 
+#include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 #include "views/number_format.h"
 
@@ -97,7 +98,7 @@ QString safety_text(const ScoreBreakdown& b)
 // that is no number blanks the cell and is reported there; no line for it.
 QString stored_score_note(const FieldValue& record, double total)
 {
-    const std::optional<FieldValue> score = record.member("score");
+    const std::optional<FieldValue> score = record.member(SCORE_KEY);
     if (!score)
         return QStringLiteral("\n从未得过正分");
     try {

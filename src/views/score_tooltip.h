@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "tokens/field_value.h"
+#include "record/field_value.h"
 
 #include "tokens/token_score_breakdown.h"
 

@@ -9,7 +9,7 @@
 
 namespace monitor {
 
-QString field_text(const FieldValue& record, const char* key)
+QString field_text(const FieldValue& record, std::string_view key)
 {
     const FieldValue value = field_or(record, key, FieldValue());
     if (value.is_null())

@@ -4,7 +4,9 @@
 
 #include <QString>
 
-#include "tokens/field_value.h"
+#include <string_view>
+
+#include "record/field_value.h"
 
 #include "views/kept_cells.h"
 
@@ -16,7 +18,7 @@ class StatusSink;
 
 // Name, symbol and address: empty when absent or null, text as it came, any
 // other value in its text form.
-QString field_text(const FieldValue& record, const char* key);
+QString field_text(const FieldValue& record, std::string_view key);
 
 // A token name drawn as a link: link colour, the item's own font underlined.
 CellLook link_look(const QString& text);

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include "build_settings.h"
+#include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 #include "views/code_points.h"
 
@@ -21,7 +22,7 @@ void open_binance_link(const TokenRecord& token)
 {
     if (!token)
         return;
-    const FieldValue address = field_or(*token, "contractAddress", FieldValue());
+    const FieldValue address = field_or(*token, CONTRACT_ADDRESS_KEY, FieldValue());
     if (!is_truthy(address) || !address.is_string())
         return;
     QDesktopServices::openUrl(token_page_url(

@@ -112,6 +112,15 @@ json token_at(const std::string& address, bool scoring, int holders = 100)
     return token;
 }
 
+// `count` tokens that score nothing, addresses `prefix`0, `prefix`1, ...
+json plain_batch(const std::string& prefix, int count)
+{
+    json batch = json::array();
+    for (int i = 0; i < count; ++i)
+        batch.push_back(token_at(prefix + std::to_string(i), false));
+    return batch;
+}
+
 }  // namespace
 
 class TestPoolCleanup : public QObject {
@@ -124,6 +133,10 @@ private slots:
     void ceiling_removes_the_tokens_idle_longest();
     void ceiling_spares_the_list_the_shown_ranks_and_the_pin();
     void ceiling_counts_after_the_expired_are_gone();
+    void batch_far_beyond_the_ceiling_is_trimmed_at_once_data();
+    void batch_far_beyond_the_ceiling_is_trimmed_at_once();
+    void trim_spares_the_list_the_shown_ranks_and_the_pin();
+    void trim_follows_the_last_update();
 };
 
 void TestPoolCleanup::cleanup_removes_what_a_full_scan_finds_data()
@@ -237,6 +250,97 @@ void TestPoolCleanup::ceiling_counts_after_the_expired_are_gone()
 
     QCOMPARE(store.cleanup_token_pool(T0 + 1801), std::size_t(2));
     QCOMPARE(pool_addresses(store), AddressSet { "0xb" });
+}
+
+void TestPoolCleanup::batch_far_beyond_the_ceiling_is_trimmed_at_once_data()
+{
+    QTest::addColumn<bool>("announced");  // new tokens, or updates of unknown addresses
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("pool_after_batch");
+    // A ceiling of 200 allows a margin of 100.
+    QTest::newRow("updates within the margin") << false << 300 << 300;
+    QTest::newRow("updates one past the margin") << false << 301 << 200;
+    QTest::newRow("announced within the margin") << true << 300 << 300;
+    QTest::newRow("announced one past the margin") << true << 301 << 200;
+    QTest::newRow("far past the margin") << false << 5000 << 200;
+}
+
+// Between cleanups the ceiling holds too: a batch that takes the pool past
+// it by more than the margin is cut back to the ceiling on the spot, and the
+// next cleanup reports those removals with its own.
+void TestPoolCleanup::batch_far_beyond_the_ceiling_is_trimmed_at_once()
+{
+    QFETCH(bool, announced);
+    QFETCH(int, sent);
+    QFETCH(int, pool_after_batch);
+
+    TokenStore store(200);
+    QCOMPARE(monitor::pool_trim_margin(200), std::size_t(100));
+    const json batch = plain_batch("0xf", sent);
+    if (announced)
+        store.handle_new_tokens(batch, T0);
+    else
+        store.handle_update_tokens(batch, T0);
+    QCOMPARE(store.all_tokens_pool().size(), std::size_t(pool_after_batch));
+    QCOMPARE(store.address_case_index().size(), std::size_t(pool_after_batch));
+
+    // The cleanup cuts what the batch left over the ceiling and counts the
+    // batch's trim with it.
+    QCOMPARE(store.cleanup_token_pool(T0 + 1), std::size_t(sent - 200));
+    QCOMPARE(store.all_tokens_pool().size(), std::size_t(200));
+    QCOMPARE(store.cleanup_token_pool(T0 + 2), std::size_t(0));
+}
+
+void TestPoolCleanup::trim_spares_the_list_the_shown_ranks_and_the_pin()
+{
+    TokenStore store(200);
+    // The oldest tokens of all: one listed, one pinned, 50 ranked and one
+    // candidate ranked below them.
+    store.handle_new_tokens(json::array({ token_at("0xlisted", false) }), T0);
+    store.handle_update_tokens(json::array({ token_at("0xpinned", false) }), T0);
+    store.set_search_result_token(store.all_tokens_pool().at("0xpinned"));
+    store.handle_update_tokens(json::array({ token_at("0xlow", true, 20) }), T0);
+    json ranked = json::array();
+    for (int i = 0; i < 50; ++i)
+        ranked.push_back(token_at("0xs" + std::to_string(i), true));
+    store.handle_update_tokens(ranked, T0);
+
+    store.handle_update_tokens(plain_batch("0xf", 300), T0 + 10);
+    QCOMPARE(store.all_tokens_pool().size(), std::size_t(200));
+    const AddressSet pool = pool_addresses(store);
+    for (const std::string kept : { "0xlisted", "0xpinned", "0xs0", "0xs49" })
+        QVERIFY2(pool.contains(kept), kept.c_str());
+    QVERIFY(!pool.contains("0xlow"));
+    QVERIFY(!store.right_table_candidates().contains("0xlow"));
+    QCOMPARE(store.right_table_candidates().size(), std::size_t(50));
+    // The flood came at one time: its tokens went in address order.
+    QVERIFY(!pool.contains("0xf0"));
+    QVERIFY(pool.contains("0xf299"));
+    QCOMPARE(store.cleanup_token_pool(T0 + 20), std::size_t(153));
+}
+
+// A token's place in the trim's order is its last write: an update or a new
+// announcement makes it young again.
+void TestPoolCleanup::trim_follows_the_last_update()
+{
+    TokenStore store(200);
+    store.handle_update_tokens(plain_batch("0xold", 150), T0);
+    store.handle_update_tokens(json::array({ token_at("0xold7", false) }), T0 + 5);
+    store.handle_new_tokens(json::array({ token_at("0xold8", false) }), T0 + 5);
+    store.handle_update_tokens(plain_batch("0xnew", 150), T0 + 10);
+    QCOMPARE(store.all_tokens_pool().size(), std::size_t(300));  // within the margin
+
+    store.handle_update_tokens(plain_batch("0xlate", 1), T0 + 20);
+    QCOMPARE(store.all_tokens_pool().size(), std::size_t(200));
+    const AddressSet pool = pool_addresses(store);
+    for (const std::string young : { "0xold7", "0xold8", "0xnew0", "0xnew149", "0xlate0" })
+        QVERIFY2(pool.contains(young), young.c_str());
+    // 101 removed, all from the 148 old ones not written again: 47 of them
+    // stay, besides 0xold7 and 0xold8.
+    int old_left = 0;
+    for (int i = 0; i < 150; ++i)
+        old_left += pool.contains("0xold" + std::to_string(i)) ? 1 : 0;
+    QCOMPARE(old_left, 49);
 }
 
 QTEST_APPLESS_MAIN(TestPoolCleanup)

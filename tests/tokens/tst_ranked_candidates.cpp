@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-using monitor::InsertionOrderedMap;
+using monitor::CandidateMap;
 using monitor::TokenRecord;
 using nlohmann::json;
 
@@ -37,11 +37,11 @@ void TestRankedCandidates::top_ranked()
     QFETCH(int, limit);
     QFETCH(json, expected);
 
-    InsertionOrderedMap<TokenRecord> candidates;
+    CandidateMap candidates;
     for (std::size_t i = 0; i < scores.size(); ++i) {
         auto record = std::make_shared<monitor::CompactRecord>();
         if (!scores[i].is_null())
-            record->set("score", scores[i]);
+            record->set(monitor::SCORE_KEY, scores[i]);
         candidates.insert_or_assign("c" + std::to_string(i), record);
     }
     json ranked = json::array();

@@ -1,8 +1,8 @@
 // The ranking's rows as data: order, cut and pin, the marks of each row and
 // the one-shot annotations they consume, without any widget.
 
-#include "tokens/display_annotations.h"
 #include "tokens/ranking_rows.h"
+#include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 
 #include <QtTest>
@@ -137,7 +137,7 @@ private slots:
         for (const RankingRow& row : first.rows) {
             QVERIFY(row.marks.is_newly_listed);
             QVERIFY(row.marks.is_flashing);
-            QCOMPARE(row.pool_record->at(FLASH_UNTIL), json(T0 + FLASH_SECONDS));
+            QCOMPARE(row.pool_record->at(FLASH_UNTIL_KEY), json(T0 + FLASH_SECONDS));
         }
 
         board.now = T0 + 2.9;
@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(order_of(second), (QList<int> { 3, 1, 2 }));
         QVERIFY(second.rows[0].marks.is_newly_listed && second.rows[0].marks.is_flashing);
         QVERIFY(!second.rows[1].marks.is_newly_listed && second.rows[1].marks.is_flashing);
-        QCOMPARE(second.rows[1].pool_record->at(FLASH_UNTIL), json(T0 + FLASH_SECONDS));
+        QCOMPARE(second.rows[1].pool_record->at(FLASH_UNTIL_KEY), json(T0 + FLASH_SECONDS));
 
         board.now = T0 + FLASH_SECONDS;  // the deadline itself no longer flashes
         const RankingRows third = board.rows();
@@ -196,15 +196,15 @@ private slots:
         Board board;
         board.announce({ 11 });
         if (state.isEmpty())
-            board.pool(1).erase(PRICE_CHANGE_STATE);
+            board.pool(1).erase(PRICE_CHANGE_STATE_KEY);
         else
-            board.pool(1).set(PRICE_CHANGE_STATE, json::parse(state.toStdString()));
+            board.pool(1).set(PRICE_CHANGE_STATE_KEY, json::parse(state.toStdString()));
 
         QCOMPARE(int(board.rows().rows[0].marks.price), mark);
         if (after.isEmpty())
-            QVERIFY(!board.pool(1).contains(PRICE_CHANGE_STATE));
+            QVERIFY(!board.pool(1).contains(PRICE_CHANGE_STATE_KEY));
         else
-            QCOMPARE(board.pool(1).at(PRICE_CHANGE_STATE), json::parse(after.toStdString()));
+            QCOMPARE(board.pool(1).at(PRICE_CHANGE_STATE_KEY), json::parse(after.toStdString()));
         QCOMPARE(board.rows().rows[0].marks.price, PriceMark::None);
     }
 
@@ -234,11 +234,11 @@ private slots:
         Board board;
         board.announce({ 11 });
         const json value = json::parse(buy_change.toStdString());
-        board.pool(1).set(BUY_CHANGE, json(value));
+        board.pool(1).set(BUY_CHANGE_KEY, json(value));
 
         const RankingRow row = board.rows().rows[0];
         QCOMPARE(row.marks.buys_shown, shown);
-        QCOMPARE(board.pool(1).at(BUY_CHANGE), json::parse(after.toStdString()));
+        QCOMPARE(board.pool(1).at(BUY_CHANGE_KEY), json::parse(after.toStdString()));
         QCOMPARE(row.buy_error.has_value(), unreadable);
         if (unreadable)
             QCOMPARE(*row.buy_error, conversion_message(value));
@@ -249,8 +249,8 @@ private slots:
         Board board;
         board.announce({ 1001, 11, 51 });
         board.rows();
-        board.pool(1).set(SCORE, json("high"));
-        board.pool(3).set(FLASH_UNTIL, json("soon"));
+        board.pool(1).set(SCORE_KEY, json("high"));
+        board.pool(3).set(FLASH_UNTIL_KEY, json("soon"));
 
         const RankingRows ranking = board.rows();
         QCOMPARE(order_of(ranking), (QList<int> { 3, 2, 1 }));  // "high" sorts as 0
@@ -275,17 +275,17 @@ private slots:
         QCOMPARE(board.store.cleanup_token_pool(board.now), std::size_t(1));
 
         // Without a pool record the row has no marks and writes nothing.
-        old_record->set(PRICE_CHANGE_STATE, json(PRICE_UP));
-        old_record->set(BUY_CHANGE, json(3));
+        old_record->set(PRICE_CHANGE_STATE_KEY, json(PRICE_UP));
+        old_record->set(BUY_CHANGE_KEY, json(3));
         board.seen.clear();
         const RankingRows removed = board.rows();
         QCOMPARE(removed.rows[0].record, old_record);
         QVERIFY(!removed.rows[0].pool_record);
         QCOMPARE(
             removed.rows[0].marks, (RankingMarks { true, false, true, PriceMark::None, false }));
-        QCOMPARE(old_record->at(PRICE_CHANGE_STATE), json(PRICE_UP));
-        QCOMPARE(old_record->at(BUY_CHANGE), json(3));
-        QCOMPARE(old_record->at(FLASH_UNTIL), json(T0 + FLASH_SECONDS));
+        QCOMPARE(old_record->at(PRICE_CHANGE_STATE_KEY), json(PRICE_UP));
+        QCOMPARE(old_record->at(BUY_CHANGE_KEY), json(3));
+        QCOMPARE(old_record->at(FLASH_UNTIL_KEY), json(T0 + FLASH_SECONDS));
 
         board.receive({ { "contractAddress", address(2) }, { "price", 1 } });
         board.receive({ { "contractAddress", address(2) }, { "price", 2 }, { "countBuy", 4 } });
@@ -295,8 +295,8 @@ private slots:
         QVERIFY(back.rows[0].pool_record != old_record);
         QCOMPARE(back.rows[0].marks.price, PriceMark::Up);
         QVERIFY(back.rows[0].marks.buys_shown);
-        QCOMPARE(board.pool(2).at(PRICE_CHANGE_STATE), json(PRICE_UNCHANGED));
-        QCOMPARE(board.pool(2).at(BUY_CHANGE), json(0));
+        QCOMPARE(board.pool(2).at(PRICE_CHANGE_STATE_KEY), json(PRICE_UNCHANGED));
+        QCOMPARE(board.pool(2).at(BUY_CHANGE_KEY), json(0));
     }
 
     void address_text_of_odd_values_data()

@@ -130,6 +130,10 @@ void TestTokenScore::gates_and_tiers_data()
     row("holders array", R"({"holders":[100]})", 0.0);
     row("liquidity null", R"({"liquidity":null})", 0.0);
     row("liquidity word", R"({"liquidity":"lots"})", 0.0);
+    row("liquidity text nan", R"({"liquidity":"nan"})", 0.0);
+    row("liquidity text -NaN", R"({"liquidity":"-NaN"})", 0.0);
+    row("liquidity text inf", R"({"liquidity":"inf"})", 45.0);
+    row("holders text nan", R"({"holders":"nan"})", 0.0);
     row("holders 1001", R"({"holders":1001})", 65.0);
     row("holders 1000", R"({"holders":1000})", 60.0);
     row("holders 501", R"({"holders":501})", 60.0);

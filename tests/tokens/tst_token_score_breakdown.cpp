@@ -163,7 +163,7 @@ bool read_size(const json& record, Reading& reading)
     reading.liquidity = coerce_float(field_or(record, "liquidity", JSON_ZERO));
     if (reading.holders < 10)
         reading.gate = ScoreGate::too_few_holders;
-    else if (reading.liquidity < 3000)
+    else if (!(reading.liquidity >= 3000))  // NaN included
         reading.gate = ScoreGate::too_little_liquidity;
     return reading.gate == ScoreGate::none;
 }
@@ -466,6 +466,14 @@ void TestTokenScoreBreakdown::gates_data()
         ScoreGate::too_few_holders);
     row("liquidity 2999.99", R"({"exclusive":1,"progress":0.5,"holders":10,"liquidity":2999.99})",
         ScoreGate::too_little_liquidity);
+    row("liquidity nan as text",
+        R"({"exclusive":1,"progress":0.5,"holders":100,"liquidity":"nan"})",
+        ScoreGate::too_little_liquidity);
+    row("liquidity -NaN as text",
+        R"({"exclusive":1,"progress":0.5,"holders":100,"liquidity":" -NaN "})",
+        ScoreGate::too_little_liquidity);
+    row("holders nan as text", R"({"exclusive":1,"progress":0.5,"holders":"nan","liquidity":5000})",
+        ScoreGate::holders_unreadable);
     row("10 holders, 3000 liquidity pass",
         R"({"exclusive":1,"progress":0.9499,"holders":10,"liquidity":3000})", ScoreGate::none);
 }

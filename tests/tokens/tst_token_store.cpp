@@ -48,7 +48,7 @@ QStringList candidate_order(const TokenStore& store)
 TokenRecord pool_record(const TokenStore& store, const std::string& address)
 {
     const auto hit = store.all_tokens_pool().find(address);
-    return hit == store.all_tokens_pool().end() ? nullptr : hit->second;
+    return hit == store.all_tokens_pool().end() ? nullptr : TokenRecord(hit->second);
 }
 
 TokenRecord candidate_record(const TokenStore& store, const std::string& address)
@@ -71,6 +71,9 @@ private slots:
     void reannounced_update_only_token_that_scores();
     void reannounced_update_only_token_that_scores_zero();
     void candidate_order_through_drop_and_reentry();
+    void dropping_a_candidate_keeps_the_order_of_the_rest_data();
+    void dropping_a_candidate_keeps_the_order_of_the_rest();
+    void indexes_follow_a_growing_pool();
     void merge_replaces_annotations_and_keeps_kinds();
     void cleanup_removes_finished_idle_tokens_data();
     void cleanup_removes_finished_idle_tokens();
@@ -271,6 +274,66 @@ void TestTokenStore::candidate_order_through_drop_and_reentry()
     QCOMPARE(candidate_order(store), reentered);
 }
 
+void TestTokenStore::dropping_a_candidate_keeps_the_order_of_the_rest_data()
+{
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<QStringList>("expected");
+    const QString a = QStringLiteral("0xa"), b = QStringLiteral("0xb"), c = QStringLiteral("0xc"),
+                  d = QStringLiteral("0xd");
+    QTest::newRow("first") << a << QStringList { b, c, d };
+    QTest::newRow("middle") << b << QStringList { a, c, d };
+    QTest::newRow("last") << c << QStringList { a, b, d };
+}
+
+// The ranking breaks equal scores by the candidates' order: a drop at either
+// end or in the middle, then a new candidate, must leave every other in place.
+void TestTokenStore::dropping_a_candidate_keeps_the_order_of_the_rest()
+{
+    QFETCH(QString, dropped);
+    QFETCH(QStringList, expected);
+    TokenStore store;
+    store.handle_new_tokens(
+        json::array({ scoring_token("0xa"), scoring_token("0xb"), scoring_token("0xc") }), T0);
+    QCOMPARE(candidate_order(store),
+        QStringList({ QStringLiteral("0xa"), QStringLiteral("0xb"), QStringLiteral("0xc") }));
+    store.handle_update_tokens(
+        json::array({ { { "contractAddress", dropped.toStdString() }, { "exclusive", 0 } } }), T0);
+    store.handle_new_tokens(json::array({ scoring_token("0xd") }), T0);
+    QCOMPARE(candidate_order(store), expected);
+    QCOMPARE(store.right_table_candidates().size(), std::size_t(3));
+    QVERIFY(!store.right_table_candidates().contains(dropped.toStdString()));
+    QVERIFY(pool_record(store, dropped.toStdString()) != nullptr);
+}
+
+// The indexes hold the pool's own keys: they must stay valid while the pool
+// grows many times over and shrinks again.
+void TestTokenStore::indexes_follow_a_growing_pool()
+{
+    constexpr int TOKENS = 5000;
+    TokenStore store;
+    for (int first = 0; first < TOKENS; first += 100) {
+        json batch = json::array();
+        for (int i = first; i < first + 100; ++i) {
+            json token = scoring_token("0xAbC" + std::to_string(i));
+            token["progress"] = i % 2 == 0 ? json(1) : json(0.5);
+            batch.push_back(token);
+        }
+        store.handle_new_tokens(batch, T0);
+    }
+    QCOMPARE(store.all_tokens_pool().size(), std::size_t(TOKENS));
+    QCOMPARE(store.address_case_index().size(), std::size_t(TOKENS));
+
+    QCOMPARE(store.cleanup_token_pool(T0 + 1801), std::size_t(TOKENS / 2));
+    QCOMPARE(store.address_case_index().size(), store.all_tokens_pool().size());
+    for (const int i : { 1, 2, 4097, 4998, 4999 }) {
+        const auto found = store.address_case_index().candidates("0XABC" + std::to_string(i));
+        const bool kept = i % 2 == 1;  // the finished ones expired
+        QCOMPARE(found.size(), std::size_t(kept ? 1 : 0));
+        if (kept)
+            QCOMPARE(*found.front(), "0xAbC" + std::to_string(i));
+    }
+}
+
 void TestTokenStore::merge_replaces_annotations_and_keeps_kinds()
 {
     TokenStore store;
@@ -414,10 +477,9 @@ void TestTokenStore::batch_that_is_not_an_array_fails()
     QVERIFY(store.handle_new_tokens(json::array(), T0).empty());
 }
 
-// The store reads a few updates ahead of the one it applies; a long batch
-// that adds tokens (so the tables regrow), repeats addresses, drops and
-// readmits candidates and carries failing elements must end as if its
-// updates had come one per batch.
+// A long batch that adds tokens (so the containers regrow), repeats
+// addresses, drops and readmits candidates and carries failing elements must
+// end as if its updates had come one per batch.
 void TestTokenStore::long_update_batch_matches_its_updates_one_by_one()
 {
     json announce = json::array();

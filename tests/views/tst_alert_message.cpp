@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-#include "tokens/compact_record.h"
+#include "record/compact_record.h"
 #include "views/alert_message.h"
 
 using namespace monitor;

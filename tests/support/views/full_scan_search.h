@@ -21,7 +21,7 @@ inline TokenRecord find_by_full_scan(const TokenStore::RecordPool& pool, const Q
         if (QString::fromStdString(address).toLower() == key && (!best || address < *best))
             best = &address;
     }
-    return best ? pool.at(*best) : TokenRecord();
+    return best ? TokenRecord(pool.at(*best)) : TokenRecord();
 }
 
 }  // namespace monitor::test

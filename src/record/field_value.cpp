@@ -1,6 +1,6 @@
-#include "tokens/field_value.h"
+#include "record/field_value.h"
 
-#include "tokens/compact_record.h"
+#include "record/compact_record.h"
 
 #include <limits>
 #include <stdexcept>
@@ -122,13 +122,6 @@ std::optional<FieldValue> FieldValue::member(std::string_view key) const
     if (hit == object.end())
         return std::nullopt;
     return FieldValue(hit->second);
-}
-
-std::optional<FieldValue> FieldValue::member(const RecordKey& key) const
-{
-    if (source_ == Source::compact)
-        return scalar_.compact->find(key);
-    return member(key.name());
 }
 
 nlohmann::json FieldValue::to_json() const

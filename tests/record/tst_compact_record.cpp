@@ -1,6 +1,6 @@
-#include "tokens/compact_record.h"
-#include "tokens/field_value.h"
-#include "tokens/record_key_names.h"
+#include "record/compact_record.h"
+#include "record/field_value.h"
+#include "record/key_table.h"
 
 #include <QtTest>
 
@@ -18,6 +18,7 @@
 using monitor::CompactRecord;
 using monitor::FieldKind;
 using monitor::FieldValue;
+using monitor::KeyTable;
 using nlohmann::json;
 
 Q_DECLARE_METATYPE(json)
@@ -155,6 +156,16 @@ std::string letters(std::size_t length, char letter = 'x')
 std::string long_key(std::size_t length, char letter = 'n')
 {
     return std::string(length, letter);
+}
+
+// Names that the records under test store as numbers; any other name they
+// keep themselves.
+const std::string_view TEST_KEY_NAMES[]
+    = { "price", "symbol", "a", "", "volume_24h", std::string_view("k\0y", 3), "inner", "x", "t" };
+const KeyTable& test_keys()
+{
+    static const KeyTable keys(TEST_KEY_NAMES);
+    return keys;
 }
 
 // A view made with the factory for the value's kind rather than from JSON.
@@ -377,7 +388,8 @@ std::optional<std::string> random_step(
     }
     default:
         done = "build afresh from the model";
-        record = CompactRecord(model, random.below(3));
+        record = CompactRecord(
+            model, random.chance(80) ? test_keys() : KeyTable::none(), random.below(3));
         return std::nullopt;
     }
 }
@@ -386,7 +398,7 @@ std::optional<std::string> run_model(
     std::uint32_t seed, int steps, const std::vector<std::string>& keys)
 {
     RandomValues random(seed, keys);
-    CompactRecord record;
+    CompactRecord record(json::object(), test_keys());
     json model = json::object();
     for (int step = 0; step < steps; ++step) {
         std::string done;
@@ -402,14 +414,11 @@ std::optional<std::string> run_model(
     return std::nullopt;
 }
 
-// Short names the key table takes, one of the longest it takes, and names
-// too long for it that records keep themselves.
+// Names in the test table and names that records keep themselves.
 std::vector<std::string> model_keys()
 {
-    return { "price", "symbol", "a", "", "volume_24h", std::string("k\0y", 3),
-        letters(monitor::MAX_INTERNED_KEY_LENGTH, 'm'),
-        long_key(monitor::MAX_INTERNED_KEY_LENGTH + 1), long_key(80, 'q'), long_key(300, 'z'),
-        all_bytes_text(90, 7) };
+    return { "price", "symbol", "a", "", "volume_24h", std::string("k\0y", 3), "b", "pr",
+        letters(64, 'm'), long_key(80, 'q'), long_key(300, 'z'), all_bytes_text(90, 7) };
 }
 
 }  // namespace
@@ -445,9 +454,6 @@ private slots:
     void spare_slots_leave_room();
     void rewrites_reclaim_memory_data();
     void rewrites_reclaim_memory();
-    void merge_writes_as_set_does();
-    void merge_tells_apart_names_one_byte_apart_data();
-    void merge_tells_apart_names_one_byte_apart();
 
     // FieldValue
     void field_value_describes_data();
@@ -457,10 +463,11 @@ private slots:
     void equality_agrees_with_json_data();
     void equality_agrees_with_json();
 
-    // Key table; filling it must come last, as the table is process-wide
-    void key_interning_data();
-    void key_interning();
-    void full_key_table_leaves_new_names_to_records();
+    // Key tables
+    void key_table_numbers_each_name_once();
+    void tables_change_the_cost_not_the_contents_data();
+    void tables_change_the_cost_not_the_contents();
+    void nested_records_keep_their_table();
 };
 
 void TestCompactRecord::round_trip_data()
@@ -511,8 +518,7 @@ void TestCompactRecord::round_trip_data()
     row("empty key", { { "", "value" } });
     row("key with a NUL byte", { { std::string("a\0b", 3), Unsigned(1) } });
     row("keys of 64 and 65 bytes",
-        { { letters(monitor::MAX_INTERNED_KEY_LENGTH, 'k'), Unsigned(64) },
-            { long_key(monitor::MAX_INTERNED_KEY_LENGTH + 1), Unsigned(65) } });
+        { { letters(64, 'k'), Unsigned(64) }, { long_key(64 + 1), Unsigned(65) } });
     row("named keys with every kind",
         { { long_key(100, '1'), nullptr }, { long_key(100, '2'), true },
             { long_key(100, '3'), Int(-9) }, { long_key(100, '4'), letters(5) },
@@ -532,39 +538,41 @@ void TestCompactRecord::round_trip()
 {
     QFETCH(json, object);
 
-    const CompactRecord record(object);
-    VERIFY_SAME_JSON(record.to_json(), object);
-    QCOMPARE(record.size(), object.size());
-    QCOMPARE(record.empty(), object.empty());
+    for (const KeyTable* keys : { &KeyTable::none(), &test_keys() }) {
+        const CompactRecord record(object, *keys);
+        VERIFY_SAME_JSON(record.to_json(), object);
+        QCOMPARE(record.size(), object.size());
+        QCOMPARE(record.empty(), object.empty());
 
-    json visited = json::object();
-    std::size_t visits = 0;
-    record.for_each([&](std::string_view key, const FieldValue& value) {
-        visited[std::string(key)] = value.to_json();
-        ++visits;
-    });
-    QCOMPARE(visits, object.size());
-    VERIFY_SAME_JSON(visited, object);
+        json visited = json::object();
+        std::size_t visits = 0;
+        record.for_each([&](std::string_view key, const FieldValue& value) {
+            visited[std::string(key)] = value.to_json();
+            ++visits;
+        });
+        QCOMPARE(visits, object.size());
+        VERIFY_SAME_JSON(visited, object);
 
-    for (const auto& [key, value] : object.items()) {
-        QVERIFY(record.contains(key));
-        const std::optional<FieldValue> found = record.find(key);
-        QVERIFY(found.has_value());
-        QCOMPARE(found->kind(), kind_of(value));
-        VERIFY_SAME_JSON(found->to_json(), value);
-        VERIFY_SAME_JSON(record.at(key), value);
+        for (const auto& [key, value] : object.items()) {
+            QVERIFY(record.contains(key));
+            const std::optional<FieldValue> found = record.find(key);
+            QVERIFY(found.has_value());
+            QCOMPARE(found->kind(), kind_of(value));
+            VERIFY_SAME_JSON(found->to_json(), value);
+            VERIFY_SAME_JSON(record.at(key), value);
+        }
+        for (const std::string& absent :
+            { std::string("absent"), long_key(200, 'A'), std::string("a\0c", 3) }) {
+            QVERIFY(!record.contains(absent));
+            QVERIFY(!record.find(absent).has_value());
+            QVERIFY_THROWS_EXCEPTION(std::out_of_range, record.at(absent));
+        }
+
+        CompactRecord erased_absent(record);
+        erased_absent.erase("absent");
+        erased_absent.erase(long_key(200, 'A'));
+        VERIFY_SAME_JSON(erased_absent.to_json(), object);
     }
-    for (const std::string& absent :
-        { std::string("absent"), long_key(200, 'A'), std::string("a\0c", 3) }) {
-        QVERIFY(!record.contains(absent));
-        QVERIFY(!record.find(absent).has_value());
-        QVERIFY_THROWS_EXCEPTION(std::out_of_range, record.at(absent));
-    }
-
-    CompactRecord erased_absent(record);
-    erased_absent.erase("absent");
-    erased_absent.erase(long_key(200, 'A'));
-    VERIFY_SAME_JSON(erased_absent.to_json(), object);
 }
 
 void TestCompactRecord::round_trip_by_set_data()
@@ -791,15 +799,14 @@ void TestCompactRecord::text_keeps_its_place_as_its_length_wavers()
 
 void TestCompactRecord::spare_slots_leave_room()
 {
-    CompactRecord record(json { { "a", letters(20) } }, 3);
+    CompactRecord record(json { { "a", letters(20) } }, test_keys(), 3);
     const std::size_t before = record.allocated_bytes();
-    record.set("spare1", FieldValue::integer(1));
-    record.set("spare2", FieldValue::boolean(true));
-    record.set("spare3", FieldValue::text("short"));
+    record.set("price", FieldValue::integer(1));
+    record.set("symbol", FieldValue::boolean(true));
+    record.set("x", FieldValue::text("short"));
     QCOMPARE(record.allocated_bytes(), before);
     VERIFY_SAME_JSON(record.to_json(),
-        json({ { "a", letters(20) }, { "spare1", Int(1) }, { "spare2", true },
-            { "spare3", "short" } }));
+        json({ { "a", letters(20) }, { "price", Int(1) }, { "symbol", true }, { "x", "short" } }));
 }
 
 void TestCompactRecord::rewrites_reclaim_memory_data()
@@ -874,99 +881,6 @@ void TestCompactRecord::rewrites_reclaim_memory()
         qPrintable(QStringLiteral("%1 bytes held at most, %2 for the same record built afresh")
                        .arg(most)
                        .arg(baseline)));
-}
-
-// A merge takes a shortcut for the writes an update makes; it must leave the
-// record exactly as the same writes one by one do, down to the room its
-// texts take, or replaced texts would pile up in one of the two.
-void TestCompactRecord::merge_writes_as_set_does()
-{
-    std::mt19937 rng(11);
-    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-    const auto random_value = [&](int step) -> json {
-        switch (below(9)) {
-        case 0:
-            return Int(step);
-        case 1:
-            return 0.5 * step;
-        case 2:
-            return std::uint64_t(step) + (std::uint64_t(1) << 63);
-        case 3:
-            return json::array({ step, letters(std::size_t(below(20))) });
-        case 4:
-            return json { { "inner", letters(std::size_t(below(20))) } };
-        case 5:
-            return nullptr;
-        case 6:
-            return step % 2 == 0;
-        default:
-            return all_bytes_text(std::size_t(below(41)), unsigned(step));
-        }
-    };
-    const std::vector<std::string> keys = { "price", "volume_24h", "symbol", long_key(80, 'q') };
-    const json start = { { "price", letters(20) }, { "symbol", "ABC" }, { "n", Int(1) } };
-    // The numbered keys take the in-place path for numbers and short texts.
-    std::vector<monitor::RecordKey> numbered;
-    for (const std::string& key : keys)
-        numbered.emplace_back(key);
-    CompactRecord merged(start);
-    CompactRecord set_one_by_one(start);
-    CompactRecord set_by_number(start);
-    for (int step = 0; step < 20'000; ++step) {
-        json update = json::object();
-        for (const std::string& key : keys) {
-            if (below(3) > 0)
-                update[key] = random_value(step);
-        }
-        merged.merge(update);
-        for (const auto& [key, value] : update.items())
-            set_one_by_one.set(key, value);
-        for (const auto& [key, value] : update.items()) {
-            const auto k = std::find(keys.begin(), keys.end(), key) - keys.begin();
-            set_by_number.set(numbered[std::size_t(k)], FieldValue(value));
-        }
-        if (merged.allocated_bytes() != set_one_by_one.allocated_bytes()
-            || set_by_number.allocated_bytes() != set_one_by_one.allocated_bytes()) {
-            QFAIL(qPrintable(QStringLiteral("step %1: %2 bytes merged, %3 set by number, %4 set "
-                                            "one by one")
-                                 .arg(step)
-                                 .arg(merged.allocated_bytes())
-                                 .arg(set_by_number.allocated_bytes())
-                                 .arg(set_one_by_one.allocated_bytes())));
-        }
-    }
-    VERIFY_SAME_JSON(merged.to_json(), set_one_by_one.to_json());
-    VERIFY_SAME_JSON(set_by_number.to_json(), set_one_by_one.to_json());
-}
-
-// A merge first guesses each key as the one that followed the previous key
-// last time; a name one byte away from that guess must not be taken for it.
-void TestCompactRecord::merge_tells_apart_names_one_byte_apart_data()
-{
-    QTest::addColumn<int>("length");
-    QTest::addColumn<int>("position");
-    for (const int length : { 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 40 }) {
-        for (const int position : { 0, length / 2, length - 1 }) {
-            QTest::addRow("length %d, byte %d", length, position) << length << position;
-        }
-    }
-}
-
-void TestCompactRecord::merge_tells_apart_names_one_byte_apart()
-{
-    QFETCH(int, length);
-    QFETCH(int, position);
-
-    // The empty name sorts first, so it comes before the guessed name.
-    const std::string guessed = all_bytes_text(std::size_t(length), unsigned(length + 40));
-    std::string sent = guessed;
-    sent[std::size_t(position)] = char(sent[std::size_t(position)] ^ 1);
-    CompactRecord teaches_the_guess(json::object());
-    teaches_the_guess.merge(json { { "", Int(0) }, { guessed, Int(1) } });
-
-    CompactRecord record(json::object());
-    record.merge(json { { "", Int(0) }, { sent, Int(2) } });
-    VERIFY_SAME_JSON(record.to_json(), (json { { "", Int(0) }, { sent, Int(2) } }));
 }
 
 void TestCompactRecord::field_value_describes_data()
@@ -1129,72 +1043,70 @@ void TestCompactRecord::equality_agrees_with_json()
     }
 }
 
-void TestCompactRecord::key_interning_data()
+void TestCompactRecord::key_table_numbers_each_name_once()
 {
-    QTest::addColumn<int>("length");
-    QTest::addColumn<bool>("interned");
-    QTest::newRow("empty") << 0 << true;
-    QTest::newRow("one byte") << 1 << true;
-    QTest::newRow("longest interned") << int(monitor::MAX_INTERNED_KEY_LENGTH) << true;
-    QTest::newRow("one byte too long") << int(monitor::MAX_INTERNED_KEY_LENGTH) + 1 << false;
-    QTest::newRow("far too long") << 1000 << false;
+    const std::string_view names[] = { "price", "symbol", "price", "", "name" };
+    const KeyTable table(names);
+    QCOMPARE(table.size(), std::size_t(4));
+    for (const std::string_view name : names) {
+        const auto id = table.find(name);
+        QVERIFY(id.has_value());
+        QCOMPARE(table.name(*id), name);
+    }
+    QVERIFY(!table.find("pric").has_value());
+    QVERIFY(!table.find("prices").has_value());
+    QVERIFY(!KeyTable::none().find("price").has_value());
 }
 
-void TestCompactRecord::key_interning()
+void TestCompactRecord::tables_change_the_cost_not_the_contents_data()
 {
-    QFETCH(int, length);
-    QFETCH(bool, interned);
-
-    const std::string name = all_bytes_text(std::size_t(length), 11);
-    const std::optional<monitor::KeyId> id = monitor::intern_key(name);
-    QCOMPARE(id.has_value(), interned);
-    QVERIFY(monitor::find_key_id(name) == id);
-    if (id) {
-        QVERIFY(monitor::intern_key(name) == id);
-        QCOMPARE(std::string(monitor::key_name(*id)), name);
-    }
+    QTest::addColumn<json>("object");
+    QTest::newRow("table keys only") << json { { "price", letters(12) }, { "symbol", "ABC" } };
+    QTest::newRow("other keys only") << json { { "b", Int(1) }, { long_key(40), letters(9) } };
+    QTest::newRow("both, nested") << json { { "price", 1.5 },
+        { "b", { { "y", "w" }, { "z", Int(2) } } }, { "a", json::array({ "x" }) } };
 }
 
-// Once the table is full, new names are kept by each record, however short.
-void TestCompactRecord::full_key_table_leaves_new_names_to_records()
+// A name the table knows costs a record nothing; any other costs its bytes.
+// Either way the record holds the same members, found and written alike.
+void TestCompactRecord::tables_change_the_cost_not_the_contents()
 {
-    const std::optional<monitor::KeyId> price = monitor::intern_key("price");
-    QVERIFY(price.has_value());
-
-    std::vector<std::pair<std::string, monitor::KeyId>> entered;
-    bool refused = false;
-    for (std::size_t i = 0; i <= monitor::MAX_INTERNED_KEYS && !refused; ++i) {
-        const std::string name = "filler " + std::to_string(i);
-        if (const auto id = monitor::intern_key(name))
-            entered.emplace_back(name, *id);
-        else
-            refused = true;
+    QFETCH(json, object);
+    CompactRecord numbered(object, test_keys());
+    CompactRecord named(object);
+    VERIFY_SAME_JSON(numbered.to_json(), object);
+    VERIFY_SAME_JSON(named.to_json(), object);
+    std::size_t name_bytes = 0;
+    for (const auto& [key, value] : object.items()) {
+        QVERIFY(numbered.find(key) == named.find(key));
+        name_bytes += test_keys().find(key) ? 0 : sizeof(std::uint32_t) + key.size();
     }
-    QVERIFY2(refused, "the key table grew past its limit");
-    QVERIFY(entered.size() < monitor::MAX_INTERNED_KEYS);
-    for (const auto& [name, id] : entered) {
-        QVERIFY(monitor::find_key_id(name) == id);
-        QCOMPARE(std::string(monitor::key_name(id)), name);
-    }
-    QVERIFY(monitor::intern_key("price") == price);
-    QVERIFY(!monitor::intern_key("fresh").has_value());
-    QVERIFY(!monitor::find_key_id("fresh").has_value());
+    std::size_t all_name_bytes = 0;
+    for (const auto& [key, value] : object.items())
+        all_name_bytes += sizeof(std::uint32_t) + key.size();
+    QCOMPARE(named.allocated_bytes() - numbered.allocated_bytes(), all_name_bytes - name_bytes);
 
-    // A key numbered once gets no number now, and reads and writes by name.
-    const monitor::RecordKey late("fresh");
-    QVERIFY(!late.id().has_value());
-    monitor::CompactRecord named(json { { "fresh", 1 }, { "price", "2" } });
-    named.set(late, monitor::FieldValue::integer(7));
-    QCOMPARE(named.to_json(), (json { { "fresh", 7 }, { "price", "2" } }));
-    QVERIFY(named.find(late) == monitor::FieldValue::integer(7));
-
-    std::vector<std::string> keys = model_keys();
-    for (const char* fresh : { "fresh", "f", "fr", "new name", "other" })
-        keys.emplace_back(fresh);
-    for (const std::uint32_t seed : { 5u, 6u }) {
-        if (const auto failure = run_model(seed, 2000, keys))
-            QFAIL(failure->c_str());
+    for (const auto& [key, value] : object.items()) {
+        numbered.set(key, FieldValue::text(letters(30)));
+        named.set(key, FieldValue::text(letters(30)));
     }
+    VERIFY_SAME_JSON(numbered.to_json(), named.to_json());
+}
+
+// A nested record copied from a record on another table reads by that table.
+void TestCompactRecord::nested_records_keep_their_table()
+{
+    const json inner = { { "x", letters(20) }, { "b", Int(4) } };
+    const CompactRecord source(json { { "inner", inner } }, test_keys());
+    CompactRecord target(json { { "other", Int(1) } });
+    target.set("copied", *source.find("inner"));
+    target.set("parsed", FieldValue(inner));
+    QCOMPARE(target.find("copied")->member("x")->as_text(), std::string_view(letters(20)));
+    QCOMPARE(target.find("parsed")->member("x")->as_text(), std::string_view(letters(20)));
+    VERIFY_SAME_JSON(
+        target.to_json(), (json { { "other", Int(1) }, { "copied", inner }, { "parsed", inner } }));
+    const CompactRecord copy(target);
+    VERIFY_SAME_JSON(copy.to_json(), target.to_json());
 }
 
 QTEST_APPLESS_MAIN(TestCompactRecord)

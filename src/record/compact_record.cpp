@@ -1,11 +1,7 @@
-#include "tokens/compact_record.h"
-
-#include "tokens/record_blocks.h"
+#include "record/compact_record.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -15,16 +11,12 @@ namespace monitor {
 
 namespace {
 
-constexpr KeyId NAMED_KEY = 0x8000'0000u;
+constexpr std::uint32_t NAMED_KEY = 0x8000'0000u;
 constexpr std::uint8_t OUT_OF_LINE = 0xff;
 constexpr std::size_t INLINE_TEXT_LIMIT = sizeof(std::uint64_t);
+constexpr std::size_t NAME_HEADER = sizeof(std::uint32_t);  // a kept name's length
 constexpr std::size_t MAX_ARENA = NAMED_KEY - 1;  // a name's offset shares the key's bits
-
-// Records of one stream share their keys, so a key sits at the same index in
-// nearly all of them: the index where it was last found is tried first. One
-// load of a record that is cold in the cache, instead of a chain of them.
-static_assert(MAX_INTERNED_KEYS <= 0x10000, "an interned slot's index fits 16 bits");
-thread_local std::array<std::uint16_t, MAX_INTERNED_KEYS> last_found_index {};
+static_assert(KeyTable::MAX_KEYS <= NAMED_KEY);
 
 std::uint64_t span_payload(std::uint32_t offset, std::uint32_t length)
 {
@@ -70,6 +62,7 @@ std::uint64_t payload_of(Owned* pointer)
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
+// The arena bytes a text needs; none for anything that fits in a slot.
 std::size_t arena_bytes_of(const FieldValue& value)
 {
     if (!value.is_string())
@@ -78,31 +71,11 @@ std::size_t arena_bytes_of(const FieldValue& value)
     return length > INLINE_TEXT_LIMIT ? length : 0;
 }
 
-std::size_t arena_bytes_of(const nlohmann::json& value)
-{
-    if (!value.is_string())
-        return 0;
-    const std::size_t length = value.get_ref<const std::string&>().size();
-    return length > INLINE_TEXT_LIMIT ? length : 0;
-}
-
 }  // namespace
 
 bool CompactRecord::Slot::spans_arena() const
 {
     return kind == FieldKind::text && inline_length == OUT_OF_LINE;
-}
-
-// A text that outgrows its place (a slot or an arena span) moves to the
-// arena's end with a spare quarter, at least four bytes, to grow into:
-// prices and amounts change length by a digit or two from update to update,
-// and every move leaves dead bytes behind that only a rebuild of the whole
-// block clears.
-std::uint16_t CompactRecord::Slot::spare_when_outgrown(std::size_t length) const
-{
-    if (kind != FieldKind::text)
-        return 0;
-    return static_cast<std::uint16_t>(std::clamp<std::size_t>(length / 4, 4, 0xffff));
 }
 
 bool CompactRecord::Slot::owns_pointer() const
@@ -115,51 +88,48 @@ std::uint32_t CompactRecord::Slot::held_bytes() const
     return spans_arena() ? span_length(payload) + spare : 0;
 }
 
-CompactRecord::CompactRecord(
-    const nlohmann::json& object, std::size_t spare_slots, std::size_t spare_bytes)
+namespace {
+
+// A text that outgrows the text before it moves to the arena's end with a
+// spare quarter, at least four bytes, to grow into: prices and amounts change
+// length by a digit or two from update to update, and every move leaves dead
+// bytes behind until the next rebuild. A first text gets no spare.
+template <typename Slot>
+std::uint16_t spare_when_outgrown(const Slot& old, std::size_t length)
+{
+    if (old.kind != FieldKind::text)
+        return 0;
+    return static_cast<std::uint16_t>(std::clamp<std::size_t>(length / 4, 4, 0xffff));
+}
+
+}  // namespace
+
+CompactRecord::CompactRecord(const nlohmann::json& object, const KeyTable& keys,
+    std::size_t spare_slots, std::size_t spare_bytes)
+    : keys_(&keys)
 {
     if (!object.is_object())
         throw std::invalid_argument(
             std::string("a record is an object, not ") + object.type_name());
-    // One walk of the object's tree: sizing the block and filling it read
-    // the flat list.
-    const NumberedMembers numbered(object);
-    const auto members = numbered.members();
-    std::size_t text_bytes = 0;
-    for (const NumberedMember& member : members)
-        text_bytes += arena_bytes_of(*member.value);
-    rebuild(static_cast<std::uint32_t>(members.size() + spare_slots), text_bytes + spare_bytes);
-    // The members' keys are distinct, so each is appended without a search;
-    // one pass of insertion sort then orders the slots, which the shared
-    // numbering mostly hands over in order already.
-    for (const auto& [id, key, json_value] : members) {
-        const bool has_id = id != NO_KEY;
-        if (!has_id)  // a name of its own: room for it and for the texts still to come
-            reserve(1, sizeof(std::uint32_t) + key->size() + text_bytes);
-        const FieldValue value(*json_value);
-        text_bytes -= arena_bytes_of(value);
-        Slot& slot = slots_[count_];
-        slot = Slot {};
-        slot.key = has_id ? id : NAMED_KEY | span_offset(append_name(*key));
-        named_count_ += has_id ? 0 : 1;
-        ++count_;
-        slots_[count_ - 1] = filled(slots_[count_ - 1], value);
+    const auto& members = object.get_ref<const nlohmann::json::object_t&>();
+    std::size_t bytes = spare_bytes;
+    for (const auto& [name, value] : members) {
+        bytes += arena_bytes_of(FieldValue(value));
+        if (!keys.find(name))
+            bytes += NAME_HEADER + name.size();
     }
-    for (std::uint32_t i = 1; i < count_; ++i) {
-        const Slot moving = slots_[i];
-        std::uint32_t j = i;
-        for (; j > 0 && slots_[j - 1].key > moving.key; --j)
-            slots_[j] = slots_[j - 1];
-        slots_[j] = moving;
-    }
+    rebuild(static_cast<std::uint32_t>(members.size() + spare_slots), bytes);
+    for (const auto& [name, value] : members)
+        set(name, FieldValue(value));
 }
 
 CompactRecord::CompactRecord(const CompactRecord& other)
+    : keys_(other.keys_)
 {
     if (other.slots_ == nullptr)
         return;
     const std::size_t bytes = other.block_bytes();
-    slots_ = static_cast<Slot*>(allocate_record_block(bytes));
+    slots_ = static_cast<Slot*>(::operator new(bytes));
     std::memcpy(static_cast<void*>(slots_), other.slots_, bytes);
     capacity_ = other.capacity_;
     arena_capacity_ = other.arena_capacity_;
@@ -186,7 +156,8 @@ CompactRecord::CompactRecord(const CompactRecord& other)
 }
 
 CompactRecord::CompactRecord(CompactRecord&& other) noexcept
-    : slots_(std::exchange(other.slots_, nullptr))
+    : keys_(other.keys_)
+    , slots_(std::exchange(other.slots_, nullptr))
     , count_(std::exchange(other.count_, 0))
     , capacity_(std::exchange(other.capacity_, 0))
     , named_count_(std::exchange(other.named_count_, 0))
@@ -198,6 +169,7 @@ CompactRecord::CompactRecord(CompactRecord&& other) noexcept
 
 CompactRecord& CompactRecord::operator=(CompactRecord other) noexcept
 {
+    std::swap(keys_, other.keys_);
     std::swap(slots_, other.slots_);
     std::swap(count_, other.count_);
     std::swap(capacity_, other.capacity_);
@@ -212,20 +184,12 @@ CompactRecord::~CompactRecord()
 {
     for (std::uint32_t i = 0; i < count_; ++i)
         release(slots_[i]);
-    free_record_block(slots_, block_bytes());
+    ::operator delete(slots_);
 }
 
 std::optional<FieldValue> CompactRecord::find(std::string_view key) const
 {
-    const std::uint32_t index = index_of(key);
-    if (index == count_)
-        return std::nullopt;
-    return value_of(slots_[index]);
-}
-
-std::optional<FieldValue> CompactRecord::find(const RecordKey& key) const
-{
-    const std::uint32_t index = index_of(key);
+    const std::uint32_t index = index_of(key, keys_->find(key));
     if (index == count_)
         return std::nullopt;
     return value_of(slots_[index]);
@@ -241,83 +205,39 @@ nlohmann::json CompactRecord::at(std::string_view key) const
 
 void CompactRecord::set(std::string_view key, const FieldValue& value)
 {
-    put(key, intern_key(key), value);
-}
-
-void CompactRecord::set(const RecordKey& key, const FieldValue& value)
-{
-    if (!key.id() || !overwrite_scalar(*key.id(), value))
-        put(key.name(), key.id(), value);
-}
-
-// A number, boolean or short text over a value that owns nothing, as the
-// store's annotations are on every update: written in place without the
-// general path's checks. False, with nothing changed, for anything else.
-bool CompactRecord::overwrite_scalar(KeyId id, const FieldValue& value)
-{
-    switch (value.kind()) {
-    case FieldKind::boolean:
-    case FieldKind::integer:
-    case FieldKind::unsigned_integer:
-    case FieldKind::real:
-        break;
-    case FieldKind::text:
-        if (value.as_text().size() > INLINE_TEXT_LIMIT)
-            return false;
-        break;
-    default:
-        return false;
-    }
-    const std::uint32_t index = index_of(id);
-    if (index == count_ || slots_[index].owns_pointer())
-        return false;
-    Slot& slot = slots_[index];
-    // Takes no new arena bytes for these kinds: a short text goes into the
-    // slot or into the old text's place.
-    const Slot fresh = filled(slot, value);
-    arena_garbage_ += slot.held_bytes() - fresh.held_bytes();
-    slot = fresh;
-    return true;
-}
-
-void CompactRecord::put(std::string_view key, std::optional<KeyId> id, const FieldValue& value)
-{
-    // A text of this record's own may move with the slots or the arena: it
-    // is copied out first. Anything else it could be read from (a nested
-    // record, an array) stays put until the old value is released, which
-    // happens only once the new one is written.
-    std::string kept;
+    // A key or text read from this record may move when the block grows:
+    // both are copied out first. A nested record or array it could come from
+    // stays put until the old value is released, after the new one is made.
+    std::string kept_key;
+    if (in_own_block(key.data()))
+        key = kept_key = key;
+    std::string kept_text;
     FieldValue source = value;
     if (value.is_string() && in_own_block(value.as_text().data())) {
-        kept = value.as_text();
-        source = FieldValue::text(kept);
+        kept_text = value.as_text();
+        source = FieldValue::text(kept_text);
     }
+    const std::optional<KeyId> id = keys_->find(key);
     const std::size_t text_bytes = arena_bytes_of(source);
-    std::uint32_t index = id ? index_of(*id) : index_of_named(key);
+    std::uint32_t index = index_of(key, id);
     if (index == count_) {
-        reserve(1, text_bytes + (id ? 0 : sizeof(std::uint32_t) + key.size()));
+        reserve(1, text_bytes + (id ? 0 : NAME_HEADER + key.size()));
         index = insert_slot(key, id);
-    } else if (text_bytes > 0 && !fits_in_place(slots_[index], text_bytes)) {
-        reserve(0, text_bytes + slots_[index].spare_when_outgrown(text_bytes));
+    } else if (text_bytes > slots_[index].held_bytes()) {
+        reserve(0, text_bytes + spare_when_outgrown(slots_[index], text_bytes));
     }
-    Slot& slot = slots_[index];
-    const Slot fresh = filled(slot, source);
-    release(slot);
-    if (fresh.spans_arena() && slot.spans_arena()
-        && span_offset(fresh.payload) == span_offset(slot.payload))
-        arena_garbage_ -= fresh.held_bytes();  // the old place was taken over
-    slot = fresh;
+    write(slots_[index], source);
 }
 
 void CompactRecord::erase(std::string_view key)
 {
-    const std::uint32_t index = index_of(key);
+    const std::uint32_t index = index_of(key, keys_->find(key));
     if (index == count_)
         return;
     Slot& slot = slots_[index];
     release(slot);
     if (slot.key & NAMED_KEY) {
-        arena_garbage_ += static_cast<std::uint32_t>(sizeof(std::uint32_t) + key_of(slot).size());
+        arena_garbage_ += static_cast<std::uint32_t>(NAME_HEADER + key_of(slot).size());
         --named_count_;
     }
     std::memmove(static_cast<void*>(slots_ + index), slots_ + index + 1,
@@ -327,60 +247,11 @@ void CompactRecord::erase(std::string_view key)
 
 void CompactRecord::merge(const nlohmann::json& update)
 {
-    merge(NumberedMembers(update));
-}
-
-void CompactRecord::merge(const NumberedMembers& update)
-{
-    for (const auto& [id, name, value] : update.members()) {
-        if (id == NO_KEY)
-            put(*name, std::nullopt, *value);
-        else if (!overwrite(id, *value))
-            put(*name, id, *value);
-    }
-}
-
-// The common write of an update, a number or a text over the number or
-// text a key already holds, done in place without the general path's
-// checks. False, with nothing changed, for anything else: an absent key, a
-// container on either side, or a text that needs more room.
-bool CompactRecord::overwrite(KeyId id, const nlohmann::json& value)
-{
-    using Type = nlohmann::json::value_t;
-    const std::uint32_t index = index_of(id);
-    if (index == count_ || slots_[index].owns_pointer())
-        return false;
-    Slot& slot = slots_[index];
-    Slot fresh {};
-    fresh.key = slot.key;
-    switch (value.type()) {
-    case Type::number_integer:
-        fresh.kind = FieldKind::integer;
-        fresh.payload = bits_of(value.get_ref<const nlohmann::json::number_integer_t&>());
-        break;
-    case Type::number_unsigned:
-        fresh.kind = FieldKind::unsigned_integer;
-        fresh.payload = value.get_ref<const nlohmann::json::number_unsigned_t&>();
-        break;
-    case Type::number_float:
-        fresh.kind = FieldKind::real;
-        fresh.payload = bits_of(value.get_ref<const nlohmann::json::number_float_t&>());
-        break;
-    case Type::string: {
-        // The update's text is its own, never this record's bytes.
-        const std::string& text = value.get_ref<const std::string&>();
-        if (text.size() > INLINE_TEXT_LIMIT && !fits_in_place(slot, text.size()))
-            return false;
-        fresh.kind = FieldKind::text;
-        fill_text(fresh, slot, text);
-        break;
-    }
-    default:
-        return false;
-    }
-    arena_garbage_ += slot.held_bytes() - fresh.held_bytes();
-    slot = fresh;
-    return true;
+    if (!update.is_object())
+        throw std::invalid_argument(
+            std::string("a record merges an object, not ") + update.type_name());
+    for (const auto& [name, value] : update.get_ref<const nlohmann::json::object_t&>())
+        set(name, FieldValue(value));
 }
 
 nlohmann::json CompactRecord::to_json() const
@@ -390,18 +261,6 @@ nlohmann::json CompactRecord::to_json() const
         object.emplace(std::string(key), value.to_json());
     });
     return object;
-}
-
-void CompactRecord::prefetch_half(int half) const
-{
-    constexpr std::size_t CACHE_LINE = 64;
-    const char* const start = reinterpret_cast<const char*>(slots_);
-    const std::size_t lines
-        = (capacity_ * sizeof(Slot) + arena_used_ + CACHE_LINE - 1) / CACHE_LINE;
-    const std::size_t first = half == 0 ? 0 : lines / 2;
-    const std::size_t end = half == 0 ? lines / 2 : lines;
-    for (std::size_t line = first; line < end; ++line)
-        __builtin_prefetch(start + line * CACHE_LINE);
 }
 
 std::size_t CompactRecord::allocated_bytes() const
@@ -420,7 +279,7 @@ std::size_t CompactRecord::allocated_bytes() const
 std::string_view CompactRecord::key_of(const Slot& slot) const
 {
     if (!(slot.key & NAMED_KEY))
-        return key_name(slot.key);
+        return keys_->name(slot.key);
     const char* name = arena() + (slot.key & ~NAMED_KEY);
     std::uint32_t length = 0;
     std::memcpy(&length, name, sizeof length);
@@ -452,38 +311,15 @@ FieldValue CompactRecord::value_of(const Slot& slot) const
     }
 }
 
-// The slot's index, or count_ when absent. Interned keys are found by binary
-// search; a name outside the table can only be among the named slots.
-std::uint32_t CompactRecord::index_of(std::string_view key) const
+// Slots of table keys come first, sorted by number, found by binary search;
+// a name outside the table can only be among the named slots behind them.
+std::uint32_t CompactRecord::index_of(std::string_view key, std::optional<KeyId> id) const
 {
-    const std::optional<KeyId> id = find_key_id(key);
-    return id ? index_of(*id) : index_of_named(key);
-}
-
-std::uint32_t CompactRecord::index_of(const RecordKey& key) const
-{
-    return key.id() ? index_of(*key.id()) : index_of_named(key.name());
-}
-
-std::uint32_t CompactRecord::index_of(KeyId id) const
-{
-    const std::uint16_t hint = last_found_index[id];
-    if (hint < count_ - named_count_ && slots_[hint].key == id)
-        return hint;
-    return index_by_search(id);
-}
-
-std::uint32_t CompactRecord::index_by_search(KeyId id) const
-{
-    const Slot* const hit = lower_bound(id);
-    if (hit == slots_ + (count_ - named_count_) || hit->key != id)
-        return count_;
-    last_found_index[id] = static_cast<std::uint16_t>(hit - slots_);
-    return last_found_index[id];
-}
-
-std::uint32_t CompactRecord::index_of_named(std::string_view key) const
-{
+    if (id) {
+        const Slot* const hit = lower_bound(*id);
+        const bool found = hit != slots_ + (count_ - named_count_) && hit->key == *id;
+        return found ? static_cast<std::uint32_t>(hit - slots_) : count_;
+    }
     for (std::uint32_t i = count_ - named_count_; i < count_; ++i) {
         if (key_of(slots_[i]) == key)
             return i;
@@ -491,19 +327,11 @@ std::uint32_t CompactRecord::index_of_named(std::string_view key) const
     return count_;
 }
 
-// The first interned slot whose key is not below `id`. Branch-free: the
-// store looks up some thirty keys per update, and a mispredicted branch at
-// each halving costs more than the comparisons.
+// The first numbered slot whose key is not below `id`.
 CompactRecord::Slot* CompactRecord::lower_bound(KeyId id) const
 {
-    Slot* first = slots_;
-    std::uint32_t length = count_ - named_count_;
-    while (length > 1) {
-        const std::uint32_t half = length / 2;
-        first = first[half - 1].key < id ? first + half : first;
-        length -= half;
-    }
-    return first + (length == 1 && first->key < id ? 1 : 0);
+    return std::lower_bound(slots_, slots_ + (count_ - named_count_), id,
+        [](const Slot& slot, KeyId wanted) { return slot.key < wanted; });
 }
 
 // A new slot for an absent key; the caller has reserved the room.
@@ -517,7 +345,7 @@ std::uint32_t CompactRecord::insert_slot(std::string_view key, std::optional<Key
         std::memmove(static_cast<void*>(slots_ + index + 1), slots_ + index,
             (count_ - index) * sizeof(Slot));
     } else {
-        slot.key = NAMED_KEY | span_offset(append_name(key));
+        slot.key = NAMED_KEY | append_name(key);
         ++named_count_;
     }
     slots_[index] = slot;
@@ -525,10 +353,10 @@ std::uint32_t CompactRecord::insert_slot(std::string_view key, std::optional<Key
     return index;
 }
 
-// The slot `value` makes in place of `slot`, same key. A long text goes into
-// the old value's bytes when they are large enough, else at the arena's end,
-// for which the caller has reserved the room; a container is copied.
-CompactRecord::Slot CompactRecord::filled(const Slot& slot, const FieldValue& value)
+// Puts `value` in place of what `slot` holds; the caller has reserved the
+// arena bytes a long text needs. A container is copied before the old value
+// is released, as it may be part of it.
+void CompactRecord::write(Slot& slot, const FieldValue& value)
 {
     Slot fresh {};
     fresh.key = slot.key;
@@ -553,19 +381,23 @@ CompactRecord::Slot CompactRecord::filled(const Slot& slot, const FieldValue& va
         fresh.payload = payload_of(new nlohmann::json(value.to_json()));
         break;
     case FieldKind::object:
-        fresh.payload
-            = payload_of(value.compact_object() ? new CompactRecord(*value.compact_object())
-                                                : new CompactRecord(*value.json_container()));
+        fresh.payload = payload_of(value.compact_object()
+                ? new CompactRecord(*value.compact_object())
+                : new CompactRecord(*value.json_container(), *keys_));
         break;
     default:
         break;
     }
-    return fresh;
+    release(slot);
+    if (fresh.spans_arena() && slot.spans_arena()
+        && span_offset(fresh.payload) == span_offset(slot.payload))
+        arena_garbage_ -= fresh.held_bytes();  // the old place was taken over
+    slot = fresh;
 }
 
 void CompactRecord::fill_text(Slot& fresh, const Slot& old, std::string_view text)
 {
-    if (fits_in_place(old, text.size())) {
+    if (old.held_bytes() >= text.size()) {
         // A price that changes keeps its place instead of growing the arena,
         // even when it is short enough for the slot: amounts go back and
         // forth across that length. A shorter text leaves the rest of the
@@ -584,8 +416,9 @@ void CompactRecord::fill_text(Slot& fresh, const Slot& old, std::string_view tex
         return;
     }
     fresh.inline_length = OUT_OF_LINE;
-    fresh.spare = old.spare_when_outgrown(text.size());
-    fresh.payload = append_text(text, fresh.spare);
+    fresh.spare = spare_when_outgrown(old, text.size());
+    fresh.payload
+        = span_payload(append_text(text, fresh.spare), static_cast<std::uint32_t>(text.size()));
 }
 
 // Frees what a slot owns and counts its arena bytes as dead.
@@ -601,32 +434,28 @@ void CompactRecord::release(Slot& slot)
 
 bool CompactRecord::in_own_block(const char* byte) const
 {
-    return byte >= reinterpret_cast<const char*>(slots_) && byte < arena() + arena_capacity_;
+    const auto* const start = reinterpret_cast<const char*>(slots_);
+    return slots_ != nullptr && byte >= start && byte < start + block_bytes();
 }
 
-bool CompactRecord::fits_in_place(const Slot& slot, std::size_t text_bytes) const
-{
-    return slot.held_bytes() >= text_bytes;
-}
-
-std::uint64_t CompactRecord::append_name(std::string_view name)
+std::uint32_t CompactRecord::append_name(std::string_view name)
 {
     const auto length = static_cast<std::uint32_t>(name.size());
     const std::uint32_t offset = arena_used_;
     std::memcpy(arena() + offset, &length, sizeof length);
     std::memcpy(arena() + offset + sizeof length, name.data(), name.size());
     arena_used_ += static_cast<std::uint32_t>(sizeof length + name.size());
-    return span_payload(offset, length);
+    return offset;
 }
 
 // Appends a text and its spare bytes to the arena; the caller has reserved
 // the room.
-std::uint64_t CompactRecord::append_text(std::string_view text, std::uint16_t spare)
+std::uint32_t CompactRecord::append_text(std::string_view text, std::uint16_t spare)
 {
     const std::uint32_t offset = arena_used_;
     std::memcpy(arena() + offset, text.data(), text.size());
     arena_used_ += static_cast<std::uint32_t>(text.size()) + spare;
-    return span_payload(offset, static_cast<std::uint32_t>(text.size()));
+    return offset;
 }
 
 void CompactRecord::reserve(std::uint32_t slots, std::size_t arena_bytes)
@@ -648,14 +477,14 @@ void CompactRecord::rebuild(std::uint32_t slot_capacity, std::size_t arena_capac
 {
     if (arena_capacity > MAX_ARENA)
         throw std::length_error("a record of 2 GiB or more");
-    auto* block
-        = static_cast<Slot*>(allocate_record_block(slot_capacity * sizeof(Slot) + arena_capacity));
+    const std::size_t bytes = slot_capacity * sizeof(Slot) + arena_capacity;
+    auto* block = bytes > 0 ? static_cast<Slot*>(::operator new(bytes)) : nullptr;
     if (count_ > 0)
         std::memcpy(static_cast<void*>(block), slots_, count_ * sizeof(Slot));
     char* const target = reinterpret_cast<char*>(block + slot_capacity);
     std::uint32_t used = 0;
-    const auto move_bytes = [&](const char* bytes, std::size_t length, std::size_t held) {
-        std::memcpy(target + used, bytes, length);
+    const auto move_bytes = [&](const char* from, std::size_t length, std::size_t held) {
+        std::memcpy(target + used, from, length);
         const std::uint32_t offset = used;
         used += static_cast<std::uint32_t>(held);
         return offset;
@@ -664,8 +493,8 @@ void CompactRecord::rebuild(std::uint32_t slot_capacity, std::size_t arena_capac
         Slot& slot = block[i];
         if (slot.key & NAMED_KEY) {
             const std::string_view name = key_of(slots_[i]);
-            const std::size_t bytes = name.size() + sizeof(std::uint32_t);
-            slot.key = NAMED_KEY | move_bytes(name.data() - sizeof(std::uint32_t), bytes, bytes);
+            const std::size_t name_bytes = name.size() + NAME_HEADER;
+            slot.key = NAMED_KEY | move_bytes(name.data() - NAME_HEADER, name_bytes, name_bytes);
         }
         if (slot.spans_arena()) {
             // A text keeps its spare: it grew before and may again.
@@ -674,7 +503,7 @@ void CompactRecord::rebuild(std::uint32_t slot_capacity, std::size_t arena_capac
                 move_bytes(arena() + span_offset(slot.payload), length, slot.held_bytes()), length);
         }
     }
-    free_record_block(slots_, block_bytes());
+    ::operator delete(slots_);
     slots_ = block;
     capacity_ = slot_capacity;
     arena_capacity_ = static_cast<std::uint32_t>(arena_capacity);

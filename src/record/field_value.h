@@ -10,7 +10,6 @@
 namespace monitor {
 
 class CompactRecord;
-class RecordKey;
 
 // The kinds a received JSON value can have; integers keep nlohmann's split
 // into signed and unsigned so that a value comes back exactly as received.
@@ -70,7 +69,6 @@ public:
     std::size_t size() const;
     // Member `key` of an object; nothing for an absent key or a non-object.
     std::optional<FieldValue> member(std::string_view key) const;
-    std::optional<FieldValue> member(const RecordKey& key) const;
 
     // An equal JSON value, containers decoded.
     nlohmann::json to_json() const;
