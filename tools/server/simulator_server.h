@@ -29,6 +29,8 @@ struct ServerOptions {
     // After each subscription, and after a fault the connection lives through.
     std::chrono::milliseconds fault_every { 5000 };
     std::size_t oversized_bytes = 17 * 1024 * 1024;  // above the client's 16 MiB limit
+    // A feed gone quiet: takes subscriptions and answers pings, sends nothing.
+    bool silent = false;
 };
 
 // Serves the market over WebSocket on 127.0.0.1: takes subscriptions, feeds
