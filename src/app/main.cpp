@@ -14,8 +14,8 @@
 namespace {
 
 // The production binary takes the defaults. The end-to-end test binary is
-// this main built with a loopback endpoint, shorter keep-alive and retry
-// timings, and a trace on stderr; nothing of it is read at run time.
+// this main built with a loopback endpoint, shorter keep-alive, retry and
+// silence timings, and a trace on stderr; nothing of it is read at run time.
 monitor::MonitorOptions options_of_this_build()
 {
     monitor::MonitorOptions options;
@@ -24,6 +24,10 @@ monitor::MonitorOptions options_of_this_build()
     options.stream.ping_interval = std::chrono::milliseconds(MONITOR_END_TO_END_PING_INTERVAL_MS);
     options.stream.ping_timeout = std::chrono::milliseconds(MONITOR_END_TO_END_PING_TIMEOUT_MS);
     options.stream.retry_pause = std::chrono::milliseconds(MONITOR_END_TO_END_RETRY_PAUSE_MS);
+    options.stream.silence_warning
+        = std::chrono::milliseconds(MONITOR_END_TO_END_SILENCE_WARNING_MS);
+    options.stream.silence_timeout
+        = std::chrono::milliseconds(MONITOR_END_TO_END_SILENCE_TIMEOUT_MS);
 #endif
     return options;
 }

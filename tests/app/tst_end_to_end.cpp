@@ -1,9 +1,11 @@
 // The real binary, offscreen, against the market simulator on loopback: it is
 // built from the monitor's main with the simulator's address, a 1 s retry
-// pause, a ping every second answered within 5 s and a trace of its status line and tables
-// on stderr. It must connect, subscribe, fill its tables, live through every
+// pause, a ping every second answered within 5 s, a silence warned of after
+// 3 s and ended after 10 s, and a trace of its status line and tables on
+// stderr. It must connect, subscribe, fill its tables, live through every
 // fault the simulator injects with the texts and pauses the client
-// prescribes, and close on SIGTERM and SIGINT with its three lines.
+// prescribes, tell a silent feed from a live one, and close on SIGTERM and
+// SIGINT with its three lines.
 
 #include <csignal>
 
@@ -17,6 +19,10 @@ const QString CONNECTING = QStringLiteral("正在连接...");
 const QString CONNECTED = QStringLiteral("✅ 已连接");
 const QString CLOSING = QStringLiteral("正在关闭...");
 constexpr int RETRY_PAUSE_MS = MONITOR_END_TO_END_RETRY_PAUSE_MS;
+constexpr int SILENCE_WARNING_MS = MONITOR_END_TO_END_SILENCE_WARNING_MS;
+constexpr int SILENCE_TIMEOUT_MS = MONITOR_END_TO_END_SILENCE_TIMEOUT_MS;
+const QString SILENT
+    = QStringLiteral("⚠ 已连接，但 %1 秒未收到数据").arg(SILENCE_WARNING_MS / 1000);
 const QByteArray CLOSE_LINES = "Close event triggered. Shutting down...\n"
                                "Cancelling background task...\n"
                                "Event loop closed.\n";
@@ -167,6 +173,7 @@ private Q_SLOTS:
             CONNECTED,  // dropped
             CONNECTING,
             CONNECTED,  // normal close: at once, no failure text
+            SILENT,  // the simulator stops reading and sending
             failure.arg(QStringLiteral("keep-alive ping not answered within 5000 ms")),
             CONNECTING,
             CONNECTED,  // unanswered pings
@@ -192,6 +199,35 @@ private Q_SLOTS:
             if (statuses[i].text.startsWith(QStringLiteral("❌")))
                 QVERIFY2(statuses[i + 1].ms - statuses[i].ms >= RETRY_PAUSE_MS - 1,
                     qPrintable(QString::number(statuses[i + 1].ms - statuses[i].ms)));
+        }
+    }
+
+    // A feed that answers pings and sends nothing: warned of, then ended like
+    // a lost connection, paused after and dialled again.
+    void tells_a_silent_feed_from_a_live_one()
+    {
+        Run run;
+        QVERIFY2(
+            run.start_simulator({ QStringLiteral("--silent") }), run.simulator_notes.constData());
+        QVERIFY(run.start_monitor());
+        QTRY_COMPARE_WITH_TIMEOUT(run.subscriptions(), 2, 60000);
+        QCOMPARE(end_with_signal(run.monitor, SIGTERM), CLOSE_LINES);
+
+        const QList<TraceLine> statuses = run.statuses();
+        QStringList texts;
+        for (const TraceLine& status : statuses)
+            texts.append(status.text);
+        QCOMPARE(texts,
+            QStringList({ CONNECTING, CONNECTED, SILENT,
+                QStringLiteral("❌ 连接断开: %1 秒未收到数据, 1秒后重试...")
+                    .arg(SILENCE_TIMEOUT_MS / 1000),
+                CONNECTING, CONNECTED, CLOSING }));
+        QVERIFY(statuses[2].ms - statuses[1].ms >= SILENCE_WARNING_MS - 1);
+        QVERIFY(statuses[3].ms - statuses[1].ms >= SILENCE_TIMEOUT_MS - 1);
+        QVERIFY(statuses[4].ms - statuses[3].ms >= RETRY_PAUSE_MS - 1);
+        for (const TraceLine& line : run.trace()) {
+            if (line.kind == QStringLiteral("tables"))
+                QCOMPARE(line.text, QStringLiteral("0 0 pool 0"));
         }
     }
 
