@@ -16,6 +16,7 @@ namespace {
 // The production binary takes the defaults. The end-to-end test binary is
 // this main built with a loopback endpoint, shorter keep-alive, retry and
 // silence timings, and a trace on stderr; nothing of it is read at run time.
+// The traced binary of the flood run is the production main with that trace.
 monitor::MonitorOptions options_of_this_build()
 {
     monitor::MonitorOptions options;
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
     std::exception_ptr failure;
     try {
         window = std::make_unique<TokenMonitor>(options_of_this_build());
-#ifdef MONITOR_END_TO_END
+#if defined(MONITOR_END_TO_END) || defined(MONITOR_TRACE)
         trace_for_end_to_end_test(*window);
 #endif
         QObject::connect(&termination, &TerminationSignals::termination_requested, window.get(),
