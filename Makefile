@@ -14,11 +14,12 @@ SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PREFIX   ?= /usr/local
 DESTDIR  ?=
 SOAK_MINUTES ?= 10
+FLOOD_MINUTES ?= 20
 # The demo build dials the simulator on this port.
 DEMO_PORT := 18765
 DEMO     := build/demo
 
-.PHONY: run test test-asan fuzz bench build deps format demo demo-build soak screenshot \
+.PHONY: run test test-asan fuzz bench build deps format demo demo-build soak flood screenshot \
         alert-screenshots install package clean
 
 # Standard output belongs to the monitor's own diagnostic lines.
@@ -39,10 +40,12 @@ test-asan: deps
 	@cmake --build --preset asan -j $(JOBS) >&2
 	cd build/asan && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS)
 
-# The message path under libFuzzer with ASan and UBSan, for FUZZ_SECONDS.
+# The message path under libFuzzer with ASan and UBSan, for FUZZ_SECONDS,
+# starting from fuzz/corpus/seeds; inputs up to FUZZ_MAX_LEN bytes.
 # New inputs collect in build/fuzz/corpus, crashes in build/fuzz/artifacts;
 # a crasher worth keeping goes to fuzz/corpus/crashers, which make test replays.
 FUZZ_SECONDS  ?= 300
+FUZZ_MAX_LEN  ?= 16384
 FUZZ_BUILD    := build/fuzz
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 
@@ -52,8 +55,8 @@ fuzz:
 	  -DMONITOR_FUZZ=ON -DMONITOR_BUILD_TESTS=OFF >&2
 	@cmake --build $(FUZZ_BUILD) --target fuzz-stream-message -j $(JOBS) >&2
 	@mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
-	nice -n 10 $(FUZZ_BUILD)/fuzz/fuzz-stream-message $(FUZZ_BUILD)/corpus fuzz/corpus \
-	  -dict=fuzz/stream_message.dict -max_len=1048576 -rss_limit_mb=4096 \
+	nice -n 10 $(FUZZ_BUILD)/fuzz/fuzz-stream-message $(FUZZ_BUILD)/corpus fuzz/corpus/seeds \
+	  -dict=fuzz/stream_message.dict -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=4096 \
 	  -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_BUILD)/artifacts/ \
 	  -print_final_stats=1 >&2
 
@@ -108,6 +111,14 @@ soak: PACKAGES += $(X_PACKAGES)
 soak: demo-build
 	tools/scripts/soak.sh $(SOAK_MINUTES) $(DEMO)/src/app/token-monitor \
 	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
+
+# A flood of new tokens: the demo build, traced, shown in a private X server
+# against 200 times the busiest rate with 250,000 launches a day; pool,
+# memory and GUI stalls checked each minute (make flood FLOOD_MINUTES=N).
+flood: PACKAGES += $(X_PACKAGES) libxcb1-dev
+flood: demo-build
+	tools/scripts/flood.sh $(FLOOD_MINUTES) $(DEMO)/src/app/token-monitor-traced \
+	  $(DEMO)/tools/stream-simulator $(DEMO)/tools/gui-stall-probe $(DEMO_PORT)
 
 # The README picture: the demo window with both tables full, under Xvfb.
 screenshot: PACKAGES += $(X_PACKAGES)

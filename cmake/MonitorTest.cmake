@@ -7,6 +7,10 @@ function(monitor_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     MONITOR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/support")
+  # Heavy simulations in tests shrink under the sanitizers' slowdown.
+  if(MONITOR_ASAN)
+    target_compile_definitions(${name} PRIVATE MONITOR_SANITIZED_BUILD)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen_screen.json"

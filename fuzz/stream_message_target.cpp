@@ -2,6 +2,8 @@
 // the real router feeds a real token store, and every stored record is then
 // read by every value rule, the score and the views' text functions, the way
 // a refresh would. Invariants of the store are checked after each message.
+// Each stored state is read once: only the records that the batches since the
+// last read named can have changed, so only those are read again.
 //
 // One input is a sequence of messages separated by the byte 0x1e, which valid
 // JSON never holds, so a seed can be a realistic run: announcements, updates,
@@ -69,30 +71,41 @@ public:
     // copies it over the annotation, so their candidates' scores are the
     // stream's, not the store's.
     std::unordered_set<std::string> received_scores;
+    // Addresses the batches named, noted before the store sees them: no
+    // other record can have been written since. Only a non-empty string can
+    // key the store's containers.
+    std::unordered_set<std::string> named_since_check;
+    std::unordered_set<std::string> named_since_read;
 
     void handle_stream_event(const monitor::StreamEvent&) override { }
     void handle_new_tokens(json tokens) override
     {
-        note_received_scores(tokens);
+        note_batch(tokens);
         report(store.handle_new_tokens(std::move(tokens), clock.now()));
     }
     void handle_update_tokens(json tokens) override
     {
-        note_received_scores(tokens);
+        note_batch(tokens);
         report(store.handle_update_tokens(std::move(tokens), clock.now()));
     }
 
 private:
-    void note_received_scores(const json& tokens)
+    void note_batch(const json& tokens)
     {
         if (!tokens.is_array())
             return;
         for (const json& element : tokens) {
             const auto address
                 = element.is_object() ? element.find("contractAddress") : json::const_iterator();
-            if (element.is_object() && element.contains("score") && address != element.end()
-                && address->is_string())
-                received_scores.insert(address->get<std::string>());
+            if (!element.is_object() || address == element.end() || !address->is_string())
+                continue;
+            const auto& text = address->get_ref<const std::string&>();
+            if (element.contains("score"))
+                received_scores.insert(text);
+            if (!text.empty()) {
+                named_since_check.insert(text);
+                named_since_read.insert(text);
+            }
         }
     }
 
@@ -185,7 +198,9 @@ void read_record(const TokenRecord& record)
     read_cells(*record);
 }
 
-void check_store(const StoreOwner& owner, std::size_t& seen_before)
+// The list is checked whole (it holds at most 100); of the candidates, those
+// named since the last check, as no other can have changed.
+void check_store(StoreOwner& owner, std::size_t& seen_before)
 {
     const TokenStore& store = owner.store;
     require(store.new_tokens_list().size() <= MAX_NEW_TOKENS_DISPLAY, "new-token list at most 100");
@@ -196,14 +211,45 @@ void check_store(const StoreOwner& owner, std::size_t& seen_before)
         require(listed.insert(std::string(address.as_text())).second,
             "new-token list duplicate-free", std::string(address.as_text()));
     }
-    for (const auto& [address, record] : store.right_table_candidates()) {
-        if (owner.received_scores.count(address) != 0)
+    for (const std::string& address : owner.named_since_check) {
+        const auto candidate = store.right_table_candidates().find(address);
+        if (candidate == store.right_table_candidates().end()
+            || owner.received_scores.count(address) != 0)
             continue;
-        const FieldValue score = field_or(*record, "score", NO_VALUE);
+        const FieldValue score = field_or(*candidate->second, "score", NO_VALUE);
         require(score.is_number() && score.number() > 0.0, "candidates scored above 0", address);
     }
+    owner.named_since_check.clear();
     require(store.seen_new_tokens().size() >= seen_before, "seen addresses never shrink");
     seen_before = store.seen_new_tokens().size();
+}
+
+// The records named since the last read, in every container that holds
+// them. Read before each cleanup, this also reads, in its last state, every
+// record the cleanup may remove.
+void read_named(StoreOwner& owner)
+{
+    const TokenStore& store = owner.store;
+    std::unordered_set<const CompactRecord*> read;
+    const auto read_once = [&read](const TokenRecord& record) {
+        if (read.insert(record.get()).second)
+            read_record(record);
+    };
+    for (const TokenRecord& record : store.new_tokens_list()) {
+        const FieldValue address = field_or(*record, "contractAddress", NO_VALUE);
+        if (address.is_string()
+            && owner.named_since_read.count(std::string(address.as_text())) != 0)
+            read_once(record);
+    }
+    for (const std::string& address : owner.named_since_read) {
+        const auto pooled = store.all_tokens_pool().find(address);
+        if (pooled != store.all_tokens_pool().end())
+            read_once(pooled->second);
+        const auto candidate = store.right_table_candidates().find(address);
+        if (candidate != store.right_table_candidates().end())
+            read_once(candidate->second);
+    }
+    owner.named_since_read.clear();
 }
 
 void read_store(const TokenStore& store)
@@ -218,8 +264,9 @@ void read_store(const TokenStore& store)
 
 }  // namespace
 
-// Invariants after every message; every record read once before a cleanup
-// may remove it and once at the end, which keeps an input's cost linear.
+// Invariants after every message; every changed record read before a
+// cleanup may remove it, and every record once more at the end, which keeps
+// an input's cost linear.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     StoreOwner owner;
@@ -231,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dispatch_one(rest.substr(0, end), owner);
         check_store(owner, seen);
         if (message % MESSAGES_PER_CLEANUP == 0) {
-            read_store(owner.store);
+            read_named(owner);
             static_cast<void>(owner.store.cleanup_token_pool(owner.clock.now()));
             check_store(owner, seen);
         }

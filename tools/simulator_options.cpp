@@ -66,6 +66,8 @@ const QCommandLineOption SPEED({ QStringLiteral("speed") },
     QStringLiteral("x"));
 const QCommandLineOption REPLAY_LOOP({ QStringLiteral("loop") },
     QStringLiteral("With --replay: start over from the first line after the last."));
+const QCommandLineOption SILENT({ QStringLiteral("silent") },
+    QStringLiteral("Take subscriptions and answer pings, but send no message at all."));
 const QCommandLineOption PRINT({ QStringLiteral("print") },
     QStringLiteral("Print the market's first <n> messages, one a line, and exit (no server)."),
     QStringLiteral("n"));
@@ -141,12 +143,21 @@ std::optional<SimulatorOptions> parse_simulator_options(
     const QStringList& arguments, QString& error)
 {
     QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A local stand-in for the market stream: a living market of meme tokens served on "
+        "127.0.0.1, with faults injected on a schedule."));
+    const QCommandLineOption help = parser.addHelpOption();
     parser.addOptions({ PORT, SEED, START_MS, WARMUP, NEW_PER_DAY, UPDATES, MULTIPLIER, SNAPSHOT,
-        DURATION, TLS_CERT, TLS_KEY, FAULTS, FAULT_EVERY, FAULT_LOOP, OVERSIZED, STATS_FILE, PRINT,
-        REPLAY, SPEED, REPLAY_LOOP });
+        DURATION, TLS_CERT, TLS_KEY, FAULTS, FAULT_EVERY, FAULT_LOOP, OVERSIZED, STATS_FILE, SILENT,
+        PRINT, REPLAY, SPEED, REPLAY_LOOP });
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
+    }
+    if (parser.isSet(help)) {
+        SimulatorOptions options;
+        options.help_text = parser.helpText();
+        return options;
     }
     if (!parser.positionalArguments().isEmpty()) {
         error = QStringLiteral("unexpected argument: ") + parser.positionalArguments().first();
@@ -183,6 +194,7 @@ std::optional<SimulatorOptions> parse_simulator_options(
     options.server.oversized_bytes = std::size_t(oversized);
     options.server.fault_every = std::chrono::milliseconds(qint64(fault_every * 1000.0));
     options.stats_file = parser.value(STATS_FILE);
+    options.server.silent = parser.isSet(SILENT);
 
     if (parser.isSet(FAULTS)) {
         const auto faults = FaultSchedule::parse(parser.value(FAULTS));

@@ -21,6 +21,8 @@ struct SimulatorOptions {
     double duration_seconds = 0.0;  // 0: until stopped
     QString stats_file;
     int print_messages = 0;  // above 0: print that many messages and exit, no server
+    // Set when --help was given: the usage text to print; nothing else is read.
+    QString help_text;
 };
 
 // Reads the command line. On a mistake, returns nullopt and says why in `error`.

@@ -2,7 +2,7 @@
 // A local stand-in for the market stream: a living market of meme tokens with
 // the service's records and rhythm, served over ws:// or wss:// on 127.0.0.1,
 // with faults injected on a schedule. Notes go to stderr; stdout carries
-// only what --print asks for.
+// only what --print or --help asks for.
 
 #include "market/market_model.h"
 #include "recording/recording_reader.h"
@@ -116,6 +116,10 @@ int main(int argc, char* argv[])
             "[--seed n] [--multiplier x] [--faults list] ... (--help)\n",
             qPrintable(error));
         return 2;
+    }
+    if (!options->help_text.isEmpty()) {
+        std::fputs(qPrintable(options->help_text), stdout);
+        return 0;
     }
 
     std::optional<recording::RecordingSummary> replay;

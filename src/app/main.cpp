@@ -16,8 +16,9 @@
 namespace {
 
 // The production binary takes the defaults. The end-to-end test binary is
-// this main built with a loopback endpoint, shorter keep-alive and retry
-// timings, and a trace on stderr; nothing of it is read at run time.
+// this main built with a loopback endpoint, shorter keep-alive, retry and
+// silence timings, and a trace on stderr; nothing of it is read at run time.
+// The traced binary of the flood run is the production main with that trace.
 monitor::MonitorOptions options_of_this_build()
 {
     monitor::MonitorOptions options;
@@ -26,6 +27,10 @@ monitor::MonitorOptions options_of_this_build()
     options.stream.ping_interval = std::chrono::milliseconds(MONITOR_END_TO_END_PING_INTERVAL_MS);
     options.stream.ping_timeout = std::chrono::milliseconds(MONITOR_END_TO_END_PING_TIMEOUT_MS);
     options.stream.retry_pause = std::chrono::milliseconds(MONITOR_END_TO_END_RETRY_PAUSE_MS);
+    options.stream.silence_warning
+        = std::chrono::milliseconds(MONITOR_END_TO_END_SILENCE_WARNING_MS);
+    options.stream.silence_timeout
+        = std::chrono::milliseconds(MONITOR_END_TO_END_SILENCE_TIMEOUT_MS);
 #endif
     return options;
 }
@@ -43,7 +48,7 @@ int main(int argc, char** argv)
     std::exception_ptr failure;
     try {
         window = std::make_unique<TokenMonitor>(options_of_this_build());
-#ifdef MONITOR_END_TO_END
+#if defined(MONITOR_END_TO_END) || defined(MONITOR_TRACE)
         trace_for_end_to_end_test(*window);
 #endif
 #ifdef MONITOR_END_TO_END_ALERTS

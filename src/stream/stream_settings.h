@@ -22,6 +22,11 @@ struct StreamSettings {
     std::chrono::milliseconds ping_interval { 20000 };
     std::chrono::milliseconds ping_timeout { 20000 };
     std::chrono::milliseconds retry_pause { 5000 };
+    // A subscribed connection that answers pings but brings no message: after
+    // the first the owner is warned, after the second it counts as lost.
+    // Pongs do not count as messages.
+    std::chrono::milliseconds silence_warning { 30000 };
+    std::chrono::milliseconds silence_timeout { 120000 };
     // TCP connect, TLS handshake and HTTP upgrade together.
     std::chrono::milliseconds open_timeout { 30000 };
     // How long a close we started may wait for the server's close frame.

@@ -6,6 +6,7 @@
 
 #include <QWebSocket>
 
+#include <algorithm>
 #include <exception>
 
 // How this Qt version ends a connection, measured on a fresh QWebSocket:
@@ -48,7 +49,8 @@ WebSocketClient::WebSocketClient(StreamOwner& monitor, StreamSettings settings, 
     , settings_(std::move(settings))
 {
     // Coarse timers may fire 5 % early; a pause or a time-out must last its full length.
-    for (QTimer* timer : { &open_timer_, &pong_watchdog_, &close_timer_, &pause_timer_ }) {
+    for (QTimer* timer :
+        { &open_timer_, &pong_watchdog_, &silence_timer_, &close_timer_, &pause_timer_ }) {
         timer->setTimerType(Qt::PreciseTimer);
     }
     open_timer_.setSingleShot(true);
@@ -56,6 +58,7 @@ WebSocketClient::WebSocketClient(StreamOwner& monitor, StreamSettings settings, 
     ping_timer_.setInterval(as_msec(settings_.ping_interval));
     pong_watchdog_.setSingleShot(true);
     pong_watchdog_.setInterval(as_msec(settings_.ping_timeout));
+    silence_timer_.setSingleShot(true);
     close_timer_.setSingleShot(true);
     close_timer_.setInterval(as_msec(settings_.close_timeout));
     pause_timer_.setSingleShot(true);
@@ -73,6 +76,7 @@ WebSocketClient::WebSocketClient(StreamOwner& monitor, StreamSettings settings, 
         fail_and_abort(QStringLiteral("keep-alive ping not answered within %1 ms")
                            .arg(as_msec(settings_.ping_timeout)));
     });
+    connect(&silence_timer_, &QTimer::timeout, this, &WebSocketClient::on_silence);
     connect(&close_timer_, &QTimer::timeout, this, [this] {
         // The server never completed the closing handshake.
         if (socket_ != nullptr) {
@@ -128,6 +132,9 @@ void WebSocketClient::set_state(State state)
         return;
     }
     state_ = state;
+    if (state != State::Receiving) {
+        silence_timer_.stop();  // silence is judged only on a subscribed connection
+    }
     Q_EMIT state_changed(state);
 }
 
@@ -138,6 +145,7 @@ void WebSocketClient::start_attempt()
         return;
     }
     failure_.reset();
+    failed_by_silence_.reset();
     monitor_.handle_stream_event(StreamEvent::connecting());
     if (cancel_requested_) {
         end();
@@ -208,6 +216,8 @@ void WebSocketClient::on_connected()
     }
     set_state(State::Receiving);
     ping_timer_.start();
+    silence_reported_ = false;
+    watch_for_silence();
 }
 
 void WebSocketClient::on_message(const QByteArray& utf8, bool is_text)
@@ -219,6 +229,14 @@ void WebSocketClient::on_message(const QByteArray& utf8, bool is_text)
     if (!running_) {
         close_connection();
         return;
+    }
+    watch_for_silence();
+    if (silence_reported_) {
+        silence_reported_ = false;
+        monitor_.handle_stream_event(StreamEvent::resumed());
+        if (state_ != State::Receiving) {
+            return;  // the owner cancelled from inside the status call
+        }
     }
     std::optional<QString> failure;
     try {
@@ -352,7 +370,9 @@ void WebSocketClient::after_close()
         start_attempt();
         return;
     }
-    monitor_.handle_stream_event(StreamEvent::failed(*failure_, settings_.retry_pause));
+    monitor_.handle_stream_event(failed_by_silence_
+            ? StreamEvent::failed_by_silence(*failed_by_silence_, settings_.retry_pause)
+            : StreamEvent::failed(*failure_, settings_.retry_pause));
     if (cancel_requested_) {  // the owner may cancel from inside the status call
         end();
         return;
@@ -372,10 +392,32 @@ void WebSocketClient::send_ping()
     }
 }
 
+// The next message is awaited for the warning's length from now.
+void WebSocketClient::watch_for_silence()
+{
+    silence_timer_.start(as_msec(std::min(settings_.silence_warning, settings_.silence_timeout)));
+}
+
+void WebSocketClient::on_silence()
+{
+    if (state_ != State::Receiving) {
+        return;
+    }
+    if (!silence_reported_ && settings_.silence_warning < settings_.silence_timeout) {
+        silence_reported_ = true;
+        silence_timer_.start(as_msec(settings_.silence_timeout - settings_.silence_warning));
+        monitor_.handle_stream_event(StreamEvent::silent(settings_.silence_warning));
+        return;
+    }
+    // The peer answers pings, so it can take part in a closing handshake.
+    failed_by_silence_ = settings_.silence_timeout;
+    fail(QStringLiteral("no message for %1 ms").arg(as_msec(settings_.silence_timeout)));
+}
+
 void WebSocketClient::end()
 {
-    for (QTimer* timer :
-        { &open_timer_, &ping_timer_, &pong_watchdog_, &close_timer_, &pause_timer_ }) {
+    for (QTimer* timer : { &open_timer_, &ping_timer_, &pong_watchdog_, &silence_timer_,
+             &close_timer_, &pause_timer_ }) {
         timer->stop();
     }
     discard_socket();

@@ -65,6 +65,8 @@ private:
     void close_connection();
     void after_close();
     void send_ping();
+    void watch_for_silence();
+    void on_silence();
     void end();
 
     StreamOwner& monitor_;
@@ -82,10 +84,15 @@ private:
     bool closed_by_other_side_ = false;
     bool outcome_pending_ = false;
     std::optional<QString> failure_;
+    // The silence that ended this connection, if it was the silence.
+    std::optional<std::chrono::milliseconds> failed_by_silence_;
+    bool silence_reported_ = false;
 
     QTimer open_timer_;
     QTimer ping_timer_;
     QTimer pong_watchdog_;
+    // Restarted by every message; first the warning, then the time-out.
+    QTimer silence_timer_;
     QTimer close_timer_;
     QTimer pause_timer_;
 };

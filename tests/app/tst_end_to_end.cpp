@@ -1,128 +1,11 @@
-// The real binary, offscreen, against the market simulator on loopback: it is
-// built from the monitor's main with the simulator's address, a 1 s retry
-// pause, a ping every second answered within 5 s and a trace of its status line and tables
-// on stderr. It must connect, subscribe, fill its tables, live through every
-// fault the simulator injects with the texts and pauses the client
-// prescribes, and close on SIGTERM and SIGINT with its three lines.
+// The real binary, offscreen, against the market simulator on loopback. It
+// must connect, subscribe, fill its tables, live through every fault the
+// simulator injects with the texts and pauses the client prescribes, and
+// close on SIGTERM and SIGINT with its three lines.
 
-#include <csignal>
+#include "end_to_end_run.h"
 
-#include <QProcess>
-#include <QRegularExpression>
-#include <QtTest>
-
-namespace {
-
-const QString CONNECTING = QStringLiteral("正在连接...");
-const QString CONNECTED = QStringLiteral("✅ 已连接");
-const QString CLOSING = QStringLiteral("正在关闭...");
-constexpr int RETRY_PAUSE_MS = MONITOR_END_TO_END_RETRY_PAUSE_MS;
-const QByteArray CLOSE_LINES = "Close event triggered. Shutting down...\n"
-                               "Cancelling background task...\n"
-                               "Event loop closed.\n";
-
-struct TraceLine {
-    qint64 ms;
-    QString kind;  // "status" or "tables"
-    QString text;
-};
-
-// The simulator and the monitor, with everything they write collected.
-class Run : public QObject {
-public:
-    QProcess simulator;
-    QProcess monitor;
-    QByteArray simulator_notes;
-    QByteArray monitor_stderr;
-
-    bool start_simulator(const QStringList& extra)
-    {
-        connect(&simulator, &QProcess::readyReadStandardError, this,
-            [this] { simulator_notes += simulator.readAllStandardError(); });
-        simulator.start(QStringLiteral(STREAM_SIMULATOR_PATH),
-            QStringList { QStringLiteral("--port"), QString::number(MONITOR_END_TO_END_PORT),
-                QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--multiplier"),
-                QStringLiteral("5"), QStringLiteral("--warmup-minutes"), QStringLiteral("5"),
-                QStringLiteral("--snapshot"), QStringLiteral("400") }
-                + extra);
-        // A simulator that cannot listen (the port taken) ends at once.
-        return simulator.waitForStarted(5000)
-            && QTest::qWaitFor(
-                [this] {
-                    return simulator_notes.contains("serving")
-                        || simulator.state() == QProcess::NotRunning;
-                },
-                20000)
-            && simulator_notes.contains("serving");
-    }
-
-    bool start_monitor()
-    {
-        connect(&monitor, &QProcess::readyReadStandardError, this,
-            [this] { monitor_stderr += monitor.readAllStandardError(); });
-        monitor.start(QStringLiteral(MONITOR_END_TO_END_PATH), QStringList());
-        return monitor.waitForStarted(5000);
-    }
-
-    int subscriptions() const { return int(simulator_notes.count("client subscribed")); }
-
-    QList<TraceLine> trace() const
-    {
-        QList<TraceLine> lines;
-        static const QRegularExpression pattern(QStringLiteral("^trace (\\d+) (\\w+) (.*)$"));
-        for (const QString& line : QString::fromUtf8(monitor_stderr).split(QLatin1Char('\n'))) {
-            const QRegularExpressionMatch match = pattern.match(line);
-            if (match.hasMatch())
-                lines.append(
-                    { match.captured(1).toLongLong(), match.captured(2), match.captured(3) });
-        }
-        return lines;
-    }
-
-    QList<TraceLine> statuses() const
-    {
-        QList<TraceLine> statuses;
-        for (const TraceLine& line : trace()) {
-            if (line.kind == QStringLiteral("status"))
-                statuses.append(line);
-        }
-        return statuses;
-    }
-
-    bool tables_filled() const
-    {
-        for (const TraceLine& line : trace()) {
-            if (line.kind == QStringLiteral("tables")
-                && line.text.startsWith(QStringLiteral("100 50 pool")))
-                return true;
-        }
-        return false;
-    }
-
-    ~Run() override
-    {
-        for (QProcess* process : { &monitor, &simulator }) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-    }
-};
-
-// Sends the signal and checks a clean end; returns standard output.
-QByteArray end_with_signal(QProcess& monitor, int signal_number)
-{
-    if (::kill(static_cast<pid_t>(monitor.processId()), signal_number) != 0)
-        return "kill failed";
-    if (!monitor.waitForFinished(15000))
-        return "no end after the signal";
-    if (monitor.exitStatus() != QProcess::NormalExit || monitor.exitCode() != 0)
-        return "exit code " + QByteArray::number(monitor.exitCode());
-    return monitor.readAllStandardOutput();
-}
-
-}  // namespace
+using namespace end_to_end;
 
 class EndToEndTest : public QObject {
     Q_OBJECT
@@ -167,6 +50,7 @@ private Q_SLOTS:
             CONNECTED,  // dropped
             CONNECTING,
             CONNECTED,  // normal close: at once, no failure text
+            SILENT,  // the simulator stops reading and sending
             failure.arg(QStringLiteral("keep-alive ping not answered within 5000 ms")),
             CONNECTING,
             CONNECTED,  // unanswered pings

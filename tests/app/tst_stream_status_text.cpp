@@ -32,6 +32,16 @@ private Q_SLOTS:
             << QStringLiteral("❌ 连接断开: 连接 closed with code 1009: too big, 5秒后重试...");
         QTest::newRow("failed, empty reason") << StreamEvent::failed(QString(), 5000ms)
                                               << QStringLiteral("❌ 连接断开: , 5秒后重试...");
+        QTest::newRow("silent, production warning")
+            << StreamEvent::silent(30000ms) << QStringLiteral("⚠ 已连接，但 30 秒未收到数据");
+        QTest::newRow("silent, shortened warning")
+            << StreamEvent::silent(250ms) << QStringLiteral("⚠ 已连接，但 0.25 秒未收到数据");
+        QTest::newRow("resumed after a silence")
+            << StreamEvent::resumed() << QStringLiteral("✅ 已连接");
+        QTest::newRow("failed by silence, production times") << StreamEvent::failed_by_silence(
+            120000ms, 5000ms) << QStringLiteral("❌ 连接断开: 120 秒未收到数据, 5秒后重试...");
+        QTest::newRow("failed by silence, shortened times") << StreamEvent::failed_by_silence(
+            8000ms, 1000ms) << QStringLiteral("❌ 连接断开: 8 秒未收到数据, 1秒后重试...");
     }
 
     void words_each_event()

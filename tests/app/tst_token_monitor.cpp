@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -190,7 +191,11 @@ private Q_SLOTS:
         h.window->show_temp_status(QStringLiteral("temporary"), 50);
         h.window->update_status_bar(QStringLiteral("正在连接..."));
         QCOMPARE(status->text(), QStringLiteral("正在连接..."));
-        QTest::qWait(150);  // past the temporary text's duration
+        // The temporary text's end writes once more; waiting for that write
+        // rather than for a time holds on a busy machine too.
+        QSignalSpy writes(h.window.get(), &TokenMonitor::status_text_changed);
+        QTRY_COMPARE(writes.size(), 1);
+        QCOMPARE(writes.at(0).at(0).toString(), QStringLiteral("正在连接..."));
         QCOMPARE(status->text(), QStringLiteral("正在连接..."));
     }
 

@@ -857,10 +857,16 @@ void TestCompactRecord::rewrites_reclaim_memory()
     std::mt19937 rng(7);
     std::uniform_int_distribution<std::size_t> length_of(
         0, LONGEST);  // short ones too: they may keep an arena place
+    // A fifth as many under the sanitizers, which slow each rewrite tenfold.
+#ifdef MONITOR_SANITIZED_BUILD
+    constexpr int REWRITES = 20'000;
+#else
+    constexpr int REWRITES = 100'000;
+#endif
     CompactRecord record(start);
     json value;
     std::size_t most = 0;
-    for (int i = 0; i < 100'000; ++i) {
+    for (int i = 0; i < REWRITES; ++i) {
         const std::size_t length = length_of(rng);
         value = alternate_with_array && i % 2 == 1 ? array_of(length)
                                                    : json(all_bytes_text(length, unsigned(i)));
@@ -875,7 +881,7 @@ void TestCompactRecord::rewrites_reclaim_memory()
     json expected = start;
     expected[name] = value;
     if (by_merge)
-        expected["n"] = Int(99'999);
+        expected["n"] = Int(REWRITES - 1);
     VERIFY_SAME_JSON(record.to_json(), expected);
     QVERIFY2(most < 4 * baseline,
         qPrintable(QStringLiteral("%1 bytes held at most, %2 for the same record built afresh")

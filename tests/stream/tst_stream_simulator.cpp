@@ -30,6 +30,15 @@ namespace {
 
 constexpr std::int64_t START_MS = 1'700'000'000'000;
 
+// The sanitizers slow the market model some twentyfold. There the market
+// lives a shorter stretch; every check is a count over the market's own
+// time, scaled to the stretch, so it holds at either length.
+#ifdef MONITOR_SANITIZED_BUILD
+constexpr bool SANITIZED_BUILD = true;
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
+
 const char* const RECORD_KEYS[] = { "chainId", "contractAddress", "symbol", "name", "decimals",
     "icon", "price", "priceChange", "marketCap", "liquidity", "volume", "holders", "progress",
     "protocol", "exclusive", "count", "countBuy", "countSell", "holdersTop10Percent",
@@ -176,20 +185,25 @@ private Q_SLOTS:
     void market_lives_like_the_real_one();
     void launches_at_the_busiest_days_rate();
     void same_seed_same_bytes();
+    void quiet_warmup_leaves_the_same_market();
     void serves_a_subscribed_client_data();
     void serves_a_subscribed_client();
     void rejects_bad_arguments_data();
     void rejects_bad_arguments();
+    void help_prints_the_usage_data();
+    void help_prints_the_usage();
 };
 
 void TestStreamSimulator::market_lives_like_the_real_one()
 {
+    constexpr int MINUTES = SANITIZED_BUILD ? 2 : 20;
     market::MarketModel model(7, {}, START_MS);
     MarketReading reading;
-    for (int tick = 0; tick < 20 * 60 * 10; ++tick) {  // twenty minutes
+    for (int tick = 0; tick < MINUTES * 60 * 10; ++tick) {
         for (const market::MarketMessage& message : model.advance())
             reading.read(json::parse(message.text));
     }
+    qInfo("%d minutes of market:", MINUTES);
     qInfo("%d new tokens (%d exclusive, %d scored), %d updates: price %d up / %d down, holders "
           "%d up / %d down, %d finished",
         reading.new_tokens, reading.exclusive, reading.scored, reading.updates, reading.price_rises,
@@ -200,10 +214,10 @@ void TestStreamSimulator::market_lives_like_the_real_one()
     QVERIFY(reading.exclusive * 10 > reading.new_tokens);  // about one in five
     QVERIFY(reading.exclusive * 3 < reading.new_tokens);
     QVERIFY(reading.scored * 2 > reading.exclusive);  // exclusive tokens mostly score
-    QVERIFY(reading.price_rises > 100 && reading.price_falls > 100);
+    QVERIFY(reading.price_rises > 5 * MINUTES && reading.price_falls > 5 * MINUTES);
     QVERIFY(reading.holder_gains > 2 * reading.holder_losses);
     QVERIFY(reading.finished > 0);
-    QVERIFY(reading.updates > 20 * 60 * 20);  // about 40 a second
+    QVERIFY(reading.updates > MINUTES * 60 * 20);  // about 40 a second
 }
 
 void TestStreamSimulator::launches_at_the_busiest_days_rate()
@@ -211,7 +225,7 @@ void TestStreamSimulator::launches_at_the_busiest_days_rate()
     market::MarketRates rates;
     rates.updates_per_second = 0;
     market::MarketModel model(11, rates, START_MS);
-    constexpr int HOURS = 8;
+    constexpr int HOURS = SANITIZED_BUILD ? 1 : 8;
     int launched = 0;
     int busiest_second = 0;
     for (int second = 0; second < HOURS * 3600; ++second) {
@@ -237,13 +251,39 @@ void TestStreamSimulator::same_seed_same_bytes()
         simulator.start(simulator_path(),
             { QStringLiteral("--print"), QStringLiteral("300"), QStringLiteral("--seed"),
                 QString::fromLatin1(seed), QStringLiteral("--start-ms"), QString::number(START_MS),
-                QStringLiteral("--warmup-minutes"), QStringLiteral("2") });
+                QStringLiteral("--warmup-minutes"), QStringLiteral("0.25") });
         return simulator.waitForFinished(30000) ? simulator.readAllStandardOutput() : QByteArray();
     };
     const QByteArray first = print("5");
     QCOMPARE(first.count('\n'), 300);
     QCOMPARE(print("5"), first);
     QVERIFY(print("6") != first);
+}
+
+// The warm-up writes no updates; what a subscriber then gets must be what a
+// market that wrote every update would send.
+void TestStreamSimulator::quiet_warmup_leaves_the_same_market()
+{
+    constexpr int WARMUP_MS = 60 * 1000;
+    market::MarketRates rates;
+    rates.multiplier = 2;
+    market::MarketModel quiet(9, rates, START_MS);
+    market::MarketModel heard(9, rates, START_MS);
+    quiet.run_quietly(WARMUP_MS);
+    for (int elapsed = 0; elapsed < WARMUP_MS; elapsed += market::MarketModel::TICK_MS)
+        heard.advance();
+
+    const auto texts_of = [](const std::vector<market::MarketMessage>& messages) {
+        QStringList texts;
+        for (const market::MarketMessage& message : messages)
+            texts.append(QString::fromStdString(message.text));
+        return texts;
+    };
+    const QStringList snapshot = texts_of(heard.snapshot(1000));
+    QVERIFY(snapshot.size() >= 2);
+    QCOMPARE(texts_of(quiet.snapshot(1000)), snapshot);
+    for (int tick = 0; tick < 50; ++tick)
+        QCOMPARE(texts_of(quiet.advance()), texts_of(heard.advance()));
 }
 
 void TestStreamSimulator::serves_a_subscribed_client_data()
@@ -258,9 +298,12 @@ void TestStreamSimulator::serves_a_subscribed_client()
     QFETCH(bool, tls);
     const quint16 port = free_port();
     QVERIFY(port != 0);
+    // Ten seconds at ten times the rate launch enough for the snapshot; the
+    // seed makes sure of it.
     QStringList arguments = { QStringLiteral("--port"), QString::number(port),
-        QStringLiteral("--multiplier"), QStringLiteral("10"), QStringLiteral("--warmup-minutes"),
-        QStringLiteral("1"), QStringLiteral("--snapshot"), QStringLiteral("30") };
+        QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--multiplier"),
+        QStringLiteral("10"), QStringLiteral("--warmup-minutes"), QStringLiteral("0.17"),
+        QStringLiteral("--snapshot"), QStringLiteral("30") };
     if (tls) {
         arguments += { QStringLiteral("--tls-cert"), cert_path("server_127.0.0.1.pem"),
             QStringLiteral("--tls-key"), cert_path("server_127.0.0.1.key") };
@@ -338,6 +381,32 @@ void TestStreamSimulator::rejects_bad_arguments()
     QCOMPARE(simulator.exitCode(), 2);
     QVERIFY(simulator.readAllStandardError().contains("usage"));
     QVERIFY(simulator.readAllStandardOutput().isEmpty());
+}
+
+void TestStreamSimulator::help_prints_the_usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--help") << QStringList({ QStringLiteral("--help") });
+    QTest::newRow("-h") << QStringList({ QStringLiteral("-h") });
+    // Asked for help, it neither serves nor complains about the rest.
+    QTest::newRow("with other options")
+        << QStringList({ QStringLiteral("--port"), QStringLiteral("18765"),
+               QStringLiteral("--multiplier"), QStringLiteral("-1"), QStringLiteral("--help") });
+}
+
+void TestStreamSimulator::help_prints_the_usage()
+{
+    QFETCH(QStringList, arguments);
+    QProcess simulator;
+    simulator.start(simulator_path(), arguments);
+    QVERIFY(simulator.waitForFinished(5000));
+    QCOMPARE(simulator.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(simulator.exitCode(), 0);
+    const QByteArray usage = simulator.readAllStandardOutput();
+    QVERIFY2(usage.startsWith("Usage: "), usage.constData());
+    for (const char* option : { "--port <port>", "--faults <list>", "--print <n>", "--help" })
+        QVERIFY2(usage.contains(option), option);
+    QVERIFY(simulator.readAllStandardError().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStreamSimulator)

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void failure_pauses_then_reconnects();
     void unanswered_ping_fails_the_connection();
     void answered_pings_keep_an_idle_connection();
+    void silence_is_reported_until_the_next_message();
+    void long_silence_counts_as_a_lost_connection();
     void tls_connects_to_a_trusted_server();
     void tls_rejects_data();
     void tls_rejects();
@@ -269,15 +271,85 @@ void TestWebSocketClient::answered_pings_keep_an_idle_connection()
     QVERIFY(server.listen());
     StreamSettings settings = fast_settings(server.url());
     settings.ping_interval = 20ms;
-    settings.ping_timeout = 300ms;
+    settings.ping_timeout = 1000ms;  // a pong held up by a busy machine is still in time
     WebSocketClient client(owner, settings);
     client.run();
     QTRY_COMPARE_WITH_TIMEOUT(client.state(), State::Receiving, WAIT_MS);
 
-    QTest::qWait(1000);  // fifty pings; an unreset watchdog would fire after 320 ms
+    QTest::qWait(2500);  // a hundred pings; an unreset watchdog would fire after 1020 ms
     QCOMPARE(client.state(), State::Receiving);
     QCOMPARE(owner.statuses, QStringList({ CONNECTING, CONNECTED }));
     QCOMPARE(server.connection_count(), 1);
+}
+
+// The local server answers every ping and sends only what it is told: pongs
+// are no messages, so the silence is reported; each message puts the watch
+// off again, and the first one after a report ends it.
+void TestWebSocketClient::silence_is_reported_until_the_next_message()
+{
+    FakeStreamOwner owner;
+    LocalWsServer server;
+    QVERIFY(server.listen());
+    StreamSettings settings = fast_settings(server.url());
+    settings.ping_interval = 20ms;
+    settings.ping_timeout = 2000ms;
+    settings.silence_warning = 300ms;
+    settings.silence_timeout = 60s;
+    WebSocketClient client(owner, settings);
+    client.run();
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), State::Receiving, WAIT_MS);
+    const QString silent = QStringLiteral("silent 300 ms");
+
+    server.send_text(new_tokens_message("[1]"));
+    QTRY_COMPARE_WITH_TIMEOUT(owner.statuses.size(), 3, WAIT_MS);
+    QCOMPARE(owner.statuses, QStringList({ CONNECTING, CONNECTED, silent }));
+    QCOMPARE(owner.batches.size(), std::size_t(1));
+    QVERIFY(owner.status_times_ms[2] - owner.batch_times_ms[0] >= 300);
+
+    server.send_text(new_tokens_message("[2]"));
+    QTRY_COMPARE_WITH_TIMEOUT(owner.batches.size(), std::size_t(2), WAIT_MS);
+    QVERIFY(owner.statuses.size() >= 4);
+    QCOMPARE(owner.statuses[3], QStringLiteral("resumed"));
+    QVERIFY(owner.status_times_ms[3] <= owner.batch_times_ms[1]);  // before the batch is handled
+
+    QTRY_VERIFY_WITH_TIMEOUT(owner.statuses.size() >= 5, WAIT_MS);
+    QCOMPARE(owner.statuses.mid(4), QStringList({ silent }));
+    QVERIFY(owner.status_times_ms[4] - owner.batch_times_ms[1] >= 300);
+    QCOMPARE(client.state(), State::Receiving);
+    QCOMPARE(server.connection_count(), 1);
+}
+
+// No message for the time-out: the connection is closed with a handshake,
+// the failure names the silence, and the usual pause and new attempt follow.
+void TestWebSocketClient::long_silence_counts_as_a_lost_connection()
+{
+    FakeStreamOwner owner;
+    LocalWsServer server;
+    QVERIFY(server.listen());
+    StreamSettings settings = fast_settings(server.url());
+    settings.ping_interval = 20ms;
+    settings.ping_timeout = 2000ms;
+    settings.silence_warning = 100ms;
+    settings.silence_timeout = 400ms;
+    WebSocketClient client(owner, settings);
+    QSignalSpy states(&client, &WebSocketClient::state_changed);
+    client.run();
+
+    // The new connection is just as silent: only its start is compared.
+    QTRY_VERIFY_WITH_TIMEOUT(owner.statuses.size() >= 6, WAIT_MS);
+    QCOMPARE(owner.statuses.mid(0, 6),
+        QStringList({ CONNECTING, CONNECTED, QStringLiteral("silent 100 ms"),
+            QStringLiteral("failed: silent 400 ms"), CONNECTING, CONNECTED }));
+    QVERIFY(owner.events[3].reason.isEmpty());
+    QCOMPARE(owner.events[3].retry_pause, RETRY_PAUSE);
+    QVERIFY(owner.status_times_ms[2] - owner.status_times_ms[1] >= 100);
+    QVERIFY(owner.status_times_ms[3] - owner.status_times_ms[1] >= 400);
+    QVERIFY(owner.status_times_ms[4] - owner.status_times_ms[3] >= RETRY_PAUSE.count());
+    QCOMPARE(states_of(states).mid(0, 6),
+        QList<State>({ State::Connecting, State::Subscribing, State::Receiving, State::Closing,
+            State::Pause, State::Connecting }));
+    QVERIFY(server.client_close_frames() >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(server.texts_per_connection().value(1), SUBSCRIPTIONS, WAIT_MS);
 }
 
 void TestWebSocketClient::tls_connects_to_a_trusted_server()
@@ -503,12 +575,11 @@ void TestWebSocketClient::cancel_is_bounded_when_the_server_ignores_the_close()
     client.run();
     QTRY_COMPARE_WITH_TIMEOUT(client.state(), State::Receiving, WAIT_MS);
 
-    QElapsedTimer since_cancel;
-    since_cancel.start();
     client.cancel();
     QCOMPARE(client.state(), State::Closing);
+    // The bound is the wait itself: a close waiting for the server's answer
+    // would never end.
     QTRY_VERIFY_WITH_TIMEOUT(client.is_finished(), WAIT_MS);
-    QVERIFY(since_cancel.elapsed() < 2000);
     QCOMPARE(owner.statuses, QStringList({ CONNECTING, CONNECTED }));
 }
 

@@ -31,6 +31,9 @@ struct LiveToken {
     std::int64_t created_ms = 0;
     double half_life_ms = 300000.0;  // of its trading activity
     bool finished = false;  // completed its curve (progress 1); it trades no more
+    std::int64_t finished_ms = 0;
+    // Traded while nobody listened: `record` lags the state until it is read.
+    bool record_stale = false;
 
     const std::string& address() const
     {

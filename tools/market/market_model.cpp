@@ -52,8 +52,8 @@ std::vector<MarketMessage> MarketModel::advance_tick(bool with_text)
         = rates_.updates_per_second * rates_.multiplier * rhythm_.activity() * (TICK_MS / 1000.0);
     MarketMessage traded;
     const nlohmann::json updates
-        = trade_tokens(random_.poisson(expected_updates), traded.addresses);
-    if (!updates.empty()) {
+        = trade_tokens(random_.poisson(expected_updates), traded.addresses, with_text);
+    if (!traded.addresses.empty()) {
         traded.text = envelope(random_, protocol::UPDATE_TOKENS_STREAM, updates, with_text);
         messages.push_back(std::move(traded));
     }
@@ -77,14 +77,19 @@ nlohmann::json MarketModel::launch_tokens(int how_many, std::vector<std::string>
     return batch;
 }
 
-nlohmann::json MarketModel::trade_tokens(int how_many, std::vector<std::string>& addresses)
+// Unheard trades write no update: the warm-up at a stress rate is millions.
+nlohmann::json MarketModel::trade_tokens(
+    int how_many, std::vector<std::string>& addresses, bool with_text)
 {
     nlohmann::json batch = nlohmann::json::array();
     for (int i = 0; i < how_many; ++i) {
         LiveToken* token = pick_trading_token();
         if (token == nullptr)
             break;
-        batch.push_back(trade(*token, random_, now_ms_));
+        if (with_text)
+            batch.push_back(trade(*token, random_, now_ms_));
+        else
+            trade_quietly(*token, random_, now_ms_);
         addresses.push_back(token->address());
     }
     return batch;
@@ -134,6 +139,7 @@ std::vector<MarketMessage> MarketModel::snapshot(std::size_t how_many)
         message.new_tokens = true;
         nlohmann::json batch = nlohmann::json::array();
         for (std::size_t i = start; i < std::min(live_.size(), start + SNAPSHOT_BATCH); ++i) {
+            bring_record_up_to_date(live_[i]);
             batch.push_back(live_[i].record);
             message.addresses.push_back(live_[i].address());
         }

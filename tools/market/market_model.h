@@ -63,7 +63,7 @@ public:
 private:
     std::vector<MarketMessage> advance_tick(bool with_text);
     nlohmann::json launch_tokens(int how_many, std::vector<std::string>& addresses);
-    nlohmann::json trade_tokens(int how_many, std::vector<std::string>& addresses);
+    nlohmann::json trade_tokens(int how_many, std::vector<std::string>& addresses, bool with_text);
     LiveToken* pick_trading_token();
     void bury_the_faded();
     static std::string envelope(

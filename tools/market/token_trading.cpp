@@ -53,22 +53,51 @@ nlohmann::json changed_keys(const nlohmann::json& record, const nlohmann::json& 
     return update;
 }
 
+void trade_round_at(LiveToken& token, RandomSource& random, std::int64_t now_ms)
+{
+    trade_round(token, random, token.vitality(now_ms));
+    if (token.progress >= 1.0) {
+        token.finished = true;
+        token.finished_ms = now_ms;
+    }
+}
+
+// What the record says of the token's state.
+nlohmann::json fields_of(const LiveToken& token)
+{
+    nlohmann::json fields = TokenFactory::market_fields(token);
+    if (token.finished) {
+        fields["progress"] = 1.0;
+        fields["migrateStatus"] = 1;
+        fields["migrateTime"] = token.finished_ms;
+    }
+    return fields;
+}
+
 }  // namespace
 
 nlohmann::json trade(LiveToken& token, RandomSource& random, std::int64_t now_ms)
 {
-    trade_round(token, random, token.vitality(now_ms));
-    nlohmann::json after = TokenFactory::market_fields(token);
-    if (token.progress >= 1.0) {
-        token.finished = true;
-        after["progress"] = 1.0;
-        after["migrateStatus"] = 1;
-        after["migrateTime"] = now_ms;
-    }
+    bring_record_up_to_date(token);
+    trade_round_at(token, random, now_ms);
+    nlohmann::json after = fields_of(token);
     nlohmann::json update = changed_keys(token.record, after);
-    for (auto& [key, value] : after.items())
-        token.record[key] = std::move(value);
+    token.record.update(std::move(after));
     return update;
+}
+
+void trade_quietly(LiveToken& token, RandomSource& random, std::int64_t now_ms)
+{
+    trade_round_at(token, random, now_ms);
+    token.record_stale = true;
+}
+
+void bring_record_up_to_date(LiveToken& token)
+{
+    if (token.record_stale) {
+        token.record.update(fields_of(token));
+        token.record_stale = false;
+    }
 }
 
 }  // namespace market

@@ -15,5 +15,10 @@ namespace market {
 // migrated). Returns the update as the service sends it: the contract address
 // and the keys that changed.
 nlohmann::json trade(LiveToken& token, RandomSource& random, std::int64_t now_ms);
+// The same round with nobody listening: no update is written, and the record
+// catches up only when it is read. Draws what `trade` draws.
+void trade_quietly(LiveToken& token, RandomSource& random, std::int64_t now_ms);
+// Writes the state of quiet rounds into the record.
+void bring_record_up_to_date(LiveToken& token);
 
 }  // namespace market

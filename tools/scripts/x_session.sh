@@ -1,5 +1,6 @@
-# Sourced by the soak and screenshot scripts: a private X server (Xvfb) with a
-# window manager (openbox), so the monitor is shown and painted like on a desktop.
+# Sourced by the soak, flood and screenshot scripts: a private X server (Xvfb)
+# with a window manager (openbox), so the monitor is shown and painted like on
+# a desktop; `x_session_start bare` leaves the manager out.
 # Sets DISPLAY; x_session_stop ends both. x_session_cleanup also ends the
 # monitor and the simulator (MONITOR_PID, SIM_PID) started in the session.
 
@@ -15,8 +16,10 @@ x_session_start() {
     DISPLAY=":$(head -n1 "$fd_file")"
     rm -f "$fd_file"
     export DISPLAY
-    openbox >/dev/null 2>&1 &
-    OPENBOX_PID=$!
+    if [ "${1:-}" != bare ]; then
+        openbox >/dev/null 2>&1 &
+        OPENBOX_PID=$!
+    fi
     sleep 1
 }
 

@@ -198,7 +198,8 @@ void SimulatorServer::send(Client& client, const market::MarketMessage& message)
 {
     const char* stream
         = message.new_tokens ? protocol::NEW_TOKENS_STREAM : protocol::UPDATE_TOKENS_STREAM;
-    if (client.mute || !client.socket || !client.streams.contains(QString::fromLatin1(stream)))
+    if (options_.silent || client.mute || !client.socket
+        || !client.streams.contains(QString::fromLatin1(stream)))
         return;
     client.socket->sendTextMessage(QString::fromStdString(message.text));
     ++stats_.messages_sent;

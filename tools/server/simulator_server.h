@@ -33,6 +33,8 @@ struct ServerOptions {
     // Set: each subscriber gets this recording and nothing of the market but
     // the faults; no snapshot.
     std::optional<ReplayOptions> replay;
+    // A feed gone quiet: takes subscriptions and answers pings, sends nothing.
+    bool silent = false;
 };
 
 // Serves the market over WebSocket on 127.0.0.1: takes subscriptions, feeds
