@@ -62,7 +62,7 @@ void trace_pinned_row(
 
 }  // namespace
 
-void trace_for_end_to_end_test(TokenMonitor& window)
+void trace_for_end_to_end_test(TokenMonitor& window, bool pool_addresses)
 {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
@@ -73,8 +73,8 @@ void trace_for_end_to_end_test(TokenMonitor& window)
     auto last = std::make_shared<QString>();
     auto last_pool_size = std::make_shared<std::size_t>(0);
     auto last_pinned = std::make_shared<const CompactRecord*>(nullptr);
-    QObject::connect(
-        poll, &QTimer::timeout, &window, [clock, last, last_pool_size, last_pinned, &window] {
+    QObject::connect(poll, &QTimer::timeout, &window,
+        [clock, last, last_pool_size, last_pinned, pool_addresses, &window] {
             const QString tables = QStringLiteral("tables %1 %2 pool %3")
                                        .arg(window.left_table()->rowCount())
                                        .arg(window.right_table()->rowCount())
@@ -84,7 +84,7 @@ void trace_for_end_to_end_test(TokenMonitor& window)
                 trace(*clock, tables);
             }
             const std::size_t pool_size = window.store().all_tokens_pool().size();
-            if (pool_size != *last_pool_size) {
+            if (pool_addresses && pool_size != *last_pool_size) {
                 *last_pool_size = pool_size;
                 trace(*clock, pool_addresses_line(window.store()));
             }

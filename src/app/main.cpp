@@ -48,8 +48,10 @@ int main(int argc, char** argv)
     std::exception_ptr failure;
     try {
         window = std::make_unique<TokenMonitor>(options_of_this_build());
-#if defined(MONITOR_END_TO_END) || defined(MONITOR_TRACE)
-        trace_for_end_to_end_test(*window);
+#if defined(MONITOR_END_TO_END)
+        trace_for_end_to_end_test(*window, true);
+#elif defined(MONITOR_TRACE)
+        trace_for_end_to_end_test(*window, false);
 #endif
 #ifdef MONITOR_END_TO_END_ALERTS
         // The alert test's build starts with 提醒 switched on, as a trader
