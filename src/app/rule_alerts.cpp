@@ -73,6 +73,7 @@ void RuleAlerts::edit_rule()
 void RuleAlerts::set_filtered(bool on)
 {
     window_.right_table()->set_filter(on ? &rule_ : nullptr);
+    window_.store().set_ranking_filter(on ? &rule_ : nullptr);
     window_.ranking_title()->setText(on ? RANKING_TITLE + FILTERED_SUFFIX : RANKING_TITLE);
     window_.update_display();
 }

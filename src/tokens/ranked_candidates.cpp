@@ -31,8 +31,8 @@ double ranking_score(const FieldValue& record, std::optional<std::string>* unrea
 
 }  // namespace
 
-std::vector<const CandidateMap::value_type*> top_ranked_candidates(
-    const CandidateMap& candidates, std::size_t limit, std::optional<std::string>* unreadable)
+std::vector<const CandidateMap::value_type*> top_ranked_candidates(const CandidateMap& candidates,
+    std::size_t limit, std::optional<std::string>* unreadable, const TokenRule* filter)
 {
     using Entry = const CandidateMap::value_type*;
     struct Scored {
@@ -43,7 +43,7 @@ std::vector<const CandidateMap::value_type*> top_ranked_candidates(
     std::vector<Scored> scored;
     scored.reserve(candidates.size());
     for (const auto& entry : candidates) {
-        if (entry.second)
+        if (entry.second && (!filter || passes_rule(*filter, *entry.second)))
             scored.push_back({ ranking_score(*entry.second, unreadable), scored.size(), &entry });
     }
     // Ties broken by position give what a full stable sort would, at the

@@ -69,22 +69,6 @@ TokenRecord pool_record_of(const TokenStore& store, const std::string& address)
     return hit != pool.end() ? TokenRecord(hit->second) : TokenRecord();
 }
 
-// The best candidates, or with a filter the best of those that pass it: the
-// whole order is needed then, since any number may fail.
-std::vector<const CandidateMap::value_type*> top_candidates(
-    const TokenStore& store, std::optional<std::string>* sort_error, const TokenRule* filter)
-{
-    const auto& candidates = store.right_table_candidates();
-    if (!filter)
-        return top_ranked_candidates(candidates, MAX_RANK_TOKENS_DISPLAY, sort_error);
-    auto top = top_ranked_candidates(candidates, candidates.size(), sort_error);
-    std::erase_if(
-        top, [filter](const auto* entry) { return !passes_rule(*filter, *entry->second); });
-    if (top.size() > MAX_RANK_TOKENS_DISPLAY)
-        top.resize(MAX_RANK_TOKENS_DISPLAY);
-    return top;
-}
-
 }  // namespace
 
 std::string address_text(const FieldValue& record)
@@ -100,7 +84,8 @@ std::string address_text(const FieldValue& record)
 std::vector<TokenRecord> ranked_records(
     const TokenStore& store, std::optional<std::string>* sort_error, const TokenRule* filter)
 {
-    const auto top = top_candidates(store, sort_error, filter);
+    const auto top = top_ranked_candidates(
+        store.right_table_candidates(), MAX_RANK_TOKENS_DISPLAY, sort_error, filter);
     std::vector<TokenRecord> records;
     records.reserve(top.size() + 1);
     const TokenRecord& pinned = store.search_result_token();

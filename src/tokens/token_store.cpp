@@ -318,7 +318,8 @@ std::size_t TokenStore::remove_beyond_ceiling()
     return idle.size();
 }
 
-// What the user sees stays: the new-token list, the ranked rows shown and the pin.
+// What the user sees stays: the new-token list, the ranked rows shown (of the
+// filtered ranking too, and of the whole one to come back to) and the pin.
 std::unordered_set<std::string_view> TokenStore::addresses_kept_beyond_ceiling() const
 {
     std::unordered_set<std::string_view> kept;
@@ -327,6 +328,11 @@ std::unordered_set<std::string_view> TokenStore::addresses_kept_beyond_ceiling()
     for (const auto* shown :
         top_ranked_candidates(right_table_candidates_, MAX_RANK_TOKENS_DISPLAY))
         kept.insert(shown->first);
+    if (ranking_filter_) {
+        for (const auto* shown : top_ranked_candidates(
+                 right_table_candidates_, MAX_RANK_TOKENS_DISPLAY, nullptr, ranking_filter_))
+            kept.insert(shown->first);
+    }
     if (search_result_token_)
         keep_address_of(*search_result_token_, kept);
     return kept;

@@ -16,6 +16,7 @@
 #include "tokens/finished_token_index.h"
 #include "tokens/pool_age_index.h"
 #include "tokens/token_record.h"
+#include "tokens/token_rule.h"
 
 namespace monitor {
 
@@ -56,6 +57,10 @@ public:
     const CandidateMap& right_table_candidates() const { return right_table_candidates_; }
 
     const TokenRecord& search_result_token() const { return search_result_token_; }
+
+    // The rule the ranking is narrowed by, or nullptr: the rows it shows are
+    // kept beyond the ceiling too. `filter` must outlive its use here.
+    void set_ranking_filter(const TokenRule* filter) { ranking_filter_ = filter; }
     void set_search_result_token(TokenRecord record) { search_result_token_ = std::move(record); }
 
     // The pool's addresses by folded letter case, for the contract search.
@@ -100,6 +105,7 @@ private:
     RecordPool all_tokens_pool_;
     CandidateMap right_table_candidates_;
     TokenRecord search_result_token_;
+    const TokenRule* ranking_filter_ = nullptr;
     FinishedTokenIndex finished_tokens_;
     PoolAgeIndex pool_ages_;
     AddressCaseIndex address_case_index_;

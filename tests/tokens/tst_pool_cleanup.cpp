@@ -137,6 +137,7 @@ private slots:
     void batch_far_beyond_the_ceiling_is_trimmed_at_once();
     void trim_spares_the_list_the_shown_ranks_and_the_pin();
     void trim_follows_the_last_update();
+    void trim_spares_the_rows_of_a_filtered_ranking();
 };
 
 void TestPoolCleanup::cleanup_removes_what_a_full_scan_finds_data()
@@ -341,6 +342,34 @@ void TestPoolCleanup::trim_follows_the_last_update()
     for (int i = 0; i < 150; ++i)
         old_left += pool.contains("0xold" + std::to_string(i)) ? 1 : 0;
     QCOMPARE(old_left, 49);
+}
+
+// With the ranking narrowed by a rule, the rows it shows are on screen too:
+// a trim spares them although they rank below the whole ranking's 50.
+void TestPoolCleanup::trim_spares_the_rows_of_a_filtered_ranking()
+{
+    TokenStore store(200);
+    json liquid = token_at("0xliquid", true, 20);
+    liquid["liquidity"] = 20'000;
+    store.handle_update_tokens(json::array({ liquid, token_at("0xdry", true, 20) }), T0);
+    json ranked = json::array();
+    for (int i = 0; i < 50; ++i)
+        ranked.push_back(token_at("0xs" + std::to_string(i), true));
+    store.handle_update_tokens(ranked, T0);
+    monitor::TokenRule rule;
+    rule.min_liquidity = 10'000;
+    store.set_ranking_filter(&rule);
+
+    store.handle_update_tokens(plain_batch("0xf", 300), T0 + 10);
+    const AddressSet pool = pool_addresses(store);
+    QVERIFY(pool.contains("0xliquid"));
+    QVERIFY(!pool.contains("0xdry"));
+    // The whole ranking's rows stay too, for when the filter goes off.
+    QVERIFY(pool.contains("0xs0") && pool.contains("0xs49"));
+
+    store.set_ranking_filter(nullptr);
+    store.handle_update_tokens(plain_batch("0xg", 400), T0 + 20);
+    QVERIFY(!pool_addresses(store).contains("0xliquid"));
 }
 
 QTEST_APPLESS_MAIN(TestPoolCleanup)
