@@ -5,12 +5,20 @@
 #include "stream/websocket_client.h"
 
 #include <cstdio>
+#include <string>
 
 namespace recorder {
 
 namespace {
 
 constexpr char CLOSED_BY_SERVER[] = "closed normally by the server";
+
+std::string failure_reason(const monitor::StreamEvent& event)
+{
+    if (event.silence.count() > 0)
+        return "no message for " + std::to_string(event.silence.count()) + " ms";
+    return event.reason.toStdString();
+}
 
 }  // namespace
 
@@ -68,10 +76,14 @@ void StreamRecorder::handle_stream_event(const monitor::StreamEvent& event)
     case Kind::Connected:
         connected_since_last_attempt_ = true;
         break;
+    case Kind::Silent:
+    case Kind::Resumed:
+        // A silence shows in the recording as the gap between its lines.
+        break;
     case Kind::Failed:
         failed_since_last_attempt_ = true;
         ++totals_.reconnects;
-        write(recording::reconnect_line(clock_(), event.reason.toStdString()));
+        write(recording::reconnect_line(clock_(), failure_reason(event)));
         break;
     }
 }
