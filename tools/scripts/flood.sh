@@ -17,7 +17,7 @@ set -u
 minutes=$1 monitor=$2 simulator=$3 probe=$4 port=$5
 
 MAX_POOL_TOKENS=${MAX_POOL_TOKENS:-300000}
-POOL_MARGIN=${POOL_MARGIN:-15000}  # what a trim may leave above the ceiling
+POOL_MARGIN=${POOL_MARGIN:-3000}  # the store trims a batch that leaves more above the ceiling (1%)
 # A pooled token costs about 2.6 KB resident (measured by the soak); the
 # budget is the monitor's resident memory before the flood plus a full pool
 # plus 100 MB.
