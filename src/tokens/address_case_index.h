@@ -16,6 +16,8 @@ namespace monitor {
 class AddressCaseIndex {
 public:
     // `address` must be the pool's key and stay alive until removed.
+    // Room for `count` addresses, so that none of them makes the index rehash.
+    void reserve(std::size_t count) { ascii_.reserve(count); }
     void add(const std::string& address);
     void remove(const std::string& address);
 

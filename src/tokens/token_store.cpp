@@ -154,6 +154,14 @@ std::size_t pool_trim_margin(std::size_t max_pool_tokens)
 TokenStore::TokenStore(std::size_t max_pool_tokens)
     : max_pool_tokens_(max_pool_tokens)
 {
+    // A hash table that outgrows its buckets rehashes every entry at once:
+    // at a pool of 173,000 that held one batch for 150 ms, and several
+    // tables grow together. Sized for the ceiling up front, none of them
+    // rehashes below it (the announced addresses only past it).
+    const std::size_t most = max_pool_tokens + pool_trim_margin(max_pool_tokens) + 1;
+    all_tokens_pool_.reserve(most);
+    seen_new_tokens_.reserve(most);
+    address_case_index_.reserve(most);
 }
 
 std::vector<std::string> TokenStore::handle_new_tokens(nlohmann::json batch, double now)

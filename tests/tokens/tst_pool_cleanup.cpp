@@ -138,6 +138,7 @@ private slots:
     void trim_spares_the_list_the_shown_ranks_and_the_pin();
     void trim_follows_the_last_update();
     void trim_spares_the_rows_of_a_filtered_ranking();
+    void pool_never_rehashes_below_its_ceiling();
 };
 
 void TestPoolCleanup::cleanup_removes_what_a_full_scan_finds_data()
@@ -370,6 +371,18 @@ void TestPoolCleanup::trim_spares_the_rows_of_a_filtered_ranking()
     store.set_ranking_filter(nullptr);
     store.handle_update_tokens(plain_batch("0xg", 400), T0 + 20);
     QVERIFY(!pool_addresses(store).contains("0xliquid"));
+}
+
+// A rehash moves every entry at once, a stall that grows with the pool: the
+// pool is sized for its ceiling and margin when the store is made.
+void TestPoolCleanup::pool_never_rehashes_below_its_ceiling()
+{
+    TokenStore store(2'000);
+    const std::size_t buckets = store.all_tokens_pool().bucket_count();
+    for (int i = 0; i < 21; ++i)
+        store.handle_new_tokens(plain_batch("0xr" + std::to_string(i) + "_", 100), T0 + i);
+    QCOMPARE(store.all_tokens_pool().size(), std::size_t(2'100));
+    QCOMPARE(store.all_tokens_pool().bucket_count(), buckets);
 }
 
 QTEST_APPLESS_MAIN(TestPoolCleanup)
