@@ -283,8 +283,9 @@ void TestWebSocketClient::answered_pings_keep_an_idle_connection()
 }
 
 // The local server answers every ping and sends only what it is told: pongs
-// are no messages, so the silence is reported; each message puts the watch
-// off again, and the first one after a report ends it.
+// are no messages, so the silence is reported; the first message after a
+// report ends it, and each message puts the watch off again. Only lower
+// bounds on times are checked, so a busy machine cannot fail it.
 void TestWebSocketClient::silence_is_reported_until_the_next_message()
 {
     FakeStreamOwner owner;
@@ -297,24 +298,28 @@ void TestWebSocketClient::silence_is_reported_until_the_next_message()
     settings.silence_timeout = 60s;
     WebSocketClient client(owner, settings);
     client.run();
-    QTRY_COMPARE_WITH_TIMEOUT(client.state(), State::Receiving, WAIT_MS);
     const QString silent = QStringLiteral("silent 300 ms");
-
-    server.send_text(new_tokens_message("[1]"));
     QTRY_COMPARE_WITH_TIMEOUT(owner.statuses.size(), 3, WAIT_MS);
     QCOMPARE(owner.statuses, QStringList({ CONNECTING, CONNECTED, silent }));
-    QCOMPARE(owner.batches.size(), std::size_t(1));
-    QVERIFY(owner.status_times_ms[2] - owner.batch_times_ms[0] >= 300);
+    QVERIFY(owner.status_times_ms[2] - owner.status_times_ms[1] >= 300);
 
-    server.send_text(new_tokens_message("[2]"));
-    QTRY_COMPARE_WITH_TIMEOUT(owner.batches.size(), std::size_t(2), WAIT_MS);
-    QVERIFY(owner.statuses.size() >= 4);
-    QCOMPARE(owner.statuses[3], QStringLiteral("resumed"));
-    QVERIFY(owner.status_times_ms[3] <= owner.batch_times_ms[1]);  // before the batch is handled
+    for (int message = 1; message <= 2; ++message) {
+        server.send_text(new_tokens_message(message == 1 ? "[1]" : "[2]"));
+        QTRY_COMPARE_WITH_TIMEOUT(owner.batches.size(), std::size_t(message), WAIT_MS);
+        const std::size_t resumed = std::size_t(2 * message + 1);
+        QVERIFY(owner.statuses.size() > int(resumed));
+        QCOMPARE(owner.statuses[int(resumed)], QStringLiteral("resumed"));
+        // Told before the batch is handled.
+        QVERIFY(owner.status_times_ms[resumed] <= owner.batch_times_ms[std::size_t(message - 1)]);
 
-    QTRY_VERIFY_WITH_TIMEOUT(owner.statuses.size() >= 5, WAIT_MS);
-    QCOMPARE(owner.statuses.mid(4), QStringList({ silent }));
-    QVERIFY(owner.status_times_ms[4] - owner.batch_times_ms[1] >= 300);
+        QTRY_VERIFY_WITH_TIMEOUT(owner.statuses.size() > int(resumed + 1), WAIT_MS);
+        QCOMPARE(owner.statuses[int(resumed + 1)], silent);
+        // The watch starts again as the message arrives, a moment before the
+        // owner hears of it; without that start no report would come for
+        // the minute of the time-out.
+        QVERIFY(owner.status_times_ms[resumed + 1] - owner.status_times_ms[resumed] >= 250);
+    }
+    QCOMPARE(owner.statuses.size(), 7);
     QCOMPARE(client.state(), State::Receiving);
     QCOMPARE(server.connection_count(), 1);
 }
