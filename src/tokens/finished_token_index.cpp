@@ -13,13 +13,6 @@ const FieldValue ABSENT;  // null
 
 }  // namespace
 
-bool FinishedTokenIndex::OlderFirst::operator()(const Entry& left, const Entry& right) const
-{
-    if (left.last_updated != right.last_updated)
-        return left.last_updated < right.last_updated;
-    return *left.address < *right.address;
-}
-
 bool FinishedTokenIndex::files(const FieldValue& record)
 {
     if (!equals_one(field_or(record, PROGRESS_KEY, ABSENT)))
@@ -39,7 +32,7 @@ void FinishedTokenIndex::track(const std::string& address, const FieldValue& rec
     if (filed != filed_at_.end()) {
         if (expirable && filed->second == at)
             return;
-        by_last_updated_.erase(Entry { filed->second, &address });
+        by_last_updated_.erase(IdleEntry { filed->second, &address });
         if (!expirable) {
             filed_at_.erase(filed);
             return;
@@ -48,7 +41,7 @@ void FinishedTokenIndex::track(const std::string& address, const FieldValue& rec
     } else {
         filed_at_.emplace(address, at);
     }
-    by_last_updated_.insert(Entry { at, &address });
+    by_last_updated_.insert(IdleEntry { at, &address });
 }
 
 void FinishedTokenIndex::forget(const std::string& address)
@@ -56,7 +49,7 @@ void FinishedTokenIndex::forget(const std::string& address)
     const auto filed = filed_at_.find(address);
     if (filed == filed_at_.end())
         return;
-    by_last_updated_.erase(Entry { filed->second, &address });
+    by_last_updated_.erase(IdleEntry { filed->second, &address });
     filed_at_.erase(filed);
 }
 
@@ -64,7 +57,7 @@ std::vector<const std::string*> FinishedTokenIndex::idle_longer_than(
     double now, double max_age) const
 {
     std::vector<const std::string*> idle;
-    for (const Entry& entry : by_last_updated_) {
+    for (const IdleEntry& entry : by_last_updated_) {
         if (!(now - entry.last_updated > max_age))
             break;
         idle.push_back(entry.address);

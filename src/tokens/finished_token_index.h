@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "record/field_value.h"
+#include "tokens/idle_order.h"
 
 namespace monitor {
 
@@ -37,15 +37,7 @@ public:
     std::size_t size() const { return filed_at_.size(); }
 
 private:
-    struct Entry {
-        double last_updated;
-        const std::string* address;
-    };
-    struct OlderFirst {
-        bool operator()(const Entry& left, const Entry& right) const;
-    };
-
-    std::set<Entry, OlderFirst> by_last_updated_;
+    IdleOrder by_last_updated_;
     std::unordered_map<std::string_view, double> filed_at_;
 };
 

@@ -16,16 +16,9 @@ double filed_time(double last_updated)
 
 }  // namespace
 
-bool PoolAgeIndex::OlderFirst::operator()(const Entry& left, const Entry& right) const
-{
-    if (left.last_updated != right.last_updated)
-        return left.last_updated < right.last_updated;
-    return *left.address < *right.address;
-}
-
 PoolAgeIndex::Place PoolAgeIndex::file(const std::string& address, double last_updated)
 {
-    return by_time_.insert(Entry { filed_time(last_updated), &address }).first;
+    return by_time_.insert(IdleEntry { filed_time(last_updated), &address }).first;
 }
 
 // Moves the entry's node rather than making a new one.

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <set>
 #include <string>
+
+#include "tokens/idle_order.h"
 
 namespace monitor {
 
@@ -12,18 +13,8 @@ namespace monitor {
 // refiles it at every write of `last_updated` and forgets it when it leaves;
 // each pool entry keeps its place here, so no lookup by address is needed.
 class PoolAgeIndex {
-private:
-    struct Entry {
-        double last_updated;
-        const std::string* address;
-    };
-    struct OlderFirst {
-        bool operator()(const Entry& left, const Entry& right) const;
-    };
-    using Entries = std::set<Entry, OlderFirst>;
-
 public:
-    using Place = Entries::const_iterator;
+    using Place = IdleOrder::const_iterator;
 
     // `address` must be the pool's key and stay alive until forgotten. A NaN
     // time files as the youngest: such a token never counts as idle.
@@ -36,7 +27,7 @@ public:
     template <typename Visit>
     void visit_oldest_first(Visit visit) const
     {
-        for (const Entry& entry : by_time_) {
+        for (const IdleEntry& entry : by_time_) {
             if (!visit(*entry.address))
                 return;
         }
@@ -45,7 +36,7 @@ public:
     std::size_t size() const { return by_time_.size(); }
 
 private:
-    Entries by_time_;
+    IdleOrder by_time_;
 };
 
 }  // namespace monitor
