@@ -14,6 +14,8 @@
 #include <fstream>
 #include <set>
 
+#include "child_process.h"
+
 namespace {
 
 quint16 free_port()
@@ -55,33 +57,6 @@ QString addresses_line(const std::set<std::string>& addresses)
         .arg(addresses.size())
         .arg(QString::fromLatin1(digest.result().toHex()));
 }
-
-struct Child {
-    QProcess process;
-    QByteArray notes;
-    Child(const QString& program, const QStringList& arguments)
-    {
-        QObject::connect(&process, &QProcess::readyReadStandardError,
-            [this] { notes += process.readAllStandardError(); });
-        process.start(program, arguments);
-    }
-    bool serving()
-    {
-        return QTest::qWaitFor(
-                   [this] {
-                       return notes.contains("serving") || process.state() == QProcess::NotRunning;
-                   },
-                   30000)
-            && notes.contains("serving");
-    }
-    ~Child()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-};
 
 }  // namespace
 
