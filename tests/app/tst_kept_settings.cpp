@@ -1,10 +1,12 @@
 // Settings kept across starts only when the trader asks: the real window
-// with a temporary XDG config folder. Nothing appears there while
-// 记住这些设置 is off; while it is on every change of the rule or a switch is
-// saved, a new start restores it, unticking deletes the file, the file is
+// with a temporary XDG config folder. While 记住这些设置 is off nothing there is
+// made or even opened; while it is on every change of the rule or a switch
+// is saved, a new start restores it, unticking deletes the file, the file is
 // private, and a bad file is ignored with a status text.
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -68,6 +70,43 @@ mode_t mode_of(const QString& path)
         return 0;
     return info.st_mode & 07777;
 }
+
+// What the kernel saw done inside a folder: any file or folder made,
+// opened, read or listed there is an event.
+class FolderWatch {
+public:
+    explicit FolderWatch(const QString& folder)
+        : fd_(::inotify_init1(IN_NONBLOCK))
+    {
+        if (fd_ >= 0)
+            watch_ = ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_ALL_EVENTS);
+    }
+    ~FolderWatch()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool watching() const { return watch_ >= 0; }
+
+    // How many events came since the last call.
+    int events()
+    {
+        alignas(inotify_event) char buffer[4096];
+        int count = 0;
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                ++count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    }
+
+private:
+    int fd_;
+    int watch_ = -1;
+};
 
 // A monitor started as main starts it, its config folder a temporary one.
 struct Start {
@@ -136,6 +175,8 @@ private Q_SLOTS:
 
     void nothing_appears_while_keeping_is_off()
     {
+        FolderWatch watch(config_home_->path());
+        QVERIFY(watch.watching());
         {
             Start start;
             QVERIFY(start.all_off());
@@ -150,7 +191,9 @@ private Q_SLOTS:
             start.window->show();
             start.window->close();
         }
+        QCOMPARE(watch.events(), 0);
         QCOMPARE(everything_under(config_home_->path()), QStringList());
+        QVERIFY(watch.events() > 0);  // the listing itself is seen
         Start again;
         QVERIFY(again.all_off());
     }
