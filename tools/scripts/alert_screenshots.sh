@@ -41,7 +41,9 @@ DUNST_PID=$!
     2>"$work/simulator" &
 SIM_PID=$!
 wait_for_simulator "$work/simulator" "$SIM_PID" || { cat "$work/simulator" >&2; exit 1; }
-"$monitor" >/dev/null 2>&1 &
+# Its own config folder: the trader's kept settings neither shape the
+# pictures nor are touched by them.
+XDG_CONFIG_HOME=$work "$monitor" >/dev/null 2>&1 &
 MONITOR_PID=$!
 timeout 30 xdotool search --sync --onlyvisible --name "Korvanebsc" >/dev/null
 sleep 5
