@@ -15,16 +15,21 @@ PREFIX   ?= /usr/local
 DESTDIR  ?=
 SOAK_MINUTES ?= 10
 FLOOD_MINUTES ?= 20
-# The demo build dials the simulator on this port.
-DEMO_PORT := 18765
+# The demo build dials the simulator on this port (make demo DEMO_PORT=N).
+DEMO_PORT ?= 18765
 DEMO     := build/demo
 
-.PHONY: run test test-asan fuzz bench build deps format demo demo-build soak flood screenshot \
-        alert-screenshots install package clean
+.PHONY: run run-build test test-asan fuzz bench build deps format demo demo-build soak flood \
+        screenshot alert-screenshots install package clean
 
 # Standard output belongs to the monitor's own diagnostic lines.
-run: build
+run: run-build
 	@$(BUILD)/src/app/token-monitor
+
+# Only what `make run` launches: the monitor, without tests, tools or benchmarks.
+run-build: deps
+	@cmake --preset $(PRESET) >&2
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target token-monitor >&2
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
@@ -94,10 +99,13 @@ format:
 REPLAY_SPEED ?= 1
 DEMO_FEED = $(if $(REPLAY),--replay $(abspath $(REPLAY)) --speed $(REPLAY_SPEED),--snapshot 400)
 
+# The demo's status is the monitor's: a simulator that has already gone by
+# the time the window closes is no failure.
 demo: demo-build
 	$(DEMO)/tools/stream-simulator --port $(DEMO_PORT) $(DEMO_FEED) 2>$(DEMO)/simulator.log & sim=$$!; \
 	  sleep 1; if ! kill -0 $$sim 2>/dev/null; then cat $(DEMO)/simulator.log >&2; exit 2; fi; \
-	  $(DEMO)/src/app/token-monitor; kill $$sim
+	  $(DEMO)/src/app/token-monitor; status=$$?; \
+	  kill $$sim 2>/dev/null; wait $$sim 2>/dev/null; exit $$status
 
 # The monitor built to dial the simulator, with the production timings.
 demo-build: deps

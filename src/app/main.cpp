@@ -8,6 +8,7 @@
 
 #include "diagnostics.h"
 #include "end_to_end_trace.h"
+#include "kept_settings.h"
 #include "monitor_application.h"
 #include "rule_alerts.h"
 #include "termination_signals.h"
@@ -22,6 +23,7 @@ namespace {
 monitor::MonitorOptions options_of_this_build()
 {
     monitor::MonitorOptions options;
+    options.settings_file = monitor::kept_settings_file();
 #ifdef MONITOR_END_TO_END
     options.stream.url = QUrl(QStringLiteral(MONITOR_END_TO_END_URL));
     options.stream.ping_interval = std::chrono::milliseconds(MONITOR_END_TO_END_PING_INTERVAL_MS);

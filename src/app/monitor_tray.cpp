@@ -14,7 +14,7 @@ MonitorTray::MonitorTray(const RuleMenuActions& actions, QObject* parent)
     , menu_(std::make_unique<QMenu>())
     , icon_(new QSystemTrayIcon(QIcon(QStringLiteral(":/alerts/token-monitor.png")), this))
 {
-    actions.add_to(*menu_);
+    actions.add_tray_entries_to(*menu_);
     icon_->setContextMenu(menu_.get());
     connect(icon_, &QSystemTrayIcon::activated, this,
         [show = actions.show_window](QSystemTrayIcon::ActivationReason reason) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,7 +34,7 @@ RuleAlerts::RuleAlerts(TokenMonitor& window, const Clock& clock)
     , actions_(new RuleMenuActions(this))
     , header_menu_(new QMenu(&window))
 {
-    actions_->add_to(*header_menu_);
+    actions_->add_table_entries_to(*header_menu_);
     connect(actions_->edit_rule, &QAction::triggered, this, &RuleAlerts::edit_rule);
     connect(actions_->filter, &QAction::toggled, this, &RuleAlerts::set_filtered);
     connect(actions_->alerts, &QAction::toggled, this, &RuleAlerts::set_alerts_on);
@@ -61,13 +62,17 @@ void RuleAlerts::set_rule(const TokenRule& rule)
     rule_ = rule;
     if (actions_->filter->isChecked())
         window_.update_display();
+    Q_EMIT rule_changed();
 }
 
 void RuleAlerts::edit_rule()
 {
     RuleDialog dialog(rule_, &window_);
-    if (dialog.exec() == QDialog::Accepted)
-        set_rule(dialog.rule());
+    dialog.keep_settings_box->setChecked(actions_->keep_settings->isChecked());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    set_rule(dialog.rule());
+    actions_->keep_settings->setChecked(dialog.keep_settings_box->isChecked());
 }
 
 void RuleAlerts::set_filtered(bool on)

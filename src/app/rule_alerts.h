@@ -25,6 +25,7 @@ class TokenMonitor;
 // With its three switches off (as it starts) it changes nothing the window
 // shows.
 class RuleAlerts final : public QObject {
+    Q_OBJECT
 public:
     // `window` and `clock` must outlive this; the window's menu is its child.
     RuleAlerts(TokenMonitor& window, const Clock& clock);
@@ -49,6 +50,11 @@ public:
     // The tray's tooltip text, also where there is no tray.
     QString tool_tip() const { return tool_tip_; }
 
+Q_SIGNALS:
+    // After every set_rule, also with the same rule.
+    void rule_changed();
+
+public:
     // Tests replace where alerts and sounds go.
     void set_channel(std::unique_ptr<AlertChannel> channel) { channel_ = std::move(channel); }
     void set_sound(std::unique_ptr<AlertSound> sound) { sound_ = std::move(sound); }

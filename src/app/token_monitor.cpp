@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "kept_settings.h"
 #include "rule_alerts.h"
 #include "stream_status_text.h"
 #include "views/contract_search.h"
@@ -51,13 +52,29 @@ TokenMonitor::TokenMonitor(MonitorOptions options)
     gui_refresh_timer_ = new QTimer(this);
     connect(gui_refresh_timer_, &QTimer::timeout, this, &TokenMonitor::update_display);
     gui_refresh_timer_->start(GUI_REFRESH_RATE_MS);
+
+    if (!options_.settings_file.isEmpty())
+        keep_settings();
 }
 
 // The client talks to this window until its last signal; it goes first.
 TokenMonitor::~TokenMonitor()
 {
     ws_client_.reset();
+    kept_settings_.reset();
     rule_alerts_.reset();
+}
+
+// What a restart brings back when the trader ticks 记住这些设置: the rule and
+// these switches, one line each.
+void TokenMonitor::keep_settings()
+{
+    RuleMenuActions& actions = rule_alerts_->actions();
+    kept_settings_ = std::make_unique<KeptSettings>(options_.settings_file, *rule_alerts_, *this);
+    kept_settings_->add_switch(QStringLiteral("filter"), *actions.filter);
+    kept_settings_->add_switch(QStringLiteral("alerts"), *actions.alerts);
+    kept_settings_->add_switch(QStringLiteral("sound"), *actions.sound);
+    kept_settings_->start();
 }
 
 void TokenMonitor::init_ui()

@@ -24,6 +24,7 @@ class QTimer;
 namespace monitor {
 
 class ContractSearch;
+class KeptSettings;
 class NewTokenTable;
 class RankingTable;
 class RuleAlerts;
@@ -37,6 +38,9 @@ struct MonitorOptions {
     StreamSettings stream;
     DiagnosticWriter print = print_to_stdout;
     std::size_t max_pool_tokens = MAX_POOL_TOKENS;
+    // Where the rule and the switches are kept when the trader asks; empty:
+    // never kept, no file is looked at.
+    QString settings_file;
 };
 
 // The monitor's only window: owns the token store, the two tables, the
@@ -79,6 +83,8 @@ public:
     QTimer* gui_refresh_timer() const { return gui_refresh_timer_; }
     QLabel* ranking_title() const { return ranking_title_; }
     RuleAlerts& rule_alerts() { return *rule_alerts_; }
+    // Null unless the options name a settings file.
+    KeptSettings* kept_settings() const { return kept_settings_.get(); }
     // When the last market message came in, by the injected clock.
     std::optional<double> last_market_message_at() const { return last_market_message_at_; }
 
@@ -93,6 +99,7 @@ private:
     void init_ui();
     QLayout* build_controls_row();
     QLayout* build_tables_row();
+    void keep_settings();
     void restore_status();
     void set_status_text(const QString& text);
     void report_failed_elements(const std::vector<std::string>& messages);
@@ -113,6 +120,7 @@ private:
     QLabel* ranking_title_ = nullptr;
     std::unique_ptr<ContractSearch> contract_search_;
     std::unique_ptr<RuleAlerts> rule_alerts_;
+    std::unique_ptr<KeptSettings> kept_settings_;
     std::optional<double> last_market_message_at_;
 
     // The text the status line returns to when a temporary text ends.

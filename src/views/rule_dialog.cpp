@@ -78,7 +78,15 @@ RuleDialog::RuleDialog(const TokenRule& rule, QWidget* parent)
         QStringLiteral("Top10持仓至多 30%，内部人与狙击手各至多 10%，流动性至少 10K，有社媒链接"));
     connect(
         preset_button, &QPushButton::clicked, this, [this] { set_rule(strict_anti_rug_rule()); });
+    keep_settings_box = new QCheckBox(QStringLiteral("记住这些设置"), this);
+    keep_settings_box->setToolTip(
+        QStringLiteral("规则与开关保存在用户的配置目录中，下次启动时恢复；取消勾选即删除该文件"));
+    layout->addWidget(keep_settings_box);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    // Explicit texts: the window is Chinese whatever the desktop's language.
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     buttons->addButton(preset_button, QDialogButtonBox::ResetRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

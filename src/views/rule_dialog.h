@@ -16,7 +16,7 @@ class AmountSpinBox;
 
 // The rule as a small form: a check box per condition, its bound in the unit
 // the ranking shows (amounts as K/M, shares in %), a preset for a strict
-// anti-rug rule, OK and Cancel.
+// anti-rug rule, whether to keep the settings across starts, 确定 and 取消.
 class RuleDialog : public QDialog {
 public:
     explicit RuleDialog(const TokenRule& rule, QWidget* parent = nullptr);
@@ -43,6 +43,8 @@ public:
     QDoubleSpinBox* max_sniper = nullptr;
     QCheckBox* social_link_box = nullptr;
     QPushButton* preset_button = nullptr;
+    // Off unless the caller ticks it; the dialog only shows the choice.
+    QCheckBox* keep_settings_box = nullptr;
 
 private:
     void build_form(QGridLayout& grid);

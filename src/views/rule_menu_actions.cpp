@@ -25,16 +25,22 @@ RuleMenuActions::RuleMenuActions(QObject* parent)
     , sound(new_switch(QStringLiteral("声音"), this))
     , show_window(new QAction(QStringLiteral("显示窗口"), this))
     , quit(new QAction(QStringLiteral("退出"), this))
+    , keep_settings(new_switch(QStringLiteral("记住这些设置"), this))
 {
 }
 
-void RuleMenuActions::add_to(QMenu& menu) const
+void RuleMenuActions::add_table_entries_to(QMenu& menu) const
 {
     menu.addAction(edit_rule);
     menu.addSeparator();
     menu.addAction(filter);
     menu.addAction(alerts);
     menu.addAction(sound);
+}
+
+void RuleMenuActions::add_tray_entries_to(QMenu& menu) const
+{
+    add_table_entries_to(menu);
     menu.addSeparator();
     menu.addAction(show_window);
     menu.addAction(quit);

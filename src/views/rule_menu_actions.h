@@ -9,13 +9,16 @@ namespace monitor {
 
 // The entries through which a trader reaches the rule and the alerts, shared
 // by the tray menu and the ranking header's context menu, so both show the
-// same switches. The three switches start off.
+// same switches. Every switch starts off.
 class RuleMenuActions : public QObject {
 public:
     explicit RuleMenuActions(QObject* parent = nullptr);
 
-    // Appends every entry, in order, to `menu`.
-    void add_to(QMenu& menu) const;
+    // The entries that concern the ranking table: the rule and its switches.
+    void add_table_entries_to(QMenu& menu) const;
+    // The table's entries, then showing the window and quitting, which only
+    // make sense where the window may be hidden.
+    void add_tray_entries_to(QMenu& menu) const;
 
     QAction* edit_rule = nullptr;  // 筛选与提醒…
     QAction* filter = nullptr;  // 只看符合规则的代币, checkable
@@ -23,6 +26,8 @@ public:
     QAction* sound = nullptr;  // 声音, checkable
     QAction* show_window = nullptr;  // 显示窗口
     QAction* quit = nullptr;  // 退出
+    // 记住这些设置, checkable: a check box of the rule dialog, in no menu.
+    QAction* keep_settings = nullptr;
 };
 
 }  // namespace monitor

@@ -12,6 +12,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace end_to_end {
@@ -41,6 +42,9 @@ public:
     QProcess monitor;
     QByteArray simulator_notes;
     QByteArray monitor_stderr;
+    // The monitor's XDG config folder: its own, so no kept settings of the
+    // machine's user reach the run.
+    QTemporaryDir config_home;
 
     bool start_simulator(const QStringList& extra)
     {
@@ -67,6 +71,9 @@ public:
     {
         connect(&monitor, &QProcess::readyReadStandardError, this,
             [this] { monitor_stderr += monitor.readAllStandardError(); });
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config_home.path());
+        monitor.setProcessEnvironment(environment);
         monitor.start(QStringLiteral(MONITOR_END_TO_END_PATH), QStringList());
         return monitor.waitForStarted(5000);
     }

@@ -3,6 +3,8 @@
 // simulator injects with the texts and pauses the client prescribes, and
 // close on SIGTERM and SIGINT with its three lines.
 
+#include <QDir>
+
 #include "end_to_end_run.h"
 
 using namespace end_to_end;
@@ -102,6 +104,21 @@ private Q_SLOTS:
         QCOMPARE(texts, QStringList({ CONNECTING, CONNECTED, CLOSING }));
         QTRY_VERIFY_WITH_TIMEOUT(
             run.simulator_notes.contains("client disconnected (close code 1000)"), 5000);
+    }
+
+    // Nothing kept unless asked: a whole run leaves the config folder empty.
+    void a_run_reads_and_writes_no_settings_file()
+    {
+        Run run;
+        QVERIFY(run.config_home.isValid());
+        QVERIFY2(run.start_simulator({}), run.simulator_notes.constData());
+        QVERIFY(run.start_monitor());
+        QTRY_VERIFY_WITH_TIMEOUT(run.tables_filled(), 20000);
+        QCOMPARE(end_with_signal(run.monitor, SIGTERM), CLOSE_LINES);
+        QCOMPARE(QDir(run.config_home.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+        QVERIFY(!run.monitor_stderr.contains("token-monitor.conf"));
     }
 
     // `token-monitor | head -0`: the reader is gone before the monitor

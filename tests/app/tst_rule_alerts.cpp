@@ -56,9 +56,11 @@ std::string address(int n)
 // used below.
 json token(int n, int holders, int liquidity)
 {
-    return { { "contractAddress", address(n) }, { "name", "Token " + std::to_string(n) },
-        { "symbol", "T" + std::to_string(n) }, { "exclusive", 1 }, { "progress", 0.5 },
-        { "holders", holders }, { "liquidity", liquidity }, { "marketCap", 250000 } };
+    return { { "contractAddress", address(n) },
+        { "name", std::string("Token ").append(std::to_string(n)) },
+        { "symbol", std::string("T").append(std::to_string(n)) }, { "exclusive", 1 },
+        { "progress", 0.5 }, { "holders", holders }, { "liquidity", liquidity },
+        { "marketCap", 250000 } };
 }
 
 TokenRule liquid_only()
@@ -132,13 +134,13 @@ class RuleAlertsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void the_ranking_header_offers_every_entry_with_the_switches_off()
+    void the_ranking_header_offers_the_table_entries_with_the_switches_off()
     {
         Harness h;
+        // No 退出 one slip away from the table, no 显示窗口 in a shown window.
         QCOMPARE(entry_texts(h.rules().header_menu()),
             (QStringList { QStringLiteral("筛选与提醒…"), QStringLiteral("只看符合规则的代币"),
-                QStringLiteral("提醒"), QStringLiteral("声音"), QStringLiteral("显示窗口"),
-                QStringLiteral("退出") }));
+                QStringLiteral("提醒"), QStringLiteral("声音") }));
         for (QAction* toggle : { h.actions().filter, h.actions().alerts, h.actions().sound }) {
             QVERIFY(toggle->isCheckable());
             QVERIFY(!toggle->isChecked());

@@ -42,7 +42,7 @@ void TestRankedCandidates::top_ranked()
         auto record = std::make_shared<monitor::CompactRecord>();
         if (!scores[i].is_null())
             record->set(monitor::SCORE_KEY, scores[i]);
-        candidates.insert_or_assign("c" + std::to_string(i), record);
+        candidates.insert_or_assign(std::string("c").append(std::to_string(i)), record);
     }
     json ranked = json::array();
     for (const auto* entry : monitor::top_ranked_candidates(candidates, std::size_t(limit)))

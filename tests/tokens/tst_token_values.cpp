@@ -192,8 +192,10 @@ void TestTokenValues::plain_decimals_read_as_from_chars()
         const int places = std::min(pick(0, max_places), int(digits.size()));
         std::string text = pick(0, 3) == 0 ? "-" : "";
         text += digits.substr(0, digits.size() - std::size_t(places));
-        if (places > 0)
-            text += "." + digits.substr(digits.size() - std::size_t(places));
+        if (places > 0) {
+            text += '.';
+            text += digits.substr(digits.size() - std::size_t(places));
+        }
         texts.push_back(text);
     }
     for (const std::string& text : texts) {

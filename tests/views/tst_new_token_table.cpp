@@ -35,8 +35,8 @@ QString address_of(int n)
 json announcement(int n, json extra = json::object())
 {
     json token = { { "contractAddress", address_of(n).toStdString() },
-        { "name", "Token " + std::to_string(n) }, { "symbol", "T" + std::to_string(n) },
-        { "createTime", 1000 * n } };
+        { "name", std::string("Token ").append(std::to_string(n)) },
+        { "symbol", std::string("T").append(std::to_string(n)) }, { "createTime", 1000 * n } };
     token.update(extra);
     return token;
 }

@@ -49,8 +49,9 @@ QString qaddress(int n)
 // 201 -> 55, 1001 -> 65).
 json token(int n, int holders = 11)
 {
-    return json { { "contractAddress", address(n) }, { "name", "T" + std::to_string(n) },
-        { "exclusive", 1 }, { "progress", 0.5 }, { "holders", holders }, { "liquidity", 3000 } };
+    return json { { "contractAddress", address(n) },
+        { "name", std::string("T").append(std::to_string(n)) }, { "exclusive", 1 },
+        { "progress", 0.5 }, { "holders", holders }, { "liquidity", 3000 } };
 }
 
 json update(int n, json fields)

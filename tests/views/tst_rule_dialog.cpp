@@ -1,6 +1,6 @@
 // The rule dialog with real widgets: each row's check box and bound make a
 // condition in the ranking's units, the preset fills the strict rule, and
-// amounts read and show as K/M.
+// amounts read and show as K/M; the buttons read 确定 and 取消.
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -96,23 +96,40 @@ private Q_SLOTS:
     void ok_accepts_and_cancel_rejects_data()
     {
         QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<int>("result");
-        QTest::newRow("ok") << int(QDialogButtonBox::Ok) << int(QDialog::Accepted);
-        QTest::newRow("cancel") << int(QDialogButtonBox::Cancel) << int(QDialog::Rejected);
+        QTest::newRow("ok") << int(QDialogButtonBox::Ok) << QStringLiteral("确定")
+                            << int(QDialog::Accepted);
+        QTest::newRow("cancel") << int(QDialogButtonBox::Cancel) << QStringLiteral("取消")
+                                << int(QDialog::Rejected);
     }
 
+    // The buttons read Chinese whatever the desktop's language.
     void ok_accepts_and_cancel_rejects()
     {
         QFETCH(int, button);
+        QFETCH(QString, text);
         QFETCH(int, result);
         RuleDialog dialog { TokenRule {} };
         auto* buttons = dialog.findChild<QDialogButtonBox*>();
         QVERIFY(buttons);
+        QPushButton* pushed = buttons->button(QDialogButtonBox::StandardButton(button));
+        QCOMPARE(pushed->text(), text);
         dialog.show();
-        QTest::mouseClick(
-            buttons->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
+        QTest::mouseClick(pushed, Qt::LeftButton);
         QCOMPARE(dialog.result(), result);
         QVERIFY(!dialog.isVisible());
+    }
+
+    void keeping_the_settings_starts_unticked()
+    {
+        TokenRule rule;
+        rule.min_score = 70.0;
+        RuleDialog dialog(rule);
+        QCOMPARE(dialog.keep_settings_box->text(), QStringLiteral("记住这些设置"));
+        QVERIFY(!dialog.keep_settings_box->isChecked());
+        QTest::mouseClick(dialog.preset_button, Qt::LeftButton);
+        QVERIFY(!dialog.keep_settings_box->isChecked());
     }
 
     void share_from_percent_is_exact_to_a_hundredth_data()

@@ -41,7 +41,9 @@ DUNST_PID=$!
     2>"$work/simulator" &
 SIM_PID=$!
 wait_for_simulator "$work/simulator" "$SIM_PID" || { cat "$work/simulator" >&2; exit 1; }
-"$monitor" >/dev/null 2>&1 &
+# Its own config folder: the trader's kept settings neither shape the
+# pictures nor are touched by them.
+XDG_CONFIG_HOME=$work "$monitor" >/dev/null 2>&1 &
 MONITOR_PID=$!
 timeout 30 xdotool search --sync --onlyvisible --name "Korvanebsc" >/dev/null
 sleep 5
@@ -56,7 +58,10 @@ import -window root -crop 700x300+1000+40 "$docs/ranking_menu.png"
 xdotool key Down Return
 dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '筛选与提醒规则' | head -n1)
 sleep 0.5
-xdotool mousemove --window "$dialog" 50 264 click 1
+# 严格防跑路 leads the button row, 24 pixels above the dialog's bottom edge
+# (counted from the bottom, rows added to the form do not move the click).
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove --window "$dialog" 50 $((HEIGHT - 24)) click 1
 xdotool mousemove --window "$dialog" 15 22 click 1
 sleep 0.5
 import -frame -window "$dialog" "$docs/rule_dialog.png"

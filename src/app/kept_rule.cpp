@@ -1,0 +1,141 @@
+#include "kept_rule.h"
+
+#include <cmath>
+#include <limits>
+
+#include <QLocale>
+#include <QSettings>
+
+namespace monitor {
+
+namespace {
+
+const QString MIN_SCORE = QStringLiteral("rule/min_score");
+const QString MIN_LIQUIDITY = QStringLiteral("rule/min_liquidity");
+const QString MIN_HOLDERS = QStringLiteral("rule/min_holders");
+const QString MARKET_CAP_LOW = QStringLiteral("rule/market_cap_low");
+const QString MARKET_CAP_HIGH = QStringLiteral("rule/market_cap_high");
+const QString MAX_TOP10_SHARE = QStringLiteral("rule/max_top10_share");
+const QString MAX_INSIDER_SHARE = QStringLiteral("rule/max_insider_share");
+const QString MAX_SNIPER_SHARE = QStringLiteral("rule/max_sniper_share");
+const QString REQUIRES_SOCIAL_LINK = QStringLiteral("rule/requires_social_link");
+
+constexpr double NO_LIMIT = std::numeric_limits<double>::max();
+
+// The shortest text that reads back as the same double.
+QString number_text(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+void write_number(QSettings& settings, const QString& key, const std::optional<double>& value)
+{
+    if (value)
+        settings.setValue(key, number_text(*value));
+}
+
+// Whether every value read so far was good; the first bad one makes the
+// whole rule bad.
+class RuleReader {
+public:
+    explicit RuleReader(const QSettings& settings)
+        : settings_(settings)
+    {
+    }
+
+    std::optional<double> number(const QString& key, double low, double high)
+    {
+        if (!settings_.contains(key))
+            return std::nullopt;
+        bool read = false;
+        const double value = settings_.value(key).toString().toDouble(&read);
+        if (!read || !std::isfinite(value) || value < low || value > high) {
+            good_ = false;
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    std::optional<std::int64_t> count(const QString& key)
+    {
+        if (!settings_.contains(key))
+            return std::nullopt;
+        bool read = false;
+        const qlonglong value = settings_.value(key).toString().toLongLong(&read);
+        if (!read || value < 0) {
+            good_ = false;
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    bool flag(const QString& key)
+    {
+        if (!settings_.contains(key))
+            return false;
+        const std::optional<bool> value = read_switch(settings_, key);
+        good_ = good_ && value.has_value();
+        return value.value_or(false);
+    }
+
+    void refuse() { good_ = false; }
+    bool good() const { return good_; }
+
+private:
+    const QSettings& settings_;
+    bool good_ = true;
+};
+
+}  // namespace
+
+void write_rule(QSettings& settings, const TokenRule& rule)
+{
+    settings.remove(QStringLiteral("rule"));
+    write_number(settings, MIN_SCORE, rule.min_score);
+    write_number(settings, MIN_LIQUIDITY, rule.min_liquidity);
+    if (rule.min_holders)
+        settings.setValue(MIN_HOLDERS, QString::number(*rule.min_holders));
+    if (rule.market_cap) {
+        write_number(settings, MARKET_CAP_LOW, rule.market_cap->low);
+        write_number(settings, MARKET_CAP_HIGH, rule.market_cap->high);
+    }
+    write_number(settings, MAX_TOP10_SHARE, rule.max_top10_share);
+    write_number(settings, MAX_INSIDER_SHARE, rule.max_insider_share);
+    write_number(settings, MAX_SNIPER_SHARE, rule.max_sniper_share);
+    if (rule.requires_social_link)
+        settings.setValue(REQUIRES_SOCIAL_LINK, QStringLiteral("true"));
+}
+
+std::optional<TokenRule> read_rule(const QSettings& settings)
+{
+    RuleReader reader(settings);
+    TokenRule rule;
+    rule.min_score = reader.number(MIN_SCORE, 0.0, 100.0);
+    rule.min_liquidity = reader.number(MIN_LIQUIDITY, 0.0, NO_LIMIT);
+    rule.min_holders = reader.count(MIN_HOLDERS);
+    const std::optional<double> low = reader.number(MARKET_CAP_LOW, 0.0, NO_LIMIT);
+    const std::optional<double> high = reader.number(MARKET_CAP_HIGH, 0.0, NO_LIMIT);
+    if (low && high && *low <= *high)
+        rule.market_cap = MarketCapRange { *low, *high };
+    else if (low || high)
+        reader.refuse();
+    rule.max_top10_share = reader.number(MAX_TOP10_SHARE, 0.0, 1.0);
+    rule.max_insider_share = reader.number(MAX_INSIDER_SHARE, 0.0, 1.0);
+    rule.max_sniper_share = reader.number(MAX_SNIPER_SHARE, 0.0, 1.0);
+    rule.requires_social_link = reader.flag(REQUIRES_SOCIAL_LINK);
+    if (!reader.good())
+        return std::nullopt;
+    return rule;
+}
+
+std::optional<bool> read_switch(const QSettings& settings, const QString& key)
+{
+    const QString text = settings.value(key).toString();
+    if (text == QStringLiteral("true"))
+        return true;
+    if (text == QStringLiteral("false"))
+        return false;
+    return std::nullopt;
+}
+
+}  // namespace monitor

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+
+namespace monitor {
+
+class RuleAlerts;
+class StatusSink;
+
+// The trader's rule and switches, kept across starts in one INI file only
+// while 记住这些设置 is ticked: the file exists exactly while it is on. Without
+// that file nothing is read or written.
+class KeptSettings final : public QObject {
+public:
+    // `rules` and `status` must outlive this.
+    KeptSettings(QString file_path, RuleAlerts& rules, StatusSink& status);
+
+    // A switch kept under `key`; every one is added before start().
+    void add_switch(const QString& key, QAction& action);
+
+    // Restores the file's settings if the file exists, then saves every
+    // change while keeping is on. A file that cannot be read or holds a bad
+    // value is left as it is, the defaults stay and the status line says so.
+    void start();
+
+    const QString& file_path() const { return file_path_; }
+
+    static const QString UNREADABLE_TEXT;
+    static const QString UNWRITABLE_TEXT;
+
+private:
+    struct Switch {
+        QString key;
+        QAction* action;
+    };
+
+    bool restore();
+    void keep(bool on);
+    void save_if_kept();
+    bool save() const;
+    void report(const QString& text);
+
+    QString file_path_;
+    RuleAlerts& rules_;
+    StatusSink& status_;
+    std::vector<Switch> switches_;
+};
+
+// Where the settings live: token-monitor/token-monitor.conf in the user's
+// XDG config folder ($XDG_CONFIG_HOME, else ~/.config); empty when there is
+// no such folder.
+QString kept_settings_file();
+
+}  // namespace monitor

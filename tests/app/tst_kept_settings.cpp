@@ -1,0 +1,361 @@
+// Settings kept across starts only when the trader asks: the real window
+// with a temporary XDG config folder. While 记住这些设置 is off nothing there is
+// made or even opened; while it is on every change of the rule or a switch
+// is saved, a new start restores it, unticking deletes the file, the file is
+// private, and a bad file is ignored with a status text.
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "kept_rule.h"
+#include "kept_settings.h"
+#include "rule_alerts.h"
+#include "token_monitor.h"
+
+using namespace monitor;
+
+Q_DECLARE_METATYPE(monitor::TokenRule)
+
+namespace {
+
+StreamSettings unreachable_stream()
+{
+    StreamSettings settings;
+    settings.url = QUrl(QStringLiteral("ws://127.0.0.1:1/ws?meme"));
+    settings.retry_pause = std::chrono::milliseconds(60'000);
+    return settings;
+}
+
+TokenRule liquid_and_spread()
+{
+    TokenRule rule;
+    rule.min_score = 65.0;
+    rule.min_liquidity = 12'500.0;
+    rule.min_holders = 300;
+    rule.market_cap = MarketCapRange { 20'000.0, 2'000'000.0 };
+    rule.max_top10_share = 0.1234;
+    rule.max_insider_share = 0.05;
+    rule.max_sniper_share = 0.0;
+    rule.requires_social_link = true;
+    return rule;
+}
+
+// Every file and folder under `root`, relative to it.
+QStringList everything_under(const QString& root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(root).relativeFilePath(it.next());
+    return found;
+}
+
+mode_t mode_of(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+// What the kernel saw done inside a folder: any file or folder made,
+// opened, read or listed there is an event.
+class FolderWatch {
+public:
+    explicit FolderWatch(const QString& folder)
+        : fd_(::inotify_init1(IN_NONBLOCK))
+    {
+        if (fd_ >= 0)
+            watch_ = ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_ALL_EVENTS);
+    }
+    ~FolderWatch()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool watching() const { return watch_ >= 0; }
+
+    // How many events came since the last call.
+    int events()
+    {
+        alignas(inotify_event) char buffer[4096];
+        int count = 0;
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                ++count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    }
+
+private:
+    int fd_;
+    int watch_ = -1;
+};
+
+// A monitor started as main starts it, its config folder a temporary one.
+struct Start {
+    std::unique_ptr<TokenMonitor> window;
+    QStringList status_texts;
+
+    Start()
+    {
+        MonitorOptions options;
+        options.stream = unreachable_stream();
+        options.print = [](const QString&) {};
+        options.settings_file = kept_settings_file();
+        window = std::make_unique<TokenMonitor>(std::move(options));
+        QObject::connect(window.get(), &TokenMonitor::status_text_changed, window.get(),
+            [this](const QString& text) { status_texts << text; });
+    }
+
+    RuleAlerts& rules() { return window->rule_alerts(); }
+    RuleMenuActions& actions() { return rules().actions(); }
+    QList<QAction*> switches()
+    {
+        return { actions().filter, actions().alerts, actions().sound, actions().keep_settings };
+    }
+    bool all_off()
+    {
+        for (QAction* each : switches()) {
+            if (each->isChecked())
+                return false;
+        }
+        return rules().rule().is_empty();
+    }
+};
+
+}  // namespace
+
+class KeptSettingsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> config_home_;
+    QString file_;
+
+    void write_file(const QByteArray& content)
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(file_).absolutePath()));
+        QFile file(file_);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        config_home_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(config_home_->isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_home_->path()));
+        file_ = config_home_->path() + QStringLiteral("/token-monitor/token-monitor.conf");
+    }
+
+    void the_file_lives_in_the_xdg_config_folder()
+    {
+        QCOMPARE(kept_settings_file(), file_);
+        Start start;
+        QVERIFY(start.window->kept_settings());
+        QCOMPARE(start.window->kept_settings()->file_path(), file_);
+    }
+
+    void nothing_appears_while_keeping_is_off()
+    {
+        FolderWatch watch(config_home_->path());
+        QVERIFY(watch.watching());
+        {
+            Start start;
+            QVERIFY(start.all_off());
+            start.rules().set_rule(liquid_and_spread());
+            for (QAction* each : start.switches()) {
+                if (each != start.actions().keep_settings) {
+                    each->setChecked(true);
+                    each->setChecked(false);
+                    each->setChecked(true);
+                }
+            }
+            start.window->show();
+            start.window->close();
+        }
+        QCOMPARE(watch.events(), 0);
+        QCOMPARE(everything_under(config_home_->path()), QStringList());
+        QVERIFY(watch.events() > 0);  // the listing itself is seen
+        Start again;
+        QVERIFY(again.all_off());
+    }
+
+    void a_change_while_kept_is_saved_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("只看符合规则的代币") << QStringLiteral("filter");
+        QTest::newRow("提醒") << QStringLiteral("alerts");
+        QTest::newRow("声音") << QStringLiteral("sound");
+        QTest::newRow("rule") << QString();
+    }
+
+    void a_change_while_kept_is_saved()
+    {
+        QFETCH(QString, key);
+        Start start;
+        start.actions().keep_settings->setChecked(true);
+        QVERIFY(QFileInfo::exists(file_));
+        QAction* toggle = key == QStringLiteral("filter") ? start.actions().filter
+            : key == QStringLiteral("alerts")             ? start.actions().alerts
+            : key == QStringLiteral("sound")              ? start.actions().sound
+                                                          : nullptr;
+        if (toggle)
+            toggle->setChecked(true);
+        else
+            start.rules().set_rule(liquid_and_spread());
+
+        const QSettings saved(file_, QSettings::IniFormat);
+        for (const QString& name :
+            { QStringLiteral("filter"), QStringLiteral("alerts"), QStringLiteral("sound") }) {
+            QCOMPARE(saved.value(QStringLiteral("switches/") + name).toString(),
+                QString::fromLatin1(name == key ? "true" : "false"));
+        }
+        const std::optional<TokenRule> rule = read_rule(saved);
+        QVERIFY(rule);
+        QVERIFY(*rule == (toggle ? TokenRule {} : liquid_and_spread()));
+    }
+
+    void a_new_start_restores_what_was_kept()
+    {
+        {
+            Start start;
+            start.rules().set_rule(liquid_and_spread());
+            start.actions().keep_settings->setChecked(true);
+            start.actions().filter->setChecked(true);
+            start.actions().sound->setChecked(true);
+        }
+        Start again;
+        QVERIFY(again.rules().rule() == liquid_and_spread());
+        QVERIFY(again.actions().keep_settings->isChecked());
+        QVERIFY(again.actions().filter->isChecked());
+        QVERIFY(!again.actions().alerts->isChecked());
+        QVERIFY(again.actions().sound->isChecked());
+        // The filter is applied as if switched on by hand.
+        QVERIFY(again.window->ranking_title()->text().endsWith(QStringLiteral(" · 已筛选")));
+        QTest::qWait(20);
+        QVERIFY(!again.status_texts.contains(KeptSettings::UNREADABLE_TEXT));
+    }
+
+    void unticking_deletes_the_file()
+    {
+        {
+            Start start;
+            start.actions().keep_settings->setChecked(true);
+            start.actions().alerts->setChecked(true);
+            QVERIFY(QFileInfo::exists(file_));
+            start.actions().keep_settings->setChecked(false);
+            QVERIFY(!QFileInfo::exists(file_));
+            start.actions().sound->setChecked(true);
+            start.rules().set_rule(liquid_and_spread());
+        }
+        QCOMPARE(everything_under(config_home_->path()), QStringList());
+        Start again;
+        QVERIFY(again.all_off());
+    }
+
+    void the_file_is_for_its_owner_only()
+    {
+        const mode_t before = ::umask(0);
+        Start start;
+        start.actions().keep_settings->setChecked(true);
+        QCOMPARE(mode_of(file_), mode_t(0600));
+        QCOMPARE(mode_of(QFileInfo(file_).absolutePath()), mode_t(0700));
+        QVERIFY(QFile::setPermissions(file_, QFile::permissions(file_) | QFile::ReadOther));
+        start.actions().filter->setChecked(true);
+        QCOMPARE(mode_of(file_), mode_t(0600));
+        ::umask(before);
+    }
+
+    void a_bad_file_is_ignored_with_a_status_text_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not a number")
+            << QByteArray("[rule]\nmin_score=lots\n[switches]\nfilter=true\n");
+        QTest::newRow("score over 100") << QByteArray("[rule]\nmin_score=101\n");
+        QTest::newRow("share over 1") << QByteArray("[rule]\nmax_top10_share=1.5\n");
+        QTest::newRow("negative liquidity") << QByteArray("[rule]\nmin_liquidity=-1\n");
+        QTest::newRow("holders not whole") << QByteArray("[rule]\nmin_holders=1.5\n");
+        QTest::newRow("half a range") << QByteArray("[rule]\nmarket_cap_low=1000\n");
+        QTest::newRow("reversed range")
+            << QByteArray("[rule]\nmarket_cap_low=9000\nmarket_cap_high=10\n");
+        QTest::newRow("infinite") << QByteArray("[rule]\nmin_liquidity=inf\n");
+        QTest::newRow("switch neither true nor false")
+            << QByteArray("[rule]\nmin_score=60\n[switches]\nalerts=maybe\n");
+        QTest::newRow("not an INI file") << QByteArray("[rule\n\xff\xfe\x00garbage=\n", 19);
+    }
+
+    void a_bad_file_is_ignored_with_a_status_text()
+    {
+        QFETCH(QByteArray, content);
+        write_file(content);
+        Start start;
+        QVERIFY(start.all_off());
+        QTRY_COMPARE(start.window->status_label()->text(), KeptSettings::UNREADABLE_TEXT);
+        // Left for the trader to look at; nothing is written until the box is ticked.
+        QFile file(file_);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+
+    void a_folder_in_the_file_s_place_is_unreadable_and_unwritable()
+    {
+        QVERIFY(QDir().mkpath(file_));
+        Start start;
+        QVERIFY(start.all_off());
+        QTRY_COMPARE(start.window->status_label()->text(), KeptSettings::UNREADABLE_TEXT);
+        start.actions().keep_settings->setChecked(true);
+        QVERIFY(!start.actions().keep_settings->isChecked());
+        QTRY_COMPARE(start.window->status_label()->text(), KeptSettings::UNWRITABLE_TEXT);
+        QVERIFY(QFileInfo(file_).isDir());
+    }
+
+    void a_rule_reads_back_as_written_data()
+    {
+        QTest::addColumn<TokenRule>("rule");
+        QTest::newRow("empty") << TokenRule {};
+        QTest::newRow("strict anti-rug") << strict_anti_rug_rule();
+        QTest::newRow("every condition") << liquid_and_spread();
+        TokenRule edges;
+        edges.min_score = 100.0;
+        edges.min_liquidity = 0.0;
+        edges.min_holders = 0;
+        edges.max_top10_share = 1.0;
+        edges.max_insider_share = 0.3333;
+        QTest::newRow("range edges") << edges;
+    }
+
+    void a_rule_reads_back_as_written()
+    {
+        QFETCH(TokenRule, rule);
+        QSettings settings(
+            config_home_->filePath(QStringLiteral("rule.ini")), QSettings::IniFormat);
+        write_rule(settings, liquid_and_spread());
+        write_rule(settings, rule);  // replaces every earlier condition
+        settings.sync();
+        const QSettings read(settings.fileName(), QSettings::IniFormat);
+        const std::optional<TokenRule> back = read_rule(read);
+        QVERIFY(back);
+        QVERIFY(*back == rule);
+    }
+};
+
+QTEST_MAIN(KeptSettingsTest)
+#include "tst_kept_settings.moc"
