@@ -52,6 +52,13 @@ void CandidateMap::Order::file(Slot* slot)
         unreadable.insert(slot);
 }
 
+void CandidateMap::Order::file_last(Slot* slot)
+{
+    ranked.insert(ranked.end(), slot);
+    if (slot->unreadable)
+        unreadable.insert(slot);
+}
+
 void CandidateMap::Order::unfile(Slot* slot)
 {
     ranked.erase(slot);
@@ -73,14 +80,14 @@ CandidateMap::const_iterator CandidateMap::find(std::string_view address) const
 void CandidateMap::file(Slot& slot)
 {
     all_.file(&slot);
-    if (slot.passes)
+    if (slot.passes && !everyone_passes_)
         passing_.file(&slot);
 }
 
 void CandidateMap::unfile(Slot& slot)
 {
     all_.unfile(&slot);
-    if (slot.passes)
+    if (slot.passes && !everyone_passes_)
         passing_.unfile(&slot);
 }
 

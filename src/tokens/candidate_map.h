@@ -44,7 +44,8 @@ public:
     bool contains(std::string_view address) const { return index_.contains(address); }
 
     // Admits or re-points `address`, reading its rank from `record`, with
-    // `passes` its judgement under the rule. Returns whether the candidate
+    // `passes` its judgement under the rule (always true under a rule that
+    // every token passes, see rejudge). Returns whether the candidate
     // passes now and did not before (a newcomer that passes included).
     bool insert_or_assign(std::string_view address, TokenRecord record, bool passes = true);
     // Reads the rank of the entry's record again; the same result as above.
@@ -52,21 +53,23 @@ public:
     bool refile(std::string_view address, bool passes);
     void erase(std::string_view address);
 
-    // Judges every candidate again with `judge(record)`.
+    // Judges every candidate again with `judge(record)`. Under a rule that
+    // every token passes (`everyone_passes`) no second order is kept: it
+    // would be a copy of the first.
     template <typename Judge>
-    void rejudge(Judge judge)
+    void rejudge(Judge judge, bool everyone_passes)
     {
         passing_.clear();
-        for (Slot* slot : all_.ranked)
-            slot->passes = judge(*slot->entry->second);
+        everyone_passes_ = everyone_passes;
         for (Slot* slot : all_.ranked) {
-            if (slot->passes)
-                passing_.file(slot);
+            slot->passes = everyone_passes || judge(*slot->entry->second);
+            if (slot->passes && !everyone_passes)
+                passing_.file_last(slot);
         }
     }
 
     bool passes(std::string_view address) const;
-    std::size_t passing_count() const { return passing_.ranked.size(); }
+    std::size_t passing_count() const { return order(true).ranked.size(); }
 
     // Calls `visit(entry)` on the candidates best first (only those that
     // pass with `passing_only`) until it returns false.
@@ -109,11 +112,16 @@ private:
         std::set<Slot*, ByRank> ranked;
         std::set<Slot*, ByAdmission> unreadable;
         void file(Slot* slot);
+        // For a slot that ranks after every one filed so far.
+        void file_last(Slot* slot);
         void unfile(Slot* slot);
         void clear();
     };
 
-    const Order& order(bool passing_only) const { return passing_only ? passing_ : all_; }
+    const Order& order(bool passing_only) const
+    {
+        return passing_only && !everyone_passes_ ? passing_ : all_;
+    }
     void file(Slot& slot);
     void unfile(Slot& slot);
     bool restand(Slot& slot, bool passes);
@@ -123,6 +131,7 @@ private:
     std::uint64_t next_admission_ = 0;
     Order all_;
     Order passing_;
+    bool everyone_passes_ = true;
 };
 
 }  // namespace monitor

@@ -280,7 +280,8 @@ void TokenStore::set_rule(const TokenRule& rule)
         return;
     rule_ = rule;
     right_table_candidates_.rejudge(
-        [this](const CompactRecord& record) { return passes_rule(rule_, record); });
+        [this](const CompactRecord& record) { return passes_rule(rule_, record); },
+        rule_.is_empty());
     if (!noting_new_passers_)
         return;
     right_table_candidates_.visit_ranked(true, [this](const CandidateMap::value_type& entry) {
