@@ -57,9 +57,14 @@ void RuleAlerts::show_header_menu(const QPoint& position)
     header_menu_->popup(window_.right_table()->horizontalHeader()->mapToGlobal(position));
 }
 
+const TokenRule& RuleAlerts::rule() const
+{
+    return window_.store().rule();
+}
+
 void RuleAlerts::set_rule(const TokenRule& rule)
 {
-    rule_ = rule;
+    window_.store().set_rule(rule);
     if (actions_->filter->isChecked())
         window_.update_display();
     Q_EMIT rule_changed();
@@ -67,7 +72,7 @@ void RuleAlerts::set_rule(const TokenRule& rule)
 
 void RuleAlerts::edit_rule()
 {
-    RuleDialog dialog(rule_, &window_);
+    RuleDialog dialog(rule(), &window_);
     dialog.keep_settings_box->setChecked(actions_->keep_settings->isChecked());
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -77,18 +82,28 @@ void RuleAlerts::edit_rule()
 
 void RuleAlerts::set_filtered(bool on)
 {
-    window_.right_table()->set_filter(on ? &rule_ : nullptr);
-    window_.store().set_ranking_filter(on ? &rule_ : nullptr);
+    window_.store().set_ranking_filtered(on);
     window_.ranking_title()->setText(on ? RANKING_TITLE + FILTERED_SUFFIX : RANKING_TITLE);
     window_.update_display();
 }
 
-// Announcements still gathering when alerts go off are dropped, so those
-// tokens are announced when alerts come back on.
+// Alerts start quietly: what passes already is counted as known, and only
+// tokens that start to pass from now on are announced. Announcements still
+// gathering when alerts go off are dropped.
 void RuleAlerts::set_alerts_on(bool on)
 {
-    if (!on)
+    TokenStore& store = window_.store();
+    store.set_noting_new_passers(on);
+    if (!on) {
         batcher_.drop_pending();
+        return;
+    }
+    store.right_table_candidates().visit_ranked(true, [&](const CandidateMap::value_type& entry) {
+        batcher_.mark_known(entry.first);
+        return true;
+    });
+    window_.show_temp_status(QStringLiteral("提醒已开启: 当前 %1 个代币符合规则")
+                                 .arg(store.right_table_candidates().passing_count()));
 }
 
 void RuleAlerts::show_window()
@@ -109,10 +124,11 @@ void RuleAlerts::open_alert(const QString& address)
 void RuleAlerts::after_refresh()
 {
     const bool alerts_on = actions_->alerts->isChecked();
+    if (alerts_on)
+        announce_new_passers();
     if (!alerts_on && !tray_)
         return;
-    const std::size_t passing = scan_candidates();
-    tool_tip_ = describe_state(passing);
+    tool_tip_ = describe_state();
     if (tray_)
         tray_->set_tool_tip(tool_tip_);
     if (!alerts_on)
@@ -125,21 +141,18 @@ void RuleAlerts::after_refresh()
         sound().play();
 }
 
-std::size_t RuleAlerts::scan_candidates()
+void RuleAlerts::announce_new_passers()
 {
-    const bool alerts_on = actions_->alerts->isChecked();
-    return for_each_passing(window_.store().right_table_candidates(), rule_,
-        [&](const std::string& address, const TokenRecord& record) {
-            if (alerts_on)
-                batcher_.announce(address, record);
-        });
+    for (NewPasser& passer : window_.store().take_new_passers())
+        batcher_.announce(passer.address, std::move(passer.record));
 }
 
-QString RuleAlerts::describe_state(std::size_t passing) const
+QString RuleAlerts::describe_state() const
 {
+    const CandidateMap& candidates = window_.store().right_table_candidates();
     const QString pass = QStringLiteral("符合规则: %1 / %2 个候选代币")
-                             .arg(passing)
-                             .arg(window_.store().right_table_candidates().size());
+                             .arg(candidates.passing_count())
+                             .arg(candidates.size());
     const std::optional<double> last = window_.last_market_message_at();
     if (!last)
         return pass + QStringLiteral("\n尚未收到行情消息");

@@ -31,12 +31,13 @@ public:
     RuleAlerts(TokenMonitor& window, const Clock& clock);
     ~RuleAlerts() override;
 
-    // After each refresh tick: announces the candidates that pass (while
-    // alerts are on), sends the batch whose merge window closed, and keeps
-    // the tray's tooltip current.
+    // After each refresh tick: announces the candidates that started to pass
+    // since the last tick (while alerts are on), sends the batch whose merge
+    // window closed, and keeps the tray's tooltip current.
     void after_refresh();
 
-    const TokenRule& rule() const { return rule_; }
+    // The rule lives in the store, which judges each candidate on write.
+    const TokenRule& rule() const;
     void set_rule(const TokenRule& rule);
     void edit_rule();
 
@@ -64,14 +65,13 @@ private:
     void set_alerts_on(bool on);
     void show_window();
     void show_header_menu(const QPoint& position);
-    std::size_t scan_candidates();
-    QString describe_state(std::size_t passing) const;
+    void announce_new_passers();
+    QString describe_state() const;
     AlertChannel& channel();
     AlertSound& sound();
 
     TokenMonitor& window_;
     const Clock& clock_;
-    TokenRule rule_;
     AlertBatcher batcher_;
     RuleMenuActions* actions_;
     QMenu* header_menu_;

@@ -32,6 +32,10 @@ public:
 
     bool was_announced(const std::string& address) const { return announced_.contains(address); }
 
+    // Counts `address` as announced without queueing it: a token already
+    // known when alerts come on is not news.
+    void mark_known(const std::string& address) { announced_.insert(address); }
+
     // The batch whose merge window has closed, in the order announced; empty
     // while the window is open or nothing is queued.
     std::vector<Announcement> take_due();

@@ -82,10 +82,10 @@ std::string address_text(const FieldValue& record)
 }
 
 std::vector<TokenRecord> ranked_records(
-    const TokenStore& store, std::optional<std::string>* sort_error, const TokenRule* filter)
+    const TokenStore& store, std::optional<std::string>* sort_error)
 {
-    const auto top = top_ranked_candidates(
-        store.right_table_candidates(), MAX_RANK_TOKENS_DISPLAY, sort_error, filter);
+    const auto top = top_ranked_candidates(store.right_table_candidates(), MAX_RANK_TOKENS_DISPLAY,
+        sort_error, store.ranking_filtered());
     std::vector<TokenRecord> records;
     records.reserve(top.size() + 1);
     const TokenRecord& pinned = store.search_result_token();
@@ -101,11 +101,11 @@ std::vector<TokenRecord> ranked_records(
     return records;
 }
 
-RankingRows compute_ranking_rows(const TokenStore& store,
-    const std::unordered_set<std::string>& seen_on_right_table, double now, const TokenRule* filter)
+RankingRows compute_ranking_rows(
+    const TokenStore& store, const std::unordered_set<std::string>& seen_on_right_table, double now)
 {
     RankingRows result;
-    std::vector<TokenRecord> records = ranked_records(store, &result.sort_error, filter);
+    std::vector<TokenRecord> records = ranked_records(store, &result.sort_error);
     const bool pinned = static_cast<bool>(store.search_result_token());
     result.rows.reserve(records.size());
     for (TokenRecord& record : records) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "tokens/ranked_candidates.h"
-#include "tokens/token_rule.h"
 #include "tokens/token_store.h"
 
 namespace monitor {
@@ -62,15 +61,15 @@ struct RankingRows {
 // MAX_RANK_TOKENS_DISPLAY, the pinned record on top in place of its own row.
 // For each row: a token not in `seen_on_right_table` starts a flash in its
 // pool record; the row flashes while `now` is before the deadline; a price
-// move and new buys are marked and consumed. With a `filter`, only the
-// candidates that pass it are ranked; the pinned record stays on top anyway.
+// move and new buys are marked and consumed. While the store's ranking is
+// filtered, only the candidates that pass its rule are ranked; the pinned
+// record stays on top anyway.
 RankingRows compute_ranking_rows(const TokenStore& store,
-    const std::unordered_set<std::string>& seen_on_right_table, double now,
-    const TokenRule* filter = nullptr);
+    const std::unordered_set<std::string>& seen_on_right_table, double now);
 
 // The ordered records alone, without marks and without writing anything.
-std::vector<TokenRecord> ranked_records(const TokenStore& store,
-    std::optional<std::string>* sort_error = nullptr, const TokenRule* filter = nullptr);
+std::vector<TokenRecord> ranked_records(
+    const TokenStore& store, std::optional<std::string>* sort_error = nullptr);
 
 // The address text of a record: its contractAddress string, empty when
 // absent or null, the text form of any other value.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace monitor {
 
@@ -217,7 +218,7 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     const double score = compute_token_score_100(fields);
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
-        right_table_candidates_.insert_or_assign(entry->first, std::move(record));
+        file_candidate(entry->first, record);
     }
 }
 
@@ -236,13 +237,75 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
     if (was_filed || FinishedTokenIndex::files(fields))
         finished_tokens_.track(key, fields);
 
-    const double score = compute_token_score_100(fields);
+    double score = 0.0;
+    try {
+        score = compute_token_score_100(fields);
+    } catch (const ConversionError&) {
+        // The entry stays, but the merge may have changed what it ranks and
+        // is judged by (a received "score", say).
+        refile_candidate(key);
+        throw;
+    }
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
-        right_table_candidates_.insert_or_assign(key, record);
+        file_candidate(key, record);
     } else {
         right_table_candidates_.erase(key);
     }
+}
+
+void TokenStore::file_candidate(const std::string& address, const TokenRecord& record)
+{
+    if (right_table_candidates_.insert_or_assign(address, record, passes_rule(rule_, *record)))
+        note_new_passer(address);
+}
+
+void TokenStore::refile_candidate(const std::string& address)
+{
+    const auto candidate = right_table_candidates_.find(address);
+    if (candidate != right_table_candidates_.end()
+        && right_table_candidates_.refile(address, passes_rule(rule_, *candidate->second)))
+        note_new_passer(address);
+}
+
+void TokenStore::note_new_passer(const std::string& address)
+{
+    if (noting_new_passers_)
+        new_passers_.push_back(address);
+}
+
+void TokenStore::set_rule(const TokenRule& rule)
+{
+    if (rule == rule_)
+        return;
+    rule_ = rule;
+    right_table_candidates_.rejudge(
+        [this](const CompactRecord& record) { return passes_rule(rule_, record); },
+        rule_.is_empty());
+    if (!noting_new_passers_)
+        return;
+    right_table_candidates_.visit_ranked(true, [this](const CandidateMap::value_type& entry) {
+        new_passers_.push_back(entry.first);
+        return true;
+    });
+}
+
+void TokenStore::set_noting_new_passers(bool on)
+{
+    noting_new_passers_ = on;
+    if (!on)
+        new_passers_ = {};
+}
+
+std::vector<NewPasser> TokenStore::take_new_passers()
+{
+    std::vector<NewPasser> passers;
+    for (std::string& address : std::exchange(new_passers_, {})) {
+        const auto candidate = right_table_candidates_.find(address);
+        if (candidate != right_table_candidates_.end() && right_table_candidates_.passes(address))
+            passers.push_back({ std::move(address), candidate->second });
+    }
+    return passers;
 }
 
 TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
@@ -336,9 +399,9 @@ std::unordered_set<std::string_view> TokenStore::addresses_kept_beyond_ceiling()
     for (const auto* shown :
         top_ranked_candidates(right_table_candidates_, MAX_RANK_TOKENS_DISPLAY))
         kept.insert(shown->first);
-    if (ranking_filter_) {
-        for (const auto* shown : top_ranked_candidates(
-                 right_table_candidates_, MAX_RANK_TOKENS_DISPLAY, nullptr, ranking_filter_))
+    if (ranking_filtered_) {
+        for (const auto* shown :
+            top_ranked_candidates(right_table_candidates_, MAX_RANK_TOKENS_DISPLAY, nullptr, true))
             kept.insert(shown->first);
     }
     if (search_result_token_)

@@ -38,6 +38,12 @@ struct PooledToken : TokenRecord {
     PoolAgeIndex::Place age;
 };
 
+// A candidate that started to pass the rule.
+struct NewPasser {
+    std::string address;
+    TokenRecord record;
+};
+
 // Every token heard of, in the containers the views read. Time comes in as
 // an argument (seconds since the epoch); the store never reads a clock.
 class TokenStore {
@@ -58,9 +64,23 @@ public:
 
     const TokenRecord& search_result_token() const { return search_result_token_; }
 
-    // The rule the ranking is narrowed by, or nullptr: the rows it shows are
-    // kept beyond the ceiling too. `filter` must outlive its use here.
-    void set_ranking_filter(const TokenRule* filter) { ranking_filter_ = filter; }
+    // The trader's rule. Each candidate is judged when its record is written
+    // and keeps its result; a new rule judges every candidate again.
+    const TokenRule& rule() const { return rule_; }
+    void set_rule(const TokenRule& rule);
+    // Whether the ranking shows only the candidates that pass the rule; the
+    // rows it shows are kept beyond the ceiling too.
+    bool ranking_filtered() const { return ranking_filtered_; }
+    void set_ranking_filtered(bool on) { ranking_filtered_ = on; }
+
+    // While on, the store notes each candidate that starts to pass: admitted
+    // passing, judged passing after failing, or passing under a new rule.
+    // Switching it off forgets the notes.
+    void set_noting_new_passers(bool on);
+    // The noted candidates that are still candidates and still pass, in the
+    // order noted (an address may come twice); the notes are cleared.
+    std::vector<NewPasser> take_new_passers();
+
     void set_search_result_token(TokenRecord record) { search_result_token_ = std::move(record); }
 
     // The pool's addresses by folded letter case, for the contract search.
@@ -96,6 +116,9 @@ private:
     void trim_if_far_beyond_ceiling();
     std::size_t remove_beyond_ceiling();
     void file_last_updated(RecordPool::value_type& entry, double now);
+    void file_candidate(const std::string& address, const TokenRecord& record);
+    void refile_candidate(const std::string& address);
+    void note_new_passer(const std::string& address);
     std::unordered_set<std::string_view> addresses_kept_beyond_ceiling() const;
 
     std::size_t max_pool_tokens_;
@@ -105,7 +128,10 @@ private:
     RecordPool all_tokens_pool_;
     CandidateMap right_table_candidates_;
     TokenRecord search_result_token_;
-    const TokenRule* ranking_filter_ = nullptr;
+    TokenRule rule_;
+    bool ranking_filtered_ = false;
+    bool noting_new_passers_ = false;
+    std::vector<std::string> new_passers_;
     FinishedTokenIndex finished_tokens_;
     PoolAgeIndex pool_ages_;
     AddressCaseIndex address_case_index_;

@@ -113,7 +113,7 @@ RankingTable::RankingTable(const Clock& clock, StatusSink& status, QWidget* pare
 
 CellReadError RankingTable::refresh_right_table(const TokenStore& store)
 {
-    RankingRows ranking = compute_ranking_rows(store, seen_on_right_table_, clock_.now(), filter_);
+    RankingRows ranking = compute_ranking_rows(store, seen_on_right_table_, clock_.now());
     CellReadError first_error;
     note_annotation_error(first_error, ranking.sort_error);
     displayed_top_tokens_.clear();

@@ -50,11 +50,6 @@ public:
     // message of the first such value is returned. Other failures propagate.
     CellReadError refresh_right_table(const TokenStore& store);
 
-    // Ranks only the candidates that pass `rule` from the next refresh on;
-    // nullptr ranks them all. The rule must outlive its use here.
-    void set_filter(const TokenRule* rule) { filter_ = rule; }
-    const TokenRule* filter() const { return filter_; }
-
     // A click on a name opens the page of the token that row shows.
     void handle_right_table_click(int row, int column);
 
@@ -77,7 +72,6 @@ private:
     std::vector<TokenRecord> displayed_top_tokens_;
     std::unordered_set<std::string> seen_on_right_table_;
     KeptCells cells_;
-    const TokenRule* filter_ = nullptr;
 };
 
 }  // namespace monitor

@@ -24,6 +24,8 @@
 using namespace monitor;
 using json = nlohmann::json;
 
+Q_DECLARE_METATYPE(json)
+
 namespace {
 
 const QString RANKING_TITLE = QStringLiteral("独家潜力币排行榜 (点击名称跳转)");
@@ -272,11 +274,85 @@ private Q_SLOTS:
         h.actions().alerts->setChecked(false);
         h.tick(10);
         QVERIFY(h.alerts->messages.empty());
+        // Back on, the three pass already: known, not news.
         h.actions().alerts->setChecked(true);
         h.tick(1);
         h.tick(10);
+        QVERIFY(h.alerts->messages.empty());
+        h.window->handle_new_tokens(json::array({ token(4, 51, 10000) }));
+        h.tick(1);
+        h.tick(10);
         QCOMPARE(h.alerts->messages.size(), std::size_t(1));
-        QCOMPARE(h.alerts->messages.front().token_count, std::size_t(3));
+        QCOMPARE(h.alerts->messages.front().token_count, std::size_t(1));
+    }
+
+    void alerts_start_quietly_and_say_how_many_pass()
+    {
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.announce_three();  // 2 and 3 pass
+        h.tick(1);
+        h.actions().alerts->setChecked(true);
+        QCOMPARE(
+            h.window->status_label()->text(), QStringLiteral("提醒已开启: 当前 2 个代币符合规则"));
+        h.tick(1);
+        h.tick(10);
+        QVERIFY(h.alerts->messages.empty());
+
+        // Only a token that starts to pass is announced.
+        h.window->handle_update_tokens(
+            json::array({ { { "contractAddress", address(1) }, { "liquidity", 12000 } } }));
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+        QCOMPARE(h.alerts->messages.back().title, QStringLiteral("潜力币提醒: T1"));
+    }
+
+    // Announced on the change from failing to passing, never for staying.
+    void alerts_come_from_starting_to_pass_data()
+    {
+        QTest::addColumn<json>("change");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("still failing")
+            << json { { "contractAddress", address(1) }, { "liquidity", 6000 } } << false;
+        QTest::newRow("a passer written again")
+            << json { { "contractAddress", address(3) }, { "liquidity", 40000 } } << false;
+        QTest::newRow("starts to pass")
+            << json { { "contractAddress", address(1) }, { "liquidity", 10000 } } << true;
+    }
+
+    void alerts_come_from_starting_to_pass()
+    {
+        QFETCH(json, change);
+        QFETCH(bool, announced);
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.actions().alerts->setChecked(true);
+        h.announce_three();
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+        h.window->handle_update_tokens(json::array({ change }));
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(announced ? 2 : 1));
+    }
+
+    // A new rule is judged at once: what passes only under it is announced.
+    void a_changed_rule_announces_its_new_passers()
+    {
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.actions().alerts->setChecked(true);
+        h.announce_three();
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+        h.rules().set_rule(TokenRule {});
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(2));
+        QCOMPARE(h.alerts->messages.back().title, QStringLiteral("潜力币提醒: T1"));
     }
 
     void a_click_on_an_alert_pins_its_token_as_a_search_does()

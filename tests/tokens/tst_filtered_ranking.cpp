@@ -36,6 +36,17 @@ TokenRule liquid_only()
     return rule;
 }
 
+// The store ranks by its own rule while filtered.
+RankingRows rank_filtered(TokenStore& store, const TokenRule& rule,
+    const std::unordered_set<std::string>& seen = {}, double now = T0)
+{
+    store.set_rule(rule);
+    store.set_ranking_filtered(true);
+    RankingRows rows = compute_ranking_rows(store, seen, now);
+    store.set_ranking_filtered(false);
+    return rows;
+}
+
 QList<int> order_of(const RankingRows& ranking)
 {
     QList<int> order;
@@ -59,7 +70,7 @@ private Q_SLOTS:
                 token(4, 201, 10000), token(5, 51, 50000) }),
             T0);
         const TokenRule rule = liquid_only();
-        QCOMPARE(order_of(compute_ranking_rows(store, {}, T0, &rule)), (QList<int> { 4, 2, 5 }));
+        QCOMPARE(order_of(rank_filtered(store, rule)), (QList<int> { 4, 2, 5 }));
         QCOMPARE(order_of(compute_ranking_rows(store, {}, T0)), (QList<int> { 1, 3, 4, 2, 5 }));
     }
 
@@ -74,7 +85,7 @@ private Q_SLOTS:
             batch.push_back(token(n, n <= 70 ? 51 : 201, 20000));
         store.handle_new_tokens(std::move(batch), T0);
         const TokenRule rule = liquid_only();
-        const QList<int> order = order_of(compute_ranking_rows(store, {}, T0, &rule));
+        const QList<int> order = order_of(rank_filtered(store, rule));
         QCOMPARE(order.size(), 50);
         QCOMPARE(order.front(), 71);  // the best liquid ones, in insertion order
         QCOMPARE(order.back(), 120);
@@ -97,7 +108,7 @@ private Q_SLOTS:
             json::array({ token(1, 1001, 5000), token(2, 51, 20000), token(4, 201, 20000) }), T0);
         store.set_search_result_token(store.all_tokens_pool().at(address(pinned)));
         const TokenRule rule = liquid_only();
-        const RankingRows ranking = compute_ranking_rows(store, {}, T0, &rule);
+        const RankingRows ranking = rank_filtered(store, rule);
         QCOMPARE(order_of(ranking), order);
         QVERIFY(ranking.rows.front().marks.is_search_result);
     }
@@ -111,13 +122,13 @@ private Q_SLOTS:
         store.handle_update_tokens(
             json::array({ { { "contractAddress", address(1) }, { "price", 2 } } }), T0);
         const TokenRule rule = liquid_only();
-        const RankingRows first = compute_ranking_rows(store, {}, T0, &rule);
+        const RankingRows first = rank_filtered(store, rule);
         QCOMPARE(first.rows.size(), std::size_t(1));
         QVERIFY(first.rows[0].marks.is_newly_listed);
         QVERIFY(first.rows[0].marks.is_flashing);
         QCOMPARE(first.rows[0].marks.price, PriceMark::Up);
         // Consumed as without a filter: the next drawing is plain.
-        const RankingRows second = compute_ranking_rows(store, first.display_set, T0 + 4, &rule);
+        const RankingRows second = rank_filtered(store, rule, first.display_set, T0 + 4);
         QCOMPARE(second.rows[0].marks.price, PriceMark::None);
         QVERIFY(!second.rows[0].marks.is_flashing);
     }
@@ -130,7 +141,7 @@ private Q_SLOTS:
             batch.push_back(token(n, n % 3 ? 51 : 1001, 3000 + n));
         store.handle_new_tokens(std::move(batch), T0);
         const TokenRule everything;
-        QCOMPARE(order_of(compute_ranking_rows(store, {}, T0, &everything)),
+        QCOMPARE(order_of(rank_filtered(store, everything)),
             order_of(compute_ranking_rows(store, {}, T0)));
     }
 };

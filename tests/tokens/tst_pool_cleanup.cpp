@@ -359,7 +359,8 @@ void TestPoolCleanup::trim_spares_the_rows_of_a_filtered_ranking()
     store.handle_update_tokens(ranked, T0);
     monitor::TokenRule rule;
     rule.min_liquidity = 10'000;
-    store.set_ranking_filter(&rule);
+    store.set_rule(rule);
+    store.set_ranking_filtered(true);
 
     store.handle_update_tokens(plain_batch("0xf", 300), T0 + 10);
     const AddressSet pool = pool_addresses(store);
@@ -368,7 +369,7 @@ void TestPoolCleanup::trim_spares_the_rows_of_a_filtered_ranking()
     // The whole ranking's rows stay too, for when the filter goes off.
     QVERIFY(pool.contains("0xs0") && pool.contains("0xs49"));
 
-    store.set_ranking_filter(nullptr);
+    store.set_ranking_filtered(false);
     store.handle_update_tokens(plain_batch("0xg", 400), T0 + 20);
     QVERIFY(!pool_addresses(store).contains("0xliquid"));
 }

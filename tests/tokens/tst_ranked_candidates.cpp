@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 using monitor::CandidateMap;
 using monitor::TokenRecord;
 using nlohmann::json;
@@ -29,6 +31,11 @@ void TestRankedCandidates::top_ranked_data()
         << json { 1, 7, 7, 7, 3 } << 2 << json { "c1", "c2" };
     QTest::newRow("no number counts as 0")
         << json { "99", nullptr, -1, true, 0.5 } << 50 << json { "c3", "c4", "c0", "c1", "c2" };
+    QTest::newRow("NaN counts as 0")
+        << json { std::nan(""), -1, 0 } << 50 << json { "c0", "c2", "c1" };
+    QTest::newRow("equal numbers of either kind tie")
+        << json { 45.0, 45, 46 } << 50 << json { "c2", "c0", "c1" };
+    QTest::newRow("a limit of 0") << json { 1, 2 } << 0 << json::array();
 }
 
 void TestRankedCandidates::top_ranked()

@@ -249,7 +249,9 @@ private slots:
         Board board;
         board.announce({ 1001, 11, 51 });
         board.rows();
-        board.pool(1).set(SCORE_KEY, json("high"));
+        // A received score stays when the score then fails (on countBuy).
+        board.receive(
+            { { "contractAddress", address(1) }, { "score", "high" }, { "countBuy", "x" } });
         board.pool(3).set(FLASH_UNTIL_KEY, json("soon"));
 
         const RankingRows ranking = board.rows();
