@@ -164,6 +164,28 @@ void bench_pool()
     std::printf(
         "  a quarter expired: %8.2f ms for %zu removed (%.2f us each; the scan found %zu)\n", some,
         removed, 1e3 * some / double(removed), expiring);
+
+    // The other quarter, as the window runs it: in slices, the event loop
+    // running in between.
+    const double later = last + TOKEN_EXPIRATION_SECONDS + 1.0;
+    const std::size_t expiring_later = expired_by_full_scan(store, later);
+    std::size_t slices = 0;
+    double longest = 0.0;
+    double total = 0.0;
+    store.begin_cleanup(later);
+    for (bool more = true; more;) {
+        const auto slice_start = std::chrono::steady_clock::now();
+        more = store.cleanup_slice(CLEANUP_SLICE_TOKENS);
+        const double slice = 1e3 * seconds_since(slice_start);
+        longest = std::max(longest, slice);
+        total += slice;
+        ++slices;
+    }
+    removed = store.finish_cleanup();
+    std::printf("  the other quarter in slices of %zu tokens: %zu removed (the scan found %zu) in %zu "
+                "slices, the longest %.2f ms (goal <= 100 ms, aim a few), %.2f ms in all; in one go "
+                "above: %.2f ms\n",
+        CLEANUP_SLICE_TOKENS, removed, expiring_later, slices, longest, total, some);
 }
 
 // Over the ceiling the store removes the tokens idle longest, read from its
@@ -282,10 +304,12 @@ void bench_ingest()
     std::uniform_int_distribution<std::size_t> known(0, TOKENS - 1);
     std::vector<nlohmann::json> partial;
     std::vector<nlohmann::json> full;
+    std::vector<nlohmann::json> unchanged;
     std::size_t full_bytes = 0;
     for (std::size_t u = 0; u < UPDATES; ++u) {
         const std::size_t index = known(random);
         partial.push_back(tokens.update(index));
+        unchanged.push_back(new_tokens[index]);
         nlohmann::json record = new_tokens[index];
         record["price"] = bench::price_text(0.00001 * (1.0 + double(u % 1000) / 1000.0));
         full_bytes += record.dump().size();
@@ -296,7 +320,17 @@ void bench_ingest()
         new_messages, TOKENS, batched_messages(updates, partial, UPDATE_BATCH), UPDATES);
     const StoreTimes full_times
         = time_store(new_messages, TOKENS, batched_messages(updates, full, UPDATE_BATCH), UPDATES);
-    const double per_new = std::min(partial_times.per_new, full_times.per_new);
+    const auto unchanged_messages = batched_messages(updates, unchanged, UPDATE_BATCH);
+    const StoreTimes unchanged_times = time_store(new_messages, TOKENS, unchanged_messages, UPDATES);
+    // The store is handed the parsed batch and frees it: a share of the
+    // figures above that is the parse tree's, not the record's.
+    double per_free = 1e9;
+    for (int run = 0; run < RUNS; ++run)
+        per_free = std::min(per_free,
+            store_seconds_per_element(
+                parsed_batches(unchanged_messages), UPDATES, [](nlohmann::json, double) {}));
+    const double per_new
+        = std::min({ partial_times.per_new, full_times.per_new, unchanged_times.per_new });
 
     std::printf("\nStore time, parsing left out, best of %d runs, a pool of %zu:\n", RUNS, TOKENS);
     std::printf("  %7.2f us per new token (the baseline: taking the record whole)\n", 1e6 * per_new);
@@ -305,6 +339,9 @@ void bench_ingest()
                 "%.2f x a new token\n",
         1e6 * full_times.per_update, new_tokens.front().size(), double(full_bytes) / double(UPDATES),
         full_times.per_update / per_new);
+    std::printf("  %7.2f us per full-record update with nothing changed, of which %.2f us free "
+                "the parsed update\n",
+        1e6 * unchanged_times.per_update, 1e6 * per_free);
     std::printf("  at the busiest rate (%.2f new tokens and %.0f updates a second), of one core:\n",
         NEW_TOKENS_PER_SECOND, UPDATES_PER_SECOND);
     std::printf("    partial updates %.4f %%, full-record updates %.4f %% (goal <= 0.1 %%); "
