@@ -182,9 +182,10 @@ void bench_pool()
         ++slices;
     }
     removed = store.finish_cleanup();
-    std::printf("  the other quarter in slices of %zu tokens: %zu removed (the scan found %zu) in %zu "
-                "slices, the longest %.2f ms (goal <= 100 ms, aim a few), %.2f ms in all; in one go "
-                "above: %.2f ms\n",
+    std::printf(
+        "  the other quarter in slices of %zu tokens: %zu removed (the scan found %zu) in %zu "
+        "slices, the longest %.2f ms (goal <= 100 ms, aim a few), %.2f ms in all; in one go "
+        "above: %.2f ms\n",
         CLEANUP_SLICE_TOKENS, removed, expiring_later, slices, longest, total, some);
 }
 
@@ -321,7 +322,8 @@ void bench_ingest()
     const StoreTimes full_times
         = time_store(new_messages, TOKENS, batched_messages(updates, full, UPDATE_BATCH), UPDATES);
     const auto unchanged_messages = batched_messages(updates, unchanged, UPDATE_BATCH);
-    const StoreTimes unchanged_times = time_store(new_messages, TOKENS, unchanged_messages, UPDATES);
+    const StoreTimes unchanged_times
+        = time_store(new_messages, TOKENS, unchanged_messages, UPDATES);
     // The store is handed the parsed batch and frees it: a share of the
     // figures above that is the parse tree's, not the record's.
     double per_free = 1e9;
@@ -333,12 +335,14 @@ void bench_ingest()
         = std::min({ partial_times.per_new, full_times.per_new, unchanged_times.per_new });
 
     std::printf("\nStore time, parsing left out, best of %d runs, a pool of %zu:\n", RUNS, TOKENS);
-    std::printf("  %7.2f us per new token (the baseline: taking the record whole)\n", 1e6 * per_new);
-    std::printf("  %7.2f us per partial update (15 changed keys)\n", 1e6 * partial_times.per_update);
+    std::printf(
+        "  %7.2f us per new token (the baseline: taking the record whole)\n", 1e6 * per_new);
+    std::printf(
+        "  %7.2f us per partial update (15 changed keys)\n", 1e6 * partial_times.per_update);
     std::printf("  %7.2f us per full-record update (%zu keys, %.0f bytes, the price changed): "
                 "%.2f x a new token\n",
-        1e6 * full_times.per_update, new_tokens.front().size(), double(full_bytes) / double(UPDATES),
-        full_times.per_update / per_new);
+        1e6 * full_times.per_update, new_tokens.front().size(),
+        double(full_bytes) / double(UPDATES), full_times.per_update / per_new);
     std::printf("  %7.2f us per full-record update with nothing changed, of which %.2f us free "
                 "the parsed update\n",
         1e6 * unchanged_times.per_update, 1e6 * per_free);
@@ -356,8 +360,8 @@ void bench_ingest()
 int main()
 {
     // Memory first, before other stores have shaped the heap.
-    if (!getenv("ONLY_INGEST")) monitor::bench_pool();
-    if (!getenv("ONLY_INGEST")) monitor::bench_ceiling();
+    monitor::bench_pool();
+    monitor::bench_ceiling();
     monitor::bench_ingest();
     return 0;
 }

@@ -303,8 +303,7 @@ void TokenStore::remove_from_pool(RecordPool::iterator entry)
 std::size_t TokenStore::cleanup_token_pool(double now)
 {
     begin_cleanup(now);
-    while (cleanup_slice(SIZE_MAX)) {
-    }
+    while (cleanup_slice(SIZE_MAX)) { }
     return finish_cleanup();
 }
 
