@@ -164,6 +164,29 @@ void bench_pool()
     std::printf(
         "  a quarter expired: %8.2f ms for %zu removed (%.2f us each; the scan found %zu)\n", some,
         removed, 1e3 * some / double(removed), expiring);
+
+    // The other quarter, as the window runs it: in slices, the event loop
+    // running in between.
+    const double later = last + TOKEN_EXPIRATION_SECONDS + 1.0;
+    const std::size_t expiring_later = expired_by_full_scan(store, later);
+    std::size_t slices = 0;
+    double longest = 0.0;
+    double total = 0.0;
+    store.begin_cleanup(later);
+    for (bool more = true; more;) {
+        const auto slice_start = std::chrono::steady_clock::now();
+        more = store.cleanup_slice(CLEANUP_SLICE_TOKENS);
+        const double slice = 1e3 * seconds_since(slice_start);
+        longest = std::max(longest, slice);
+        total += slice;
+        ++slices;
+    }
+    removed = store.finish_cleanup();
+    std::printf(
+        "  the other quarter in slices of %zu tokens: %zu removed (the scan found %zu) in %zu "
+        "slices, the longest %.2f ms (goal <= 100 ms, aim a few), %.2f ms in all; in one go "
+        "above: %.2f ms\n",
+        CLEANUP_SLICE_TOKENS, removed, expiring_later, slices, longest, total, some);
 }
 
 // Over the ceiling the store removes the tokens idle longest, read from its
@@ -214,57 +237,121 @@ double store_seconds_per_element(
     return seconds_since(start) / double(elements);
 }
 
+std::vector<std::string> batched_messages(
+    const char* stream, const std::vector<nlohmann::json>& elements, std::size_t per_batch)
+{
+    std::vector<std::string> messages;
+    for (std::size_t first = 0; first < elements.size(); first += per_batch) {
+        nlohmann::json batch = nlohmann::json::array();
+        for (std::size_t i = first; i < std::min(first + per_batch, elements.size()); ++i)
+            batch.push_back(elements[i]);
+        messages.push_back(message(stream, std::move(batch)));
+    }
+    return messages;
+}
+
+// The best of RUNS of taking the new tokens into a fresh store and then
+// handing it the updates: seconds per new token and per update.
+struct StoreTimes {
+    double per_new = 1e9;
+    double per_update = 1e9;
+};
+
+StoreTimes time_store(const std::vector<std::string>& new_messages, std::size_t tokens,
+    const std::vector<std::string>& update_messages, std::size_t updates)
+{
+    StoreTimes best;
+    for (int run = 0; run < RUNS; ++run) {
+        TokenStore store;
+        best.per_new = std::min(best.per_new,
+            store_seconds_per_element(
+                parsed_batches(new_messages), tokens, [&](nlohmann::json batch, double now) {
+                    store.handle_new_tokens(std::move(batch), now);
+                }));
+        best.per_update = std::min(best.per_update,
+            store_seconds_per_element(
+                parsed_batches(update_messages), updates, [&](nlohmann::json batch, double now) {
+                    store.handle_update_tokens(std::move(batch), now);
+                }));
+    }
+    return best;
+}
+
+double core_percent(double per_new, double per_update)
+{
+    return 100.0 * (NEW_TOKENS_PER_SECOND * per_new + UPDATES_PER_SECOND * per_update);
+}
+
 // The store's own time per new token and per update, parsing left out (it
 // is the stream's), and from them its share of one core at the busiest rate.
+// Updates come two ways: the keys that moved (15), and the whole record
+// again with only its price changed, as the service also sends them.
 void bench_ingest()
 {
     constexpr std::size_t TOKENS = 20'000;
     constexpr std::size_t NEW_BATCH = 10;
     constexpr std::size_t UPDATE_BATCH = 50;
-    constexpr std::size_t UPDATE_MESSAGES = 2'000;
+    constexpr std::size_t UPDATES = 100'000;
     RealisticTokens tokens(42);
 
-    std::vector<std::string> new_messages;
-    for (std::size_t first = 0; first < TOKENS; first += NEW_BATCH) {
-        nlohmann::json batch = nlohmann::json::array();
-        for (std::size_t i = first; i < first + NEW_BATCH; ++i)
-            batch.push_back(tokens.token(i));
-        new_messages.push_back(message("w3w@pulse-rank@56_new_tokens", batch));
-    }
+    std::vector<nlohmann::json> new_tokens;
+    for (std::size_t i = 0; i < TOKENS; ++i)
+        new_tokens.push_back(tokens.token(i));
+    const auto new_messages
+        = batched_messages("w3w@pulse-rank@56_new_tokens", new_tokens, NEW_BATCH);
+
     // Updates of tokens picked evenly from all 20,000: records cold in the cache.
-    std::vector<std::string> update_messages;
     std::mt19937_64 random(9);
     std::uniform_int_distribution<std::size_t> known(0, TOKENS - 1);
-    for (std::size_t m = 0; m < UPDATE_MESSAGES; ++m) {
-        nlohmann::json batch = nlohmann::json::array();
-        for (std::size_t i = 0; i < UPDATE_BATCH; ++i)
-            batch.push_back(tokens.update(known(random)));
-        update_messages.push_back(message("w3w@pulse-rank@56_update_tokens", batch));
+    std::vector<nlohmann::json> partial;
+    std::vector<nlohmann::json> full;
+    std::vector<nlohmann::json> unchanged;
+    std::size_t full_bytes = 0;
+    for (std::size_t u = 0; u < UPDATES; ++u) {
+        const std::size_t index = known(random);
+        partial.push_back(tokens.update(index));
+        unchanged.push_back(new_tokens[index]);
+        nlohmann::json record = new_tokens[index];
+        record["price"] = bench::price_text(0.00001 * (1.0 + double(u % 1000) / 1000.0));
+        full_bytes += record.dump().size();
+        full.push_back(std::move(record));
     }
-
-    double per_new = 1e9;
-    double per_update = 1e9;
-    for (int run = 0; run < RUNS; ++run) {
-        TokenStore store;
-        per_new = std::min(per_new,
+    const char* updates = "w3w@pulse-rank@56_update_tokens";
+    const StoreTimes partial_times = time_store(
+        new_messages, TOKENS, batched_messages(updates, partial, UPDATE_BATCH), UPDATES);
+    const StoreTimes full_times
+        = time_store(new_messages, TOKENS, batched_messages(updates, full, UPDATE_BATCH), UPDATES);
+    const auto unchanged_messages = batched_messages(updates, unchanged, UPDATE_BATCH);
+    const StoreTimes unchanged_times
+        = time_store(new_messages, TOKENS, unchanged_messages, UPDATES);
+    // The store is handed the parsed batch and frees it: a share of the
+    // figures above that is the parse tree's, not the record's.
+    double per_free = 1e9;
+    for (int run = 0; run < RUNS; ++run)
+        per_free = std::min(per_free,
             store_seconds_per_element(
-                parsed_batches(new_messages), TOKENS, [&](nlohmann::json batch, double now) {
-                    store.handle_new_tokens(std::move(batch), now);
-                }));
-        per_update = std::min(per_update,
-            store_seconds_per_element(parsed_batches(update_messages),
-                UPDATE_MESSAGES * UPDATE_BATCH, [&](nlohmann::json batch, double now) {
-                    store.handle_update_tokens(std::move(batch), now);
-                }));
-    }
-    const double share
-        = 100.0 * (NEW_TOKENS_PER_SECOND * per_new + UPDATES_PER_SECOND * per_update);
-    std::printf("\nStore time, parsing left out, best of %d runs: %.2f us per new token, %.2f us "
-                "per update (15 changed keys, a pool of %zu)\n",
-        RUNS, 1e6 * per_new, 1e6 * per_update, TOKENS);
-    std::printf("  at the busiest rate (%.2f new tokens and %.0f updates a second): %.4f %% of one "
-                "core (goal <= 0.1 %%)\n",
-        NEW_TOKENS_PER_SECOND, UPDATES_PER_SECOND, share);
+                parsed_batches(unchanged_messages), UPDATES, [](nlohmann::json, double) {}));
+    const double per_new
+        = std::min({ partial_times.per_new, full_times.per_new, unchanged_times.per_new });
+
+    std::printf("\nStore time, parsing left out, best of %d runs, a pool of %zu:\n", RUNS, TOKENS);
+    std::printf(
+        "  %7.2f us per new token (the baseline: taking the record whole)\n", 1e6 * per_new);
+    std::printf(
+        "  %7.2f us per partial update (15 changed keys)\n", 1e6 * partial_times.per_update);
+    std::printf("  %7.2f us per full-record update (%zu keys, %.0f bytes, the price changed): "
+                "%.2f x a new token\n",
+        1e6 * full_times.per_update, new_tokens.front().size(),
+        double(full_bytes) / double(UPDATES), full_times.per_update / per_new);
+    std::printf("  %7.2f us per full-record update with nothing changed, of which %.2f us free "
+                "the parsed update\n",
+        1e6 * unchanged_times.per_update, 1e6 * per_free);
+    std::printf("  at the busiest rate (%.2f new tokens and %.0f updates a second), of one core:\n",
+        NEW_TOKENS_PER_SECOND, UPDATES_PER_SECOND);
+    std::printf("    partial updates %.4f %%, full-record updates %.4f %% (goal <= 0.1 %%); "
+                "were every update taken as new: %.4f %%\n",
+        core_percent(per_new, partial_times.per_update),
+        core_percent(per_new, full_times.per_update), core_percent(per_new, per_new));
 }
 
 }  // namespace

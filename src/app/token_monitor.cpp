@@ -48,6 +48,10 @@ TokenMonitor::TokenMonitor(MonitorOptions options)
     cleanup_timer_ = new QTimer(this);
     connect(cleanup_timer_, &QTimer::timeout, this, &TokenMonitor::cleanup_token_pool);
     cleanup_timer_->start(CLEANUP_INTERVAL_MS);
+    cleanup_slice_timer_ = new QTimer(this);
+    cleanup_slice_timer_->setSingleShot(true);
+    cleanup_slice_timer_->setInterval(0);
+    connect(cleanup_slice_timer_, &QTimer::timeout, this, &TokenMonitor::continue_cleanup);
 
     gui_refresh_timer_ = new QTimer(this);
     connect(gui_refresh_timer_, &QTimer::timeout, this, &TokenMonitor::update_display);
@@ -237,7 +241,19 @@ void TokenMonitor::report_failed_elements(const std::vector<std::string>& messag
 
 void TokenMonitor::cleanup_token_pool()
 {
-    const std::size_t removed = store_.cleanup_token_pool(options_.clock->now());
+    if (cleanup_slice_timer_->isActive())
+        return;  // the cleanup under way is judging at its own time
+    store_.begin_cleanup(options_.clock->now());
+    continue_cleanup();
+}
+
+void TokenMonitor::continue_cleanup()
+{
+    if (store_.cleanup_slice(CLEANUP_SLICE_TOKENS)) {
+        cleanup_slice_timer_->start();
+        return;
+    }
+    const std::size_t removed = store_.finish_cleanup();
     if (removed > 0)
         update_status_bar(QStringLiteral("内存已清理，移除 %1 个旧代币").arg(removed));
 }
@@ -262,6 +278,7 @@ void TokenMonitor::closeEvent(QCloseEvent* event)
     options_.print(QStringLiteral("Close event triggered. Shutting down..."));
     update_status_bar(QStringLiteral("正在关闭..."));
     cleanup_timer_->stop();
+    cleanup_slice_timer_->stop();
     gui_refresh_timer_->stop();
     temp_status_timer_->stop();
     ws_client_->stop();

@@ -64,6 +64,8 @@ public:
 
     void handle_new_tokens(nlohmann::json tokens) override;
     void handle_update_tokens(nlohmann::json tokens) override;
+    // Starts a cleanup of the pool, done in slices with the event loop
+    // running in between; its count is shown once, at the end.
     void cleanup_token_pool();
 
     void handle_search();
@@ -101,6 +103,7 @@ private:
     QLayout* build_tables_row();
     void keep_settings();
     void restore_status();
+    void continue_cleanup();
     void set_status_text(const QString& text);
     void report_failed_elements(const std::vector<std::string>& messages);
     void print_refresh_error(const QString& message);
@@ -127,6 +130,7 @@ private:
     QString lasting_status_;
     QTimer* temp_status_timer_ = nullptr;
     QTimer* cleanup_timer_ = nullptr;
+    QTimer* cleanup_slice_timer_ = nullptr;  // the next slice of a cleanup under way
     QTimer* gui_refresh_timer_ = nullptr;
 };
 

@@ -203,8 +203,12 @@ nlohmann::json CompactRecord::at(std::string_view key) const
     return value->to_json();
 }
 
-void CompactRecord::set(std::string_view key, const FieldValue& value)
+bool CompactRecord::set(std::string_view key, const FieldValue& value)
 {
+    const std::optional<KeyId> id = keys_->find(key);
+    std::uint32_t index = index_of(key, id);
+    if (index != count_ && identical(value_of(slots_[index]), value))
+        return false;
     // A key or text read from this record may move when the block grows:
     // both are copied out first. A nested record or array it could come from
     // stays put until the old value is released, after the new one is made.
@@ -217,9 +221,7 @@ void CompactRecord::set(std::string_view key, const FieldValue& value)
         kept_text = value.as_text();
         source = FieldValue::text(kept_text);
     }
-    const std::optional<KeyId> id = keys_->find(key);
     const std::size_t text_bytes = arena_bytes_of(source);
-    std::uint32_t index = index_of(key, id);
     if (index == count_) {
         reserve(1, text_bytes + (id ? 0 : NAME_HEADER + key.size()));
         index = insert_slot(key, id);
@@ -227,6 +229,7 @@ void CompactRecord::set(std::string_view key, const FieldValue& value)
         reserve(0, text_bytes + spare_when_outgrown(slots_[index], text_bytes));
     }
     write(slots_[index], source);
+    return true;
 }
 
 void CompactRecord::erase(std::string_view key)
@@ -245,13 +248,19 @@ void CompactRecord::erase(std::string_view key)
     --count_;
 }
 
-void CompactRecord::merge(const nlohmann::json& update)
+const nlohmann::json::object_t& CompactRecord::members_of(const nlohmann::json& update)
 {
     if (!update.is_object())
         throw std::invalid_argument(
             std::string("a record merges an object, not ") + update.type_name());
-    for (const auto& [name, value] : update.get_ref<const nlohmann::json::object_t&>())
-        set(name, FieldValue(value));
+    return update.get_ref<const nlohmann::json::object_t&>();
+}
+
+bool CompactRecord::merge(const nlohmann::json& update)
+{
+    bool changed = false;
+    merge(update, [&](std::string_view) { changed = true; });
+    return changed;
 }
 
 nlohmann::json CompactRecord::to_json() const

@@ -48,12 +48,24 @@ public:
     nlohmann::json at(std::string_view key) const;
 
     // Inserts or replaces member `key` with a copy of `value`: the one way
-    // a value gets into a record.
-    void set(std::string_view key, const FieldValue& value);
+    // a value gets into a record. A value identical() to the one held is
+    // not written again, so nothing moves; returns whether the record
+    // changed.
+    bool set(std::string_view key, const FieldValue& value);
     void erase(std::string_view key);
-    // Sets every member of the object `update`; throws std::invalid_argument
-    // for a non-object.
-    void merge(const nlohmann::json& update);
+    // Sets every member of the object `update`, calling changed(name) for
+    // each member that was absent or held another value; throws
+    // std::invalid_argument for a non-object.
+    template <typename Changed>
+    void merge(const nlohmann::json& update, Changed changed)
+    {
+        for (const auto& [name, value] : members_of(update)) {
+            if (set(name, FieldValue(value)))
+                changed(std::string_view(name));
+        }
+    }
+    // The same; returns whether any member changed.
+    bool merge(const nlohmann::json& update);
 
     nlohmann::json to_json() const;
     // Calls visit(key, value) for each member, in no particular order.
@@ -82,6 +94,7 @@ private:
     };
     static_assert(sizeof(Slot) == 16);
 
+    static const nlohmann::json::object_t& members_of(const nlohmann::json& update);
     std::string_view key_of(const Slot& slot) const;
     FieldValue value_of(const Slot& slot) const;
     // The slot's index, or count_ when absent.

@@ -2,6 +2,7 @@
 
 #include "record/compact_record.h"
 
+#include <bit>
 #include <limits>
 #include <stdexcept>
 
@@ -145,6 +146,83 @@ nlohmann::json FieldValue::to_json() const
     if (source_ == Source::compact)
         return scalar_.compact->to_json();
     return source_ == Source::json ? *scalar_.json : nlohmann::json();
+}
+
+namespace {
+
+bool identical_json(const nlohmann::json& left, const nlohmann::json& right);
+
+bool identical_arrays(const nlohmann::json& left, const nlohmann::json& right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (!identical_json(left[i], right[i]))
+            return false;
+    }
+    return true;
+}
+
+// The parse's depth limit bounds the recursion.
+bool identical_json(const nlohmann::json& left, const nlohmann::json& right)
+{
+    if (left.type() != right.type())
+        return false;
+    if (left.is_array())
+        return identical_arrays(left, right);
+    if (left.is_binary())  // never parsed from text
+        return left == right;
+    return identical(FieldValue(left), FieldValue(right));
+}
+
+// Every member of `left` is in `right` with an identical value; with the
+// sizes equal, the two hold the same keys.
+bool identical_members(const FieldValue& left, const FieldValue& right)
+{
+    const auto same_member = [&](std::string_view key, const FieldValue& value) {
+        const std::optional<FieldValue> other = right.member(key);
+        return other && identical(value, *other);
+    };
+    if (const CompactRecord* compact = left.compact_object()) {
+        bool same = true;
+        compact->for_each([&](std::string_view key, const FieldValue& value) {
+            same = same && same_member(key, value);
+        });
+        return same;
+    }
+    for (const auto& [key, value] : left.json_container()->items()) {
+        if (!same_member(key, FieldValue(value)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool identical(const FieldValue& left, const FieldValue& right)
+{
+    if (left.kind() != right.kind())
+        return false;
+    switch (left.kind()) {
+    case FieldKind::null:
+        return true;
+    case FieldKind::boolean:
+        return left.as_boolean() == right.as_boolean();
+    case FieldKind::integer:
+        return left.as_integer() == right.as_integer();
+    case FieldKind::unsigned_integer:
+        return left.as_unsigned() == right.as_unsigned();
+    case FieldKind::real:
+        return std::bit_cast<std::uint64_t>(left.as_real())
+            == std::bit_cast<std::uint64_t>(right.as_real());
+    case FieldKind::text:
+        return left.as_text() == right.as_text();
+    case FieldKind::array:
+        return identical_json(*left.json_container(), *right.json_container());
+    case FieldKind::object:
+        return left.size() == right.size() && identical_members(left, right);
+    }
+    return false;
 }
 
 bool operator==(const FieldValue& left, const FieldValue& right)

@@ -109,6 +109,13 @@ private:
     }
 };
 
+// Whether the two are the same value as received: the same kind and the same
+// value, the same bits for a real (so 1 and 1.0 differ, and so do 0.0 and
+// -0.0), containers member by member alike. Stricter than ==, which follows
+// nlohmann and takes 1 for 1.0: what this calls the same, a record may keep
+// as it is instead of writing it again.
+bool identical(const FieldValue& left, const FieldValue& right);
+
 // Inline: the value rules make and copy many of these per token.
 inline FieldValue FieldValue::boolean(bool value)
 {

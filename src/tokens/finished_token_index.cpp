@@ -41,7 +41,8 @@ void FinishedTokenIndex::track(const std::string& address, const FieldValue& rec
     } else {
         filed_at_.emplace(address, at);
     }
-    by_last_updated_.insert(IdleEntry { at, &address });
+    // Filed when written, so most often as the youngest: no search then.
+    by_last_updated_.insert(by_last_updated_.end(), IdleEntry { at, &address });
 }
 
 void FinishedTokenIndex::forget(const std::string& address)
@@ -53,16 +54,12 @@ void FinishedTokenIndex::forget(const std::string& address)
     filed_at_.erase(filed);
 }
 
-std::vector<const std::string*> FinishedTokenIndex::idle_longer_than(
-    double now, double max_age) const
+const std::string* FinishedTokenIndex::oldest_idle_longer_than(double now, double max_age) const
 {
-    std::vector<const std::string*> idle;
-    for (const IdleEntry& entry : by_last_updated_) {
-        if (!(now - entry.last_updated > max_age))
-            break;
-        idle.push_back(entry.address);
-    }
-    return idle;
+    if (by_last_updated_.empty())
+        return nullptr;
+    const IdleEntry& oldest = *by_last_updated_.begin();
+    return now - oldest.last_updated > max_age ? oldest.address : nullptr;
 }
 
 }  // namespace monitor

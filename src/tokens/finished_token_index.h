@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "record/field_value.h"
 #include "tokens/idle_order.h"
@@ -29,10 +28,10 @@ public:
     static bool files(const FieldValue& record);
     void forget(const std::string& address);
 
-    // Filed addresses whose age, now minus last_updated, is greater than
-    // `max_age`, oldest first. The age falls as last_updated grows, also in
-    // rounded arithmetic, so the walk stops at the first young entry.
-    std::vector<const std::string*> idle_longer_than(double now, double max_age) const;
+    // The oldest filed address if its age, now minus last_updated, is
+    // greater than `max_age`, else nullptr. The age falls as last_updated
+    // grows, also in rounded arithmetic, so when the oldest is young, all are.
+    const std::string* oldest_idle_longer_than(double now, double max_age) const;
 
     std::size_t size() const { return filed_at_.size(); }
 

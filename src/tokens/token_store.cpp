@@ -215,7 +215,9 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
 
     // A score of 0 leaves an existing candidate entry alone, even when it
     // still refers to the record this announcement just replaced in the pool.
+    entry->second.last_score.reset();
     const double score = compute_token_score_100(fields);
+    entry->second.last_score = score;
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
         file_candidate(entry->first, record);
@@ -228,15 +230,20 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
     if (address == nullptr)
         return;
 
-    bool was_filed = false;
-    const auto entry = merge_into_pool(*address, update, now, was_filed);
+    MergeEffect effect;
+    const auto entry = merge_into_pool(*address, update, now, effect);
     const std::string& key = entry->first;
     const TokenRecord& record = entry->second;
     CompactRecord& fields = *record;
     file_last_updated(*entry, now);
-    if (was_filed || FinishedTokenIndex::files(fields))
+    if (effect.was_filed || FinishedTokenIndex::files(fields))
         finished_tokens_.track(key, fields);
 
+    // Nothing the score reads has changed since it was last computed, and
+    // the candidates already hold what that score made of them.
+    if (!effect.score_inputs_changed && score_step_changes_nothing(*entry))
+        return;
+    entry->second.last_score.reset();
     double score = 0.0;
     try {
         score = compute_token_score_100(fields);
@@ -246,6 +253,7 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
         refile_candidate(key);
         throw;
     }
+    entry->second.last_score = score;
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
         file_candidate(key, record);
@@ -308,15 +316,32 @@ std::vector<NewPasser> TokenStore::take_new_passers()
     return passers;
 }
 
+bool TokenStore::score_step_changes_nothing(const RecordPool::value_type& entry) const
+{
+    const std::optional<double> score = entry.second.last_score;
+    if (!score)
+        return false;
+    const auto candidate = right_table_candidates_.find(entry.first);
+    if (*score > 0.0)
+        return candidate != right_table_candidates_.end() && candidate->second == entry.second;
+    return candidate == right_table_candidates_.end();
+}
+
 TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
-    const std::string& address, const nlohmann::json& update, double now, bool& was_filed)
+    const std::string& address, const nlohmann::json& update, double now, MergeEffect& effect)
 {
     if (const auto known = all_tokens_pool_.find(address); known != all_tokens_pool_.end()) {
         CompactRecord& record = *known->second;
-        was_filed = FinishedTokenIndex::files(record);
+        effect.was_filed = FinishedTokenIndex::files(record);
         apply_buy_step(record, update);
         apply_price_step(record, update);
-        record.merge(update);
+        effect.score_inputs_changed = false;
+        // A received `score` replaces the annotation: the score step must
+        // write it back.
+        record.merge(update, [&](std::string_view name) {
+            if (score_reads(name) || name == SCORE_KEY)
+                effect.score_inputs_changed = true;
+        });
         return known;
     }
     // Unknown address: the update itself becomes the record.
@@ -340,26 +365,72 @@ void TokenStore::remove_from_pool(RecordPool::iterator entry)
 
 std::size_t TokenStore::cleanup_token_pool(double now)
 {
-    const std::size_t expired = remove_expired(now);
-    const std::size_t removed = expired + remove_beyond_ceiling() + trimmed_since_cleanup_;
+    begin_cleanup(now);
+    while (cleanup_slice(SIZE_MAX)) { }
+    return finish_cleanup();
+}
+
+void TokenStore::begin_cleanup(double now)
+{
+    cleanup_ = Cleanup { CleanupPhase::expiring, now, 0 };
+}
+
+bool TokenStore::cleanup_slice(std::size_t budget)
+{
+    if (cleanup_.phase == CleanupPhase::expiring && !expire_slice(budget))
+        return true;
+    return cleanup_.phase == CleanupPhase::ceiling && !ceiling_slice(budget);
+}
+
+std::size_t TokenStore::finish_cleanup()
+{
+    const std::size_t removed = cleanup_.removed + trimmed_since_cleanup_;
+    cleanup_ = Cleanup {};
     trimmed_since_cleanup_ = 0;
     return removed;
 }
 
-std::size_t TokenStore::remove_expired(double now)
+// Judges the oldest filed token again and again: what a slice removes
+// leaves the index, and what was written since moved away from its front,
+// so no place is kept between slices. Returns whether the phase is done.
+bool TokenStore::expire_slice(std::size_t& budget)
 {
-    std::size_t removed = 0;
-    for (const std::string* address :
-        finished_tokens_.idle_longer_than(now, TOKEN_EXPIRATION_SECONDS)) {
-        const auto entry = all_tokens_pool_.find(*address);
-        // The index follows every write of the store; the rule itself still
-        // has the last word.
-        if (entry != all_tokens_pool_.end() && is_expired(*entry->second, now)) {
+    for (; budget > 0; --budget) {
+        const std::string* oldest
+            = finished_tokens_.oldest_idle_longer_than(cleanup_.now, TOKEN_EXPIRATION_SECONDS);
+        if (oldest == nullptr) {
+            cleanup_.phase = CleanupPhase::ceiling;
+            return true;
+        }
+        const auto entry = all_tokens_pool_.find(*oldest);
+        if (entry == all_tokens_pool_.end()) {
+            finished_tokens_.forget(*oldest);
+        } else if (is_expired(*entry->second, cleanup_.now)) {
             remove_from_pool(entry);
-            ++removed;
+            ++cleanup_.removed;
+        } else {
+            // The index follows every write of the store, the rule itself
+            // has the last word: refiled by what the record holds, the
+            // token leaves the front.
+            finished_tokens_.track(entry->first, *entry->second);
         }
     }
-    return removed;
+    return false;
+}
+
+// Done when the pool is back at its ceiling, or when what is over it is
+// all kept (shown, listed or pinned).
+bool TokenStore::ceiling_slice(std::size_t budget)
+{
+    const std::size_t pool = all_tokens_pool_.size();
+    const std::size_t over = pool > max_pool_tokens_ ? pool - max_pool_tokens_ : 0;
+    const std::size_t wanted = std::min(over, budget);
+    const std::size_t removed = remove_beyond_ceiling(wanted);
+    cleanup_.removed += removed;
+    if (removed == wanted && over > wanted)
+        return false;
+    cleanup_.phase = CleanupPhase::none;
+    return true;
 }
 
 void TokenStore::trim_if_far_beyond_ceiling()
@@ -370,13 +441,13 @@ void TokenStore::trim_if_far_beyond_ceiling()
 
 // The pool's ceiling: the tokens idle longest go first, read from the index
 // oldest first, so the cost follows what is removed, not the pool's size.
-std::size_t TokenStore::remove_beyond_ceiling()
+std::size_t TokenStore::remove_beyond_ceiling(std::size_t budget)
 {
-    if (all_tokens_pool_.size() <= max_pool_tokens_)
+    if (all_tokens_pool_.size() <= max_pool_tokens_ || budget == 0)
         return 0;
     const std::unordered_set<std::string_view> kept = addresses_kept_beyond_ceiling();
     std::vector<const std::string*> idle;
-    std::size_t over = all_tokens_pool_.size() - max_pool_tokens_;
+    std::size_t over = std::min(all_tokens_pool_.size() - max_pool_tokens_, budget);
     pool_ages_.visit_oldest_first([&](const std::string& address) {
         if (!kept.contains(address)) {
             idle.push_back(&address);

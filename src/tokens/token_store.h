@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,15 +28,22 @@ inline constexpr double TOKEN_EXPIRATION_SECONDS = 1800.0;
 // memory bounded.
 inline constexpr std::size_t MAX_POOL_TOKENS = 300'000;
 
+// Tokens one slice of the cleanup judges at most. Removing a token costs
+// 2 to 10 us (its record, its index entries, cold in the cache), so a slice
+// holds the thread for a few milliseconds.
+inline constexpr std::size_t CLEANUP_SLICE_TOKENS = 500;
+
 // How far a batch may take the pool past its ceiling before the store trims
 // it back at once: 1% of the ceiling, at least 100 tokens. Small beside the
 // pool's memory, and large enough that a flood does not pay for a trim (and
 // its look at the ranking) on every batch.
 std::size_t pool_trim_margin(std::size_t max_pool_tokens);
 
-// A pool entry: the token's record, and its place in the pool's age order.
+// A pool entry: the token's record, its place in the pool's age order and
+// the score last computed from it (none when that failed or is to come).
 struct PooledToken : TokenRecord {
     PoolAgeIndex::Place age;
+    std::optional<double> last_score;
 };
 
 // A candidate that started to pass the rule.
@@ -95,34 +103,61 @@ public:
     std::vector<std::string> handle_update_tokens(nlohmann::json batch, double now);
 
     // Removes finished tokens idle for more than TOKEN_EXPIRATION_SECONDS
-    // from the pool and the candidates; then, while the pool holds more than
-    // its ceiling, the tokens idle longest that are neither in the new-token
-    // list, among the ranked rows shown nor pinned. Returns how many it
-    // removed in all, the batches' trims since the last cleanup included.
+    // at `now` from the pool and the candidates; then, while the pool holds
+    // more than its ceiling, the tokens idle longest that are neither in the
+    // new-token list, among the ranked rows shown nor pinned. Returns how
+    // many it removed in all, the batches' trims since the last cleanup
+    // included.
     //
     // The same ceiling holds between cleanups: a batch that takes the pool
     // past it by more than pool_trim_margin() is trimmed back at once.
     std::size_t cleanup_token_pool(double now);
 
+    // The same cleanup in slices, so that a large one never holds the
+    // thread: begin it, call cleanup_slice() until it returns false (batches
+    // may come in between), then finish it for the count. Each slice judges
+    // every token it reaches as the pool holds it then, so a token written
+    // since the cleanup began is no longer idle. Beginning again restarts.
+    void begin_cleanup(double now);
+    // Judges at most `budget` tokens; returns whether the cleanup has more to do.
+    bool cleanup_slice(std::size_t budget);
+    std::size_t finish_cleanup();
+
 private:
     void take_new_token(const nlohmann::json& element, double now);
     void apply_update(const nlohmann::json& update, double now);
-    // Sets `was_filed` to whether the finished-token index held the record
-    // before the merge.
+    // What a merge changed that the indexes and the score read.
+    struct MergeEffect {
+        bool was_filed = false;  // the finished-token index held the record before
+        bool score_inputs_changed = true;
+    };
     RecordPool::iterator merge_into_pool(
-        const std::string& address, const nlohmann::json& update, double now, bool& was_filed);
+        const std::string& address, const nlohmann::json& update, double now, MergeEffect& effect);
+    bool score_step_changes_nothing(const RecordPool::value_type& entry) const;
     void remove_from_pool(RecordPool::iterator entry);
-    std::size_t remove_expired(double now);
+    // Each says whether its phase is done; expiring spends from `budget`.
+    bool expire_slice(std::size_t& budget);
+    bool ceiling_slice(std::size_t budget);
     void trim_if_far_beyond_ceiling();
-    std::size_t remove_beyond_ceiling();
+    // Removes the idle longest beyond the ceiling, at most `budget` of them.
+    std::size_t remove_beyond_ceiling(std::size_t budget = SIZE_MAX);
     void file_last_updated(RecordPool::value_type& entry, double now);
     void file_candidate(const std::string& address, const TokenRecord& record);
     void refile_candidate(const std::string& address);
     void note_new_passer(const std::string& address);
     std::unordered_set<std::string_view> addresses_kept_beyond_ceiling() const;
 
+    // The cleanup under way, in slices.
+    enum class CleanupPhase { none, expiring, ceiling };
+    struct Cleanup {
+        CleanupPhase phase = CleanupPhase::none;
+        double now = 0.0;
+        std::size_t removed = 0;
+    };
+
     std::size_t max_pool_tokens_;
     std::size_t trimmed_since_cleanup_ = 0;
+    Cleanup cleanup_;
     RecordList new_tokens_list_;
     AddressSet seen_new_tokens_;
     RecordPool all_tokens_pool_;

@@ -283,6 +283,33 @@ private Q_SLOTS:
         QVERIFY(h.window->store().all_tokens_pool().contains("0xbusy"));
     }
 
+    // A large cleanup gives the event loop back between its slices; a token
+    // updated meanwhile stays, and the count shows once, at the end.
+    void cleanup_runs_in_slices_and_reports_once()
+    {
+        Harness h;
+        const std::size_t tokens = 2 * CLEANUP_SLICE_TOKENS + 7;
+        json finished = json::array();
+        for (std::size_t i = 0; i < tokens; ++i)
+            finished.push_back(
+                { { "contractAddress", "0xf" + std::to_string(10000 + i) }, { "progress", 1 } });
+        h.window->handle_update_tokens(finished);
+        h.window->update_status_bar(QStringLiteral("✅ 已连接"));
+
+        h.clock->advance(1801);
+        h.window->cleanup_token_pool();
+        QCOMPARE(h.window->store().all_tokens_pool().size(), tokens - CLEANUP_SLICE_TOKENS);
+        QCOMPARE(h.window->status_label()->text(), CONNECTED);
+        h.window->handle_update_tokens(json::array({ finished.back() }));
+        h.window->cleanup_token_pool();  // one under way: not begun again
+
+        QTRY_COMPARE(h.window->status_label()->text(),
+            QStringLiteral("内存已清理，移除 %1 个旧代币").arg(tokens - 1));
+        QCOMPARE(h.window->store().all_tokens_pool().size(), std::size_t(1));
+        QVERIFY(h.window->store().all_tokens_pool().contains(
+            finished.back()["contractAddress"].get<std::string>()));
+    }
+
     void close_shuts_down_in_order_data()
     {
         QTest::addColumn<bool>("start_client");

@@ -462,6 +462,14 @@ private slots:
     void member();
     void equality_agrees_with_json_data();
     void equality_agrees_with_json();
+    void identical_means_same_kind_and_value_data();
+    void identical_means_same_kind_and_value();
+
+    // Merges that compare before they write
+    void merge_writes_only_what_changed_data();
+    void merge_writes_only_what_changed();
+    void unchanged_containers_stay_where_they_are_data();
+    void unchanged_containers_stay_where_they_are();
 
     // Key tables
     void key_table_numbers_each_name_once();
@@ -1047,6 +1055,155 @@ void TestCompactRecord::equality_agrees_with_json()
             QVERIFY2((right_view == left_view) == expected, (where + ", reversed").constData());
         }
     }
+}
+
+void TestCompactRecord::identical_means_same_kind_and_value_data()
+{
+    equality_agrees_with_json_data();
+    const auto row
+        = [](const char* name, json left, json right) { QTest::newRow(name) << left << right; };
+    row("equal nested objects", { { "s", { { "w", "https://a.fun" }, { "t", "" } } } },
+        { { "s", { { "t", "" }, { "w", "https://a.fun" } } } });
+    row("nested objects differing deep down", { { "s", { { "n", { { "x", Int(1) } } } } } },
+        { { "s", { { "n", { { "x", 1.0 } } } } } });
+    row("nested object and null", { { "s", { { "w", "" } } } }, { { "s", nullptr } });
+    row("equal arrays of objects", json::array({ { { "a", "x" } }, Int(-3) }),
+        json::array({ { { "a", "x" } }, Int(-3) }));
+    row("arrays of objects differing in a kind", json::array({ { { "a", Int(7) } } }),
+        json::array({ { { "a", Unsigned(7) } } }));
+    row("-0.0 and -0.0", -0.0, -0.0);
+    row("equal texts with a NUL", std::string("a\0b", 3), std::string("a\0b", 3));
+}
+
+// Identical exactly when the test's own strict comparison finds no
+// difference, whichever side is held in a record.
+void TestCompactRecord::identical_means_same_kind_and_value()
+{
+    QFETCH(json, left);
+    QFETCH(json, right);
+
+    const bool expected = !first_difference(left, right).has_value();
+    const CompactRecord held(json { { "l", left }, { "r", right } });
+    const std::pair<const char*, FieldValue> lefts[]
+        = { { "JSON", FieldValue(left) }, { "record", *held.find("l") } };
+    const std::pair<const char*, FieldValue> rights[]
+        = { { "JSON", FieldValue(right) }, { "record", *held.find("r") } };
+    for (const auto& [left_source, left_view] : lefts) {
+        for (const auto& [right_source, right_view] : rights) {
+            const QByteArray where = QByteArray(left_source) + " vs " + right_source;
+            QVERIFY2(identical(left_view, right_view) == expected, where.constData());
+            QVERIFY2(
+                identical(right_view, left_view) == expected, (where + ", reversed").constData());
+        }
+    }
+}
+
+void TestCompactRecord::merge_writes_only_what_changed_data()
+{
+    QTest::addColumn<json>("held");
+    QTest::addColumn<json>("update");
+    QTest::addColumn<QByteArrayList>("changed");
+
+    const json token = { { "price", "0.000012345678" }, { "holders", Unsigned(120) },
+        { "progress", 0.5 }, { "exclusive", Int(1) }, { "buy_change", Int(0) },
+        { "name", letters(30) }, { "tag", nullptr },
+        { "socials", { { "website", "https://a.fun" }, { "twitter", "" } } },
+        { "tags", json::array({ "meme", Int(2) }) } };
+    const auto row = [&](const char* name, json update, QByteArrayList changed) {
+        QTest::newRow(name) << token << update << changed;
+    };
+    row("the whole record again", token, {});
+    row("the price", { { "price", "0.000012345679" } }, { "price" });
+    row("an integer for a real of the same value", { { "progress", Int(1) } }, { "progress" });
+    row("a real for an integer of the same value", { { "exclusive", 1.0 } }, { "exclusive" });
+    row("a signed integer for an unsigned one", { { "holders", Int(120) } }, { "holders" });
+    row("-0.0 for 0.0", { { "buy_change", -0.0 } }, { "buy_change" });
+    row("true for 1", { { "exclusive", true } }, { "exclusive" });
+    row("a number as a text", { { "holders", "120" } }, { "holders" });
+    row("null again", { { "tag", nullptr } }, {});
+    row("null for a value", { { "progress", nullptr } }, { "progress" });
+    row("a key the record lacks", { { "fresh", nullptr } }, { "fresh" });
+    row("a long text again", { { "name", letters(30) } }, {});
+    row("a long text one byte shorter", { { "name", letters(29) } }, { "name" });
+    row("the same nested object", { { "socials", token["socials"] } }, {});
+    row("a nested member changed",
+        { { "socials", { { "website", "https://a.fun" }, { "twitter", "x" } } } }, { "socials" });
+    row("a nested member more",
+        { { "socials", { { "website", "https://a.fun" }, { "twitter", "" }, { "tg", "" } } } },
+        { "socials" });
+    row("a nested member fewer", { { "socials", { { "website", "https://a.fun" } } } },
+        { "socials" });
+    row("the same array", { { "tags", json::array({ "meme", Int(2) }) } }, {});
+    row("an array element of another kind", { { "tags", json::array({ "meme", 2.0 }) } },
+        { "tags" });
+    row("some changed among unchanged",
+        { { "price", "1" }, { "holders", Unsigned(120) }, { "progress", 0.75 },
+            { "tag", nullptr } },
+        { "price", "progress" });
+}
+
+// Each member that differs in kind or value is reported and written; the
+// rest stays as it was; the record ends as the plain merge of the two.
+void TestCompactRecord::merge_writes_only_what_changed()
+{
+    QFETCH(json, held);
+    QFETCH(json, update);
+    QFETCH(QByteArrayList, changed);
+
+    CompactRecord record(held, test_keys());
+    QByteArrayList reported;
+    record.merge(update, [&](std::string_view name) {
+        reported << QByteArray(name.data(), qsizetype(name.size()));
+    });
+    std::sort(reported.begin(), reported.end());
+    std::sort(changed.begin(), changed.end());
+    QCOMPARE(reported, changed);
+
+    json expected = held;
+    for (const auto& [key, value] : update.items())
+        expected[key] = value;
+    VERIFY_SAME_JSON(record.to_json(), expected);
+
+    CompactRecord again(held, test_keys());
+    QCOMPARE(again.merge(update), !changed.isEmpty());
+    QCOMPARE(again.merge(update), false);
+    for (const auto& [key, value] : expected.items())
+        QVERIFY2(!again.set(key, FieldValue(value)), key.c_str());
+}
+
+void TestCompactRecord::unchanged_containers_stay_where_they_are_data()
+{
+    QTest::addColumn<bool>("by_merge");
+    QTest::newRow("set") << false;
+    QTest::newRow("merge") << true;
+}
+
+// Writing a nested object or an array that is already held makes no new
+// copy of it: a view read before stays valid and the record's memory is
+// the same.
+void TestCompactRecord::unchanged_containers_stay_where_they_are()
+{
+    QFETCH(bool, by_merge);
+
+    const json object = { { "socials", { { "website", letters(20) }, { "twitter", "" } } },
+        { "tags", json::array({ "meme", Int(2) }) }, { "name", letters(40) } };
+    CompactRecord record(object, test_keys());
+    const CompactRecord* socials = record.find("socials")->compact_object();
+    const json* tags = record.find("tags")->json_container();
+    const char* name = record.find("name")->as_text().data();
+    const std::size_t bytes = record.allocated_bytes();
+
+    if (by_merge) {
+        record.merge(object);
+    } else {
+        for (const auto& [key, value] : object.items())
+            record.set(key, FieldValue(value));
+    }
+    QCOMPARE(record.find("socials")->compact_object(), socials);
+    QCOMPARE(record.find("tags")->json_container(), tags);
+    QCOMPARE(record.find("name")->as_text().data(), name);
+    QCOMPARE(record.allocated_bytes(), bytes);
+    VERIFY_SAME_JSON(record.to_json(), object);
 }
 
 void TestCompactRecord::key_table_numbers_each_name_once()

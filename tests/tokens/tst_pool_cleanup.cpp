@@ -139,6 +139,11 @@ private slots:
     void trim_follows_the_last_update();
     void trim_spares_the_rows_of_a_filtered_ranking();
     void pool_never_rehashes_below_its_ceiling();
+    void sliced_cleanup_between_batches_data();
+    void sliced_cleanup_between_batches();
+    void token_written_between_slices_is_judged_again();
+    void ceiling_in_slices_data();
+    void ceiling_in_slices();
 };
 
 void TestPoolCleanup::cleanup_removes_what_a_full_scan_finds_data()
@@ -384,6 +389,108 @@ void TestPoolCleanup::pool_never_rehashes_below_its_ceiling()
         store.handle_new_tokens(plain_batch("0xr" + std::to_string(i) + "_", 100), T0 + i);
     QCOMPARE(store.all_tokens_pool().size(), std::size_t(2'100));
     QCOMPARE(store.all_tokens_pool().bucket_count(), buckets);
+}
+
+void TestPoolCleanup::sliced_cleanup_between_batches_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    QTest::addColumn<int>("budget");
+    for (unsigned seed : { 11u, 12u, 13u })
+        for (int budget : { 1, 3, 50 })
+            QTest::addRow("seed %u, slices of %d", seed, budget) << seed << budget;
+}
+
+// Batches between the slices of a cleanup: each slice removes only tokens
+// expired at the cleanup's time as the pool holds them then, the count is
+// what the slices removed, and at the end none expired is left.
+void TestPoolCleanup::sliced_cleanup_between_batches()
+{
+    QFETCH(unsigned, seed);
+    QFETCH(int, budget);
+    RandomStream stream(seed);
+    TokenStore store;
+    double now = T0;
+    std::size_t total_removed = 0;
+    for (int round = 0; round < 60; ++round) {
+        for (int step = 0; step < 40; ++step) {
+            now += std::array<double, 4> { 0.0, 1.0, 300.0, 1800.0 }[std::size_t(stream.pick(4))];
+            store.handle_update_tokens(stream.batch(stream.pick(3) == 0), now);
+        }
+        // Batches between the slices come at the cleanup's time or later.
+        const double at = now += 1800.0 * stream.pick(3);
+        std::size_t removed = 0;
+        store.begin_cleanup(at);
+        for (bool more = true; more;) {
+            const AddressSet expired = expired_by_full_scan(store, at);
+            const AddressSet before = pool_addresses(store);
+            more = store.cleanup_slice(std::size_t(budget));
+            const AddressSet gone = minus(before, pool_addresses(store));
+            QVERIFY(gone.size() <= std::size_t(budget));
+            QCOMPARE(minus(gone, expired), AddressSet());
+            removed += gone.size();
+            if (stream.pick(2) == 0)
+                store.handle_update_tokens(stream.batch(false), now += 1.0);
+        }
+        QCOMPARE(store.finish_cleanup(), removed);
+        QCOMPARE(expired_by_full_scan(store, at), AddressSet());
+        total_removed += removed;
+    }
+    QVERIFY(total_removed > 20);
+}
+
+void TestPoolCleanup::token_written_between_slices_is_judged_again()
+{
+    TokenStore store;
+    json finished = json::array();
+    for (int i = 0; i < 10; ++i)
+        finished.push_back({ { "contractAddress", "0xf" + std::to_string(i) }, { "progress", 1 } });
+    store.handle_update_tokens(finished, T0);
+
+    store.begin_cleanup(T0 + 1801);
+    QVERIFY(store.cleanup_slice(3));
+    QCOMPARE(store.all_tokens_pool().size(), std::size_t(7));
+    // Two of those still to come are written again, one as it was.
+    store.handle_update_tokens(
+        json::array({ finished[8], { { "contractAddress", "0xf9" } } }), T0 + 1801);
+    while (store.cleanup_slice(3)) { }
+    QCOMPARE(store.finish_cleanup(), std::size_t(8));
+    QCOMPARE(pool_addresses(store), AddressSet({ "0xf8", "0xf9" }));
+    QVERIFY(!store.cleanup_slice(3));
+    QCOMPARE(store.finish_cleanup(), std::size_t(0));
+}
+
+void TestPoolCleanup::ceiling_in_slices_data()
+{
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<int>("slices");
+    QTest::newRow("one at a time") << 1 << 5;
+    QTest::newRow("two at a time") << 2 << 3;
+    QTest::newRow("all at once") << 100 << 1;
+}
+
+// Beyond the ceiling the idle longest go, a slice's worth at a time; a token
+// written between slices is no longer among them.
+void TestPoolCleanup::ceiling_in_slices()
+{
+    QFETCH(int, budget);
+    QFETCH(int, slices);
+    TokenStore store(3);
+    for (int i = 0; i < 8; ++i)
+        store.handle_update_tokens(
+            json::array({ token_at("0xa" + std::to_string(i), false) }), T0 + i);
+
+    store.begin_cleanup(T0 + 10);
+    int count = 1;
+    bool more = store.cleanup_slice(std::size_t(budget));
+    if (more)
+        store.handle_update_tokens(json::array({ token_at("0xa4", false) }), T0 + 10);
+    for (; more; ++count)
+        more = store.cleanup_slice(std::size_t(budget));
+    QCOMPARE(count, slices);
+    QCOMPARE(store.finish_cleanup(), std::size_t(5));
+    const AddressSet kept = budget >= 5 ? AddressSet({ "0xa5", "0xa6", "0xa7" })
+                                        : AddressSet({ "0xa4", "0xa6", "0xa7" });
+    QCOMPARE(pool_addresses(store), kept);
 }
 
 QTEST_APPLESS_MAIN(TestPoolCleanup)

@@ -1,9 +1,14 @@
+#include "tokens/token_keys.h"
+#include "tokens/token_score.h"
 #include "tokens/token_store.h"
 #include "tokens/token_values.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
+#include <random>
 
 using monitor::ConversionError;
 using monitor::TokenRecord;
@@ -83,6 +88,11 @@ private slots:
     void failing_update_keeps_its_earlier_steps();
     void batch_that_is_not_an_array_fails();
     void long_update_batch_matches_its_updates_one_by_one();
+    void unchanged_update_writes_only_last_updated_data();
+    void unchanged_update_writes_only_last_updated();
+    void score_step_after_updates_that_leave_the_score_data();
+    void score_step_after_updates_that_leave_the_score();
+    void candidates_follow_a_fresh_score_after_any_update();
 };
 
 void TestTokenStore::new_tokens_are_taken_newest_first()
@@ -515,6 +525,175 @@ void TestTokenStore::long_update_batch_matches_its_updates_one_by_one()
     for (const auto& [address, record] : one_by_one.all_tokens_pool())
         QCOMPARE(pool_record(at_once, address)->to_json(), record->to_json());
     QCOMPARE(candidate_order(at_once), candidate_order(one_by_one));
+}
+
+void TestTokenStore::unchanged_update_writes_only_last_updated_data()
+{
+    QTest::addColumn<json>("token");
+    json candidate = scoring_token("0xbbb");
+    candidate["price"] = "0.0010";
+    candidate["countBuy"] = 10;
+    candidate["socials"] = { { "website", "https://b.fun" }, { "twitter", "" } };
+    QTest::newRow("a candidate") << candidate;
+    json finished = candidate;
+    finished["progress"] = 1;
+    QTest::newRow("a finished token") << finished;
+}
+
+// The same update twice: the second one changes nothing but last_updated.
+// The annotations of the first stay for the ranking to show, the candidate
+// keeps its place, and the token ages from the second.
+void TestTokenStore::unchanged_update_writes_only_last_updated()
+{
+    QFETCH(json, token);
+    TokenStore store;
+    store.handle_new_tokens(
+        json::array({ scoring_token("0xaaa"), token, scoring_token("0xccc") }), T0);
+    json update = token;
+    update["price"] = "0.0020";
+    update["countBuy"] = 15;
+    store.handle_update_tokens(json::array({ update }), T0 + 1);
+    const TokenRecord record = pool_record(store, "0xbbb");
+    const json after_first = record->to_json();
+    const QStringList order = candidate_order(store);
+    const auto* socials = record->find("socials")->compact_object();
+
+    QVERIFY(store.handle_update_tokens(json::array({ update }), T0 + 100).empty());
+    json expected = after_first;
+    expected["last_updated"] = T0 + 100;
+    QCOMPARE(record->to_json(), expected);
+    QCOMPARE(record->at("price_change_state"), json("up"));
+    QCOMPARE(record->at("buy_change"), json(5));
+    QCOMPARE(pool_record(store, "0xbbb").get(), record.get());
+    QCOMPARE(record->find("socials")->compact_object(), socials);
+    QCOMPARE(candidate_order(store), order);
+
+    QCOMPARE(store.cleanup_token_pool(T0 + 1 + 1801), std::size_t(0));
+    const std::size_t finished = token["progress"] == 1 ? 1 : 0;
+    QCOMPARE(store.cleanup_token_pool(T0 + 100 + 1801), finished);
+}
+
+void TestTokenStore::score_step_after_updates_that_leave_the_score_data()
+{
+    QTest::addColumn<json>("steps");  // {"new": batch} or {"update": batch}, in turn
+    QTest::addColumn<int>("last_failures");
+    QTest::addColumn<QStringList>("candidates");
+    QTest::addColumn<json>("score");  // of the pool's record
+
+    const auto announce = [](json batch) { return json { { "new", std::move(batch) } }; };
+    const auto update = [](json batch) { return json { { "update", std::move(batch) } }; };
+    const json price_only
+        = update(json::array({ { { "contractAddress", "0xaaa" }, { "price", "2" } } }));
+    const json scoring = json::array({ scoring_token("0xaaa") });
+    json not_exclusive = scoring_token("0xaaa");
+    not_exclusive["exclusive"] = 0;
+    json unreadable = scoring_token("0xaaa");
+    unreadable["marketCap"] = "abc";
+    const json received_score
+        = update(json::array({ { { "contractAddress", "0xaaa" }, { "score", 7 } } }));
+
+    QTest::newRow("candidate entry of a record the pool no longer holds")
+        << json::array({ update(scoring), announce(json::array({ not_exclusive })), price_only })
+        << 0 << QStringList() << json(nullptr);
+    QTest::newRow("a score that cannot be read, again")
+        << json::array({ update(json::array({ unreadable })), price_only }) << 1 << QStringList()
+        << json(nullptr);
+    QTest::newRow("a received score") << json::array({ announce(scoring), received_score }) << 0
+                                      << QStringList({ QStringLiteral("0xaaa") }) << json(45.0);
+    QTest::newRow("a received score on a token scoring 0")
+        << json::array({ announce(json::array({ not_exclusive })), received_score }) << 0
+        << QStringList() << json(7);
+    QTest::newRow("a candidate dropped, updated again unchanged")
+        << json::array({ announce(scoring), update(json::array({ not_exclusive })),
+               update(json::array({ not_exclusive })), price_only })
+        << 0 << QStringList() << json(45.0);
+    QTest::newRow("a candidate dropped, back at the end")
+        << json::array({ announce(json::array({ scoring_token("0xaaa"), scoring_token("0xbbb") })),
+               update(json::array({ not_exclusive })), price_only, update(scoring) })
+        << 0 << QStringList({ QStringLiteral("0xbbb"), QStringLiteral("0xaaa") }) << json(45.0);
+}
+
+// An update that changes nothing the score reads has the effect a fresh
+// score would have: a stale candidate entry goes, a score that cannot be
+// read fails again, a received `score` is written over.
+void TestTokenStore::score_step_after_updates_that_leave_the_score()
+{
+    QFETCH(json, steps);
+    QFETCH(int, last_failures);
+    QFETCH(QStringList, candidates);
+    QFETCH(json, score);
+
+    TokenStore store;
+    double now = T0;
+    std::size_t failures = 0;
+    for (const json& step : steps) {
+        now += 1;
+        failures = step.contains("new") ? store.handle_new_tokens(step["new"], now).size()
+                                        : store.handle_update_tokens(step["update"], now).size();
+    }
+    QCOMPARE(int(failures), last_failures);
+    QCOMPARE(candidate_order(store), candidates);
+    const TokenRecord record = pool_record(store, "0xaaa");
+    QCOMPARE(record->contains("score") ? record->at("score") : json(nullptr), score);
+    for (const auto& [address, candidate] : store.right_table_candidates())
+        QCOMPARE(candidate.get(), pool_record(store, address).get());
+}
+
+// Random updates of every key a token is known to carry: after each one,
+// the candidates are what scoring every pool record afresh makes of them,
+// in the order of their admission.
+void TestTokenStore::candidates_follow_a_fresh_score_after_any_update()
+{
+    std::mt19937 random(35);
+    const auto pick = [&](std::size_t below) {
+        return std::uniform_int_distribution<std::size_t>(0, below - 1)(random);
+    };
+    const std::vector<json> values = { nullptr, 0, 1, 1.0, true, false, 12, 600.9, 5000, "5000",
+        "abc", "", 0.5, 0.99, 3000, 250000.0, json::object(), { { "website", "https://x.fun" } },
+        json::array({ 1 }), -3 };
+    const std::vector<std::string> addresses = { "0xa", "0xb", "0xc", "0xd" };
+
+    TokenStore store;
+    std::vector<std::string> admitted;  // the model of the candidates' order
+    double now = T0;
+    for (int step = 0; step < 3000; ++step) {
+        const std::string& address = addresses[pick(addresses.size())];
+        json update = step < 4 ? scoring_token(address) : json { { "contractAddress", address } };
+        for (std::size_t n = pick(3) + 1; n > 0; --n) {
+            const std::string_view key
+                = monitor::TOKEN_KEY_NAMES[pick(monitor::TOKEN_KEY_NAMES.size())];
+            if (key != monitor::CONTRACT_ADDRESS_KEY)
+                update[std::string(key)] = values[pick(values.size())];
+        }
+        if (pick(4) == 0)  // often the same values again
+            update = pool_record(store, address) ? pool_record(store, address)->to_json() : update;
+        const auto failures = store.handle_update_tokens(json::array({ update }), now += 1);
+
+        const TokenRecord record = pool_record(store, address);
+        std::optional<double> score;
+        try {
+            score = monitor::compute_token_score_100(*record);
+        } catch (const ConversionError&) {
+        }
+        QCOMPARE(failures.size(), std::size_t(score ? 0 : 1));
+        if (!score)
+            continue;
+        const auto at = std::find(admitted.begin(), admitted.end(), address);
+        if (*score > 0.0) {
+            QCOMPARE(record->at("score"), json(*score));
+            QCOMPARE(candidate_record(store, address).get(), record.get());
+            if (at == admitted.end())
+                admitted.push_back(address);
+        } else {
+            QVERIFY(!store.right_table_candidates().contains(address));
+            if (at != admitted.end())
+                admitted.erase(at);
+        }
+        QStringList expected;
+        for (const std::string& kept : admitted)
+            expected << QString::fromStdString(kept);
+        QCOMPARE(candidate_order(store), expected);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestTokenStore)
