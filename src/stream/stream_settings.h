@@ -44,7 +44,8 @@ struct StreamSettings {
     // read and TCP holds the rest at the server.
     qint64 max_queued_message_bytes = 4 * qint64(MAX_MESSAGE_BYTES);
     // The WebSocket reads a frame only once the socket has buffered all of
-    // it, so the buffer holds the largest message and its frame header.
+    // it, so the buffer holds the largest message and its frame header. A TLS
+    // socket has two: the bytes received, and what of them is decrypted.
     qint64 socket_read_buffer_bytes = qint64(MAX_MESSAGE_BYTES) + 64;
     // A queue that stays over its bound this long is reported as a backlog;
     // it ends when the queue is down to half its bound.

@@ -48,6 +48,29 @@ double as_seconds(std::chrono::milliseconds duration)
     return std::chrono::duration<double>(duration).count();
 }
 
+// After a hold: what came meanwhile raised no readyRead that the WebSocket
+// saw, so it is raised again, and an end the WebSocket missed is told again
+// once the data before it is read.
+//
+// A socket that found its buffer full stops reading from the network, and
+// starts again only when a read finds the buffer empty, which never happens
+// while the WebSocket waits for the rest of a frame; setting the buffer's size
+// again starts it. A TLS socket also decrypts what the socket below it holds
+// only when told.
+void resume_reading(QAbstractSocket& tcp)
+{
+    Q_EMIT tcp.readyRead();
+    const qint64 size = tcp.readBufferSize();
+    tcp.setReadBufferSize(size + 1);
+    tcp.setReadBufferSize(size);
+    if (tcp.metaObject()->indexOfMethod("_q_flushReadBuffer()") >= 0) {
+        QMetaObject::invokeMethod(&tcp, "_q_flushReadBuffer", Qt::QueuedConnection);
+    }
+    if (tcp.state() == QAbstractSocket::UnconnectedState) {
+        Q_EMIT tcp.stateChanged(QAbstractSocket::UnconnectedState);
+    }
+}
+
 // How often a lasting backlog's count is told again.
 constexpr std::chrono::milliseconds BACKLOG_REFRESH { 1000 };
 
@@ -442,17 +465,8 @@ void WebSocketClient::release_socket()
         return;
     }
     tcp->blockSignals(false);
-    // What came while held raised no readyRead the WebSocket saw; an end it
-    // missed is told again once the data before it is read.
     QMetaObject::invokeMethod(
-        tcp,
-        [tcp] {
-            Q_EMIT tcp->readyRead();
-            if (tcp->state() == QAbstractSocket::UnconnectedState) {
-                Q_EMIT tcp->stateChanged(QAbstractSocket::UnconnectedState);
-            }
-        },
-        Qt::QueuedConnection);
+        tcp, [tcp] { resume_reading(*tcp); }, Qt::QueuedConnection);
 }
 
 void WebSocketClient::watch_backlog()
