@@ -66,6 +66,7 @@ bench: build
 	$(BUILD)/bench/bench-ingest
 	$(BUILD)/bench/bench-search
 	$(BUILD)/bench/bench-parse
+	$(BUILD)/bench/bench-stream-turns
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-refresh
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-paint
 

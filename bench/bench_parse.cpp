@@ -104,7 +104,8 @@ double best_us_per_message(const std::vector<std::string>& messages, Each each)
 // The store's handling of each message's batch, parse excluded; each run
 // takes a fresh store, filled as `prepare` says.
 template <typename Prepare, typename Handle>
-double store_us_per_message(const std::vector<std::string>& messages, Prepare prepare, Handle handle)
+double store_us_per_message(
+    const std::vector<std::string>& messages, Prepare prepare, Handle handle)
 {
     double best = 1e18;
     for (int run = 0; run < RUNS; ++run) {
@@ -164,13 +165,14 @@ void run()
         full_updates.push_back(message("w3w@pulse-rank@56_update_tokens", std::move(full)));
         partial_updates.push_back(message("w3w@pulse-rank@56_update_tokens", std::move(partial)));
     }
-    const auto nothing = [](TokenStore&) { };
+    const auto nothing = [](TokenStore&) {};
     const auto known = [&](TokenStore& store) {
         for (const std::string& text : new_batches)
             store.handle_new_tokens(json::parse(text).at("d"), START);
     };
-    const auto take_new
-        = [](TokenStore& store, json batch, double now) { store.handle_new_tokens(std::move(batch), now); };
+    const auto take_new = [](TokenStore& store, json batch, double now) {
+        store.handle_new_tokens(std::move(batch), now);
+    };
     const auto take_update = [](TokenStore& store, json batch, double now) {
         store.handle_update_tokens(std::move(batch), now);
     };

@@ -43,10 +43,11 @@ struct StreamSettings {
     // own read buffer. While the queue is over its bound the socket is not
     // read and TCP holds the rest at the server.
     qint64 max_queued_message_bytes = 4 * qint64(MAX_MESSAGE_BYTES);
-    // The WebSocket reads a frame only once the socket has buffered all of
-    // it, so the buffer holds the largest message and its frame header. A TLS
-    // socket has two: the bytes received, and what of them is decrypted.
-    qint64 socket_read_buffer_bytes = qint64(MAX_MESSAGE_BYTES) + 64;
+    // The WebSocket decodes all the socket has buffered in one turn, so the
+    // buffer is small; but it reads a frame only once the socket has all of
+    // it, so while one larger frame comes the buffer grows to hold the largest
+    // message. A TLS socket has two: the bytes received, and those decrypted.
+    qint64 socket_read_buffer_bytes = 128 * 1024;
     // A queue that stays over its bound this long is reported as a backlog;
     // it ends when the queue is down to half its bound.
     std::chrono::milliseconds backlog_warning { 2000 };

@@ -71,6 +71,9 @@ void resume_reading(QAbstractSocket& tcp)
     }
 }
 
+// The longest header of a WebSocket frame.
+constexpr qint64 FRAME_HEADER_BYTES = 14;
+
 // How often a lasting backlog's count is told again.
 constexpr std::chrono::milliseconds BACKLOG_REFRESH { 1000 };
 
@@ -210,7 +213,13 @@ void WebSocketClient::open_socket()
     socket_->setSslConfiguration(tls_);
     socket_->setMaxAllowedIncomingMessageSize(quint64(settings_.max_incoming_message_size));
     socket_->setReadBufferSize(settings_.socket_read_buffer_bytes);
-    connect(socket_, &QWebSocket::connected, this, &WebSocketClient::on_connected);
+    connect(socket_, &QWebSocket::connected, this, [this] {
+        // After the WebSocket's own handler: it has read what it could.
+        if (QAbstractSocket* tcp = transport()) {
+            connect(tcp, &QIODevice::readyRead, this, &WebSocketClient::fit_read_buffer);
+        }
+        on_connected();
+    });
     connect(socket_, &QWebSocket::textMessageReceived, this,
         [this](const QString& text) { on_message(text.toUtf8(), true); });
     connect(socket_, &QWebSocket::binaryMessageReceived, this,
@@ -430,6 +439,24 @@ QAbstractSocket* WebSocketClient::transport() const
         return nullptr;
     }
     return socket_->findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// A full buffer that the WebSocket left unread holds part of one frame
+// larger than the buffer: it grows until that frame is through.
+void WebSocketClient::fit_read_buffer()
+{
+    QAbstractSocket* tcp = transport();
+    const qint64 small = settings_.socket_read_buffer_bytes;
+    if (tcp == nullptr || small == 0) {
+        return;
+    }
+    const qint64 large = std::max(small, settings_.max_incoming_message_size + FRAME_HEADER_BYTES);
+    const qint64 buffered = tcp->bytesAvailable();
+    if (buffered >= tcp->readBufferSize() && tcp->readBufferSize() < large) {
+        tcp->setReadBufferSize(large);
+    } else if (buffered < small && tcp->readBufferSize() > small) {
+        tcp->setReadBufferSize(small);
+    }
 }
 
 // The WebSocket reads its socket on readyRead alone. With the socket's

@@ -72,6 +72,7 @@ private:
     void drop_queue();
     bool outcome_waits_for_queue();
     QAbstractSocket* transport() const;
+    void fit_read_buffer();
     void hold_socket();
     void release_socket();
     void watch_backlog();

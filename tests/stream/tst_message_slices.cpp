@@ -162,6 +162,8 @@ private Q_SLOTS:
     void burst_is_handled_in_order_across_turns();
     void full_queue_holds_the_socket_data();
     void full_queue_holds_the_socket();
+    void message_larger_than_the_read_buffer_comes_through_data();
+    void message_larger_than_the_read_buffer_comes_through();
     void lasting_backlog_is_reported_and_keep_alive_holds();
     void stop_drops_a_full_queue();
     void store_failure_drops_the_rest_of_the_queue();
@@ -250,6 +252,34 @@ void TestMessageSlices::full_queue_holds_the_socket()
         qPrintable(QString::number(most_queued)));
     QVERIFY(held);
     QVERIFY(!s.client->socket_held());
+    QCOMPARE(s.owner.failures(), 0);
+}
+
+void TestMessageSlices::message_larger_than_the_read_buffer_comes_through_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
+// The socket's buffer grows while one frame larger than it comes, and the
+// small messages after it are read with the small buffer again.
+void TestMessageSlices::message_larger_than_the_read_buffer_comes_through()
+{
+    QFETCH(bool, tls);
+
+    StreamSettings settings;
+    settings.socket_read_buffer_bytes = 4 * 1024;
+    Setup s;
+    QVERIFY(s.start(settings, tls));
+    QTRY_VERIFY_WITH_TIMEOUT(s.connected(), WAIT_MS);
+
+    s.server->send_text(message(0, 900 * 1024));
+    send_burst(*s.server, 1, 20);
+    s.server->send_text(message(21, 300 * 1024));
+    QTRY_COMPARE_WITH_TIMEOUT(s.owner.handled.size(), std::size_t(22), WAIT_MS);
+
+    QCOMPARE(s.owner.numbers(), range(0, 22));
     QCOMPARE(s.owner.failures(), 0);
 }
 
