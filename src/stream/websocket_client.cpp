@@ -604,6 +604,7 @@ void WebSocketClient::fail_and_abort(const QString& reason)
     drop_queue();
     set_state(State::Closing);
     ping_timer_.stop();
+    pong_watchdog_.stop();
     closing_by_us_ = true;
     socket_->abort();
     on_socket_gone_soon();
