@@ -71,6 +71,8 @@ bench: build
 	$(BUILD)/bench/bench-ingest
 	$(BUILD)/bench/bench-search
 	$(BUILD)/bench/bench-ranking
+	$(BUILD)/bench/bench-parse
+	$(BUILD)/bench/bench-stream-turns
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-refresh
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-paint
 

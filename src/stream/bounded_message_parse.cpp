@@ -1,10 +1,15 @@
 #include "stream/bounded_message_parse.h"
 
+#include "stream/lone_surrogate_escapes.h"
+
+#include <optional>
 #include <string>
 
 namespace monitor {
 
 namespace {
+
+using json = nlohmann::json;
 
 // The reader's text up to MAX_PARSE_FAILURE_TEXT bytes, never cutting a
 // UTF-8 sequence in two.
@@ -20,32 +25,47 @@ std::string cut_failure_text(const char* text)
     return cut + "...";
 }
 
-// A first pass over the message that builds nothing: it counts depth and
-// values and stops at the first limit passed or the first syntax error. The
-// tree is built only for a message that passed, by the reader's plain parser
-// (its callback parser rescans a container's members at the end of each one,
-// which makes [{},{},...] quadratic).
-class LimitChecker {
+// The reader's own tree builder, with depth and values counted on the way in:
+// one pass over the text, and a limit passed stops the build at once, so
+// nothing deeper than MAX_MESSAGE_NESTING is ever built. (The reader's
+// callback parser would do too, but it rescans a container's members at the
+// end of each one, which makes [{},{},...] quadratic.)
+class BoundedTreeBuilder {
 public:
-    using json = nlohmann::json;
+    explicit BoundedTreeBuilder(json& tree)
+        : builder_(tree, false)
+    {
+    }
 
-    bool null() { return count_value(); }
-    bool boolean(bool) { return count_value(); }
-    bool number_integer(json::number_integer_t) { return count_value(); }
-    bool number_unsigned(json::number_unsigned_t) { return count_value(); }
-    bool number_float(json::number_float_t, const json::string_t&) { return count_value(); }
-    bool string(json::string_t&) { return count_value(); }
-    bool binary(json::binary_t&) { return count_value(); }
-    bool start_object(std::size_t) { return open_container(); }
-    bool key(json::string_t&) { return true; }
-    bool end_object() { return close_container(); }
-    bool start_array(std::size_t) { return open_container(); }
-    bool end_array() { return close_container(); }
+    bool null() { return count_value() && builder_.null(); }
+    bool boolean(bool value) { return count_value() && builder_.boolean(value); }
+    bool number_integer(json::number_integer_t value)
+    {
+        return count_value() && builder_.number_integer(value);
+    }
+    bool number_unsigned(json::number_unsigned_t value)
+    {
+        return count_value() && builder_.number_unsigned(value);
+    }
+    bool number_float(json::number_float_t value, const json::string_t& text)
+    {
+        return count_value() && builder_.number_float(value, text);
+    }
+    bool string(json::string_t& value) { return count_value() && builder_.string(value); }
+    bool binary(json::binary_t& value) { return count_value() && builder_.binary(value); }
+    bool start_object(std::size_t size) { return open_container() && builder_.start_object(size); }
+    bool key(json::string_t& name) { return builder_.key(name); }
+    bool end_object() { return close_container() && builder_.end_object(); }
+    bool start_array(std::size_t size) { return open_container() && builder_.start_array(size); }
+    bool end_array() { return close_container() && builder_.end_array(); }
     bool parse_error(std::size_t, const std::string&, const json::exception& failure)
     {
         // parse_error, or out_of_range for a number beyond the double range.
-        throw MessageRefused(cut_failure_text(failure.what()));
+        failure_ = failure.what();
+        return false;
     }
+
+    const std::optional<std::string>& failure() const { return failure_; }
 
 private:
     bool count_value()
@@ -68,9 +88,21 @@ private:
         return true;
     }
 
+    nlohmann::detail::json_sax_dom_parser<json> builder_;
     int depth_ = 0;
     std::size_t values_ = 0;
+    std::optional<std::string> failure_;
 };
+
+// The tree, or the reader's failure text in `failure`.
+json build_tree(const char* first, std::size_t size, std::optional<std::string>& failure)
+{
+    json tree;
+    BoundedTreeBuilder builder(tree);
+    json::sax_parse(first, first + size, &builder);
+    failure = builder.failure();
+    return tree;
+}
 
 }  // namespace
 
@@ -79,9 +111,21 @@ nlohmann::json parse_bounded_message(const char* first, std::size_t size)
     if (size > MAX_MESSAGE_BYTES)
         throw MessageRefused("message of " + std::to_string(size) + " bytes is longer than "
             + std::to_string(MAX_MESSAGE_BYTES));
-    LimitChecker checker;
-    nlohmann::json::sax_parse(first, first + size, &checker);
-    return nlohmann::json::parse(first, first + size);
+    std::optional<std::string> failure;
+    json tree = build_tree(first, size, failure);
+    if (!failure)
+        return tree;
+    // The reader refuses lone surrogate escapes; only a message it refused
+    // pays for looking for them.
+    std::string mended(first, size);
+    if (replace_lone_surrogate_escapes(mended)) {
+        std::optional<std::string> failure_after_mending;
+        tree = build_tree(mended.data(), mended.size(), failure_after_mending);
+        if (!failure_after_mending)
+            return tree;
+        failure = failure_after_mending;
+    }
+    throw MessageRefused(cut_failure_text(failure->c_str()));
 }
 
 }  // namespace monitor

@@ -29,8 +29,10 @@ struct MessageRefused : std::runtime_error {
 // (arrays, objects, texts, numbers, booleans and nulls alike), or does not
 // parse (the reader's text, such as "parse error ..." or "number overflow ..."
 // for a number beyond the double range, cut to MAX_PARSE_FAILURE_TEXT bytes).
+// The limits are checked while the tree is built, in one pass over the text.
 // Nothing is ever built deeper than MAX_MESSAGE_NESTING, so whatever later
-// copies, destroys or prints the value recurses a bounded depth.
+// copies, destroys or prints the value recurses a bounded depth. A lone
+// surrogate escape in a text decodes to U+FFFD instead of failing the message.
 nlohmann::json parse_bounded_message(const char* first, std::size_t size);
 
 }  // namespace monitor

@@ -2,12 +2,14 @@
 
 #include "build_settings.h"
 #include "stream/bounded_message_parse.h"
+#include "tokens/clock.h"
 
 #include <QSslConfiguration>
 #include <QUrl>
 #include <QtGlobal>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace monitor {
@@ -32,6 +34,25 @@ struct StreamSettings {
     // How long a close we started may wait for the server's close frame.
     std::chrono::milliseconds close_timeout { 2000 };
     qint64 max_incoming_message_size = qint64(MAX_MESSAGE_BYTES);
+
+    // Received messages wait in a queue and are handled in order, each one
+    // whole, for about this long a turn of the event loop; then the loop runs
+    // (pings, timers, the window) and the next turn goes on.
+    std::chrono::milliseconds message_work_slice { 4 };
+    // What may wait unhandled, in bytes: the queue, and below it the socket's
+    // own read buffer. While the queue is over its bound the socket is not
+    // read and TCP holds the rest at the server.
+    qint64 max_queued_message_bytes = 4 * qint64(MAX_MESSAGE_BYTES);
+    // The WebSocket decodes all the socket has buffered in one turn, so the
+    // buffer is small; but it reads a frame only once the socket has all of
+    // it, so while one larger frame comes the buffer grows to hold the largest
+    // message. A TLS socket has two: the bytes received, and those decrypted.
+    qint64 socket_read_buffer_bytes = 128 * 1024;
+    // A queue that stays over its bound this long is reported as a backlog;
+    // it ends when the queue is down to half its bound.
+    std::chrono::milliseconds backlog_warning { 2000 };
+    // Measures the slices of work; none: a steady clock.
+    std::shared_ptr<const Clock> work_clock;
 };
 
 }  // namespace monitor

@@ -1,9 +1,11 @@
 #include "stream/websocket_client.h"
 
 #include "stream/market_protocol.h"
+#include "stream/steady_clock.h"
 #include "stream/stream_message_router.h"
 #include "stream/stream_owner.h"
 
+#include <QAbstractSocket>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -41,12 +43,47 @@ int as_msec(std::chrono::milliseconds duration)
     return int(duration.count());
 }
 
+double as_seconds(std::chrono::milliseconds duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// After a hold: what came meanwhile raised no readyRead that the WebSocket
+// saw, so it is raised again, and an end the WebSocket missed is told again
+// once the data before it is read.
+//
+// A socket that found its buffer full stops reading from the network, and
+// starts again only when a read finds the buffer empty, which never happens
+// while the WebSocket waits for the rest of a frame; setting the buffer's size
+// again starts it. A TLS socket also decrypts what the socket below it holds
+// only when told.
+void resume_reading(QAbstractSocket& tcp)
+{
+    Q_EMIT tcp.readyRead();
+    const qint64 size = tcp.readBufferSize();
+    tcp.setReadBufferSize(size + 1);
+    tcp.setReadBufferSize(size);
+    if (tcp.metaObject()->indexOfMethod("_q_flushReadBuffer()") >= 0) {
+        QMetaObject::invokeMethod(&tcp, "_q_flushReadBuffer", Qt::QueuedConnection);
+    }
+    if (tcp.state() == QAbstractSocket::UnconnectedState) {
+        Q_EMIT tcp.stateChanged(QAbstractSocket::UnconnectedState);
+    }
+}
+
+// The longest header of a WebSocket frame.
+constexpr qint64 FRAME_HEADER_BYTES = 14;
+
+// How often a lasting backlog's count is told again.
+constexpr std::chrono::milliseconds BACKLOG_REFRESH { 1000 };
+
 }  // namespace
 
 WebSocketClient::WebSocketClient(StreamOwner& monitor, StreamSettings settings, QObject* parent)
     : QObject(parent)
     , monitor_(monitor)
     , settings_(std::move(settings))
+    , work_clock_(settings_.work_clock ? settings_.work_clock : std::make_shared<SteadyClock>())
 {
     // Coarse timers may fire 5 % early; a pause or a time-out must last its full length.
     for (QTimer* timer :
@@ -63,6 +100,9 @@ WebSocketClient::WebSocketClient(StreamOwner& monitor, StreamSettings settings, 
     close_timer_.setInterval(as_msec(settings_.close_timeout));
     pause_timer_.setSingleShot(true);
     pause_timer_.setInterval(as_msec(settings_.retry_pause));
+    slice_timer_.setSingleShot(true);
+    slice_timer_.setInterval(0);
+    backlog_timer_.setSingleShot(true);
 
     connect(&open_timer_, &QTimer::timeout, this, [this] {
         if (state_ == State::Connecting) {
@@ -85,6 +125,8 @@ WebSocketClient::WebSocketClient(StreamOwner& monitor, StreamSettings settings, 
         on_socket_gone_soon();
     });
     connect(&pause_timer_, &QTimer::timeout, this, &WebSocketClient::start_attempt);
+    connect(&slice_timer_, &QTimer::timeout, this, &WebSocketClient::handle_queued_messages);
+    connect(&backlog_timer_, &QTimer::timeout, this, &WebSocketClient::on_backlog);
 }
 
 WebSocketClient::~WebSocketClient()
@@ -121,6 +163,11 @@ void WebSocketClient::cancel()
         close_connection();
         break;
     case State::Closing:  // ends once the close completes
+        if (outcome_waits_for_queue_) {
+            drop_queue();
+            on_socket_gone();
+        }
+        break;
     case State::Ended:
         break;
     }
@@ -165,7 +212,14 @@ void WebSocketClient::open_socket()
     socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     socket_->setSslConfiguration(tls_);
     socket_->setMaxAllowedIncomingMessageSize(quint64(settings_.max_incoming_message_size));
-    connect(socket_, &QWebSocket::connected, this, &WebSocketClient::on_connected);
+    socket_->setReadBufferSize(settings_.socket_read_buffer_bytes);
+    connect(socket_, &QWebSocket::connected, this, [this] {
+        // After the WebSocket's own handler: it has read what it could.
+        if (QAbstractSocket* tcp = transport()) {
+            connect(tcp, &QIODevice::readyRead, this, &WebSocketClient::fit_read_buffer);
+        }
+        on_connected();
+    });
     connect(socket_, &QWebSocket::textMessageReceived, this,
         [this](const QString& text) { on_message(text.toUtf8(), true); });
     connect(socket_, &QWebSocket::binaryMessageReceived, this,
@@ -187,6 +241,17 @@ void WebSocketClient::discard_socket()
     }
     // abort() and the destructor emit aboutToClose and disconnected: cut the
     // handlers first, and void any outcome still queued for this socket.
+    queue_.clear();
+    slice_timer_.stop();
+    backlog_timer_.stop();
+    outcome_waits_for_queue_ = false;
+    backlog_reported_ = false;
+    pong_due_on_release_ = false;
+    if (socket_held_) {
+        socket_held_ = false;
+        if (QAbstractSocket* tcp = transport())
+            tcp->blockSignals(false);
+    }
     socket_->disconnect(this);
     ++attempt_;
     socket_->abort();
@@ -227,7 +292,7 @@ void WebSocketClient::on_message(const QByteArray& utf8, bool is_text)
         return;
     }
     if (!running_) {
-        close_connection();
+        stop_reading();
         return;
     }
     watch_for_silence();
@@ -238,18 +303,214 @@ void WebSocketClient::on_message(const QByteArray& utf8, bool is_text)
             return;  // the owner cancelled from inside the status call
         }
     }
+    queue_.push(utf8, is_text);
+    if (!slice_timer_.isActive()) {
+        slice_timer_.start();
+    }
+    if (queue_.bytes() > settings_.max_queued_message_bytes) {
+        hold_socket();
+        watch_backlog();
+    }
+}
+
+// One slice: queued messages in order, each whole, until the slice's time is
+// used; at least one, so every turn makes progress.
+void WebSocketClient::handle_queued_messages()
+{
+    const double slice_end = work_clock_->now() + as_seconds(settings_.message_work_slice);
+    while (!queue_.empty() && may_handle_queue()) {
+        if (!running_) {
+            stop_reading();
+            return;
+        }
+        if (!handle_message(queue_.pop())) {
+            return;
+        }
+        if (work_clock_->now() >= slice_end) {
+            break;
+        }
+    }
+    after_slice();
+}
+
+// False when the connection ends here (a failure, or the owner's doing).
+bool WebSocketClient::handle_message(const MessageQueue::Message& message)
+{
     std::optional<QString> failure;
     try {
-        monitor_.handle_raw_message(utf8, is_text);
-        dispatch_stream_message(utf8, monitor_);
+        monitor_.handle_raw_message(message.bytes, message.is_text);
+        dispatch_stream_message(message.bytes, monitor_);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     } catch (...) {
         failure = QStringLiteral("unknown exception while handling a message");
     }
-    if (failure && state_ == State::Receiving) {
-        fail(*failure);
+    if (!may_handle_queue()) {
+        return false;
     }
+    if (failure) {
+        fail(*failure);  // what is still queued counts as unread
+        return false;
+    }
+    return true;
+}
+
+// Messages are handled on a subscribed connection, and after the server ended
+// it: what it sent before its end was received and is not lost.
+bool WebSocketClient::may_handle_queue() const
+{
+    if (cancel_requested_) {
+        return false;
+    }
+    return state_ == State::Receiving
+        || (state_ == State::Closing && closed_by_other_side_ && !closing_by_us_);
+}
+
+void WebSocketClient::after_slice()
+{
+    if (!may_handle_queue()) {
+        return;
+    }
+    if (socket_held_ && queue_.bytes() <= settings_.max_queued_message_bytes) {
+        release_socket();
+    }
+    if (queue_.bytes() <= settings_.max_queued_message_bytes / 2) {
+        backlog_timer_.stop();
+        if (backlog_reported_) {
+            backlog_reported_ = false;
+            if (state_ == State::Receiving) {
+                monitor_.handle_stream_event(StreamEvent::backlog_cleared());
+                if (!may_handle_queue()) {
+                    return;  // the owner cancelled from inside the status call
+                }
+            }
+        }
+    }
+    if (!queue_.empty()) {
+        slice_timer_.start();
+    } else if (outcome_waits_for_queue_) {
+        outcome_waits_for_queue_ = false;
+        on_socket_gone();
+    }
+}
+
+// The stop flag was seen: nothing more is parsed and the connection ends.
+void WebSocketClient::stop_reading()
+{
+    if (state_ == State::Receiving) {
+        close_connection();
+        return;
+    }
+    const bool outcome_waited = outcome_waits_for_queue_;
+    drop_queue();
+    if (outcome_waited) {
+        on_socket_gone();
+    }
+}
+
+void WebSocketClient::drop_queue()
+{
+    queue_.clear();
+    slice_timer_.stop();
+    backlog_timer_.stop();
+    backlog_reported_ = false;
+    outcome_waits_for_queue_ = false;
+    if (socket_held_) {
+        release_socket();  // a closing handshake still has to be read
+    }
+}
+
+// The socket ended with messages still queued: they are handled first.
+bool WebSocketClient::outcome_waits_for_queue()
+{
+    if (queue_.empty() || closing_by_us_ || cancel_requested_) {
+        return false;
+    }
+    outcome_waits_for_queue_ = true;
+    ping_timer_.stop();
+    pong_watchdog_.stop();
+    return true;
+}
+
+// The TCP (or TLS) socket under the WebSocket: its child.
+QAbstractSocket* WebSocketClient::transport() const
+{
+    if (socket_ == nullptr) {
+        return nullptr;
+    }
+    return socket_->findChild<QAbstractSocket*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// A full buffer that the WebSocket left unread holds part of one frame
+// larger than the buffer: it grows until that frame is through.
+void WebSocketClient::fit_read_buffer()
+{
+    QAbstractSocket* tcp = transport();
+    const qint64 small = settings_.socket_read_buffer_bytes;
+    if (tcp == nullptr || small == 0) {
+        return;
+    }
+    const qint64 large = std::max(small, settings_.max_incoming_message_size + FRAME_HEADER_BYTES);
+    const qint64 buffered = tcp->bytesAvailable();
+    if (buffered >= tcp->readBufferSize() && tcp->readBufferSize() < large) {
+        tcp->setReadBufferSize(large);
+    } else if (buffered < small && tcp->readBufferSize() > small) {
+        tcp->setReadBufferSize(small);
+    }
+}
+
+// The WebSocket reads its socket on readyRead alone. With the socket's
+// signals held back it reads nothing more; the socket fills its bounded
+// buffer and then stops reading, and TCP holds the rest at the server.
+void WebSocketClient::hold_socket()
+{
+    if (socket_held_) {
+        return;
+    }
+    QAbstractSocket* tcp = transport();
+    if (tcp == nullptr) {
+        return;
+    }
+    socket_held_ = true;
+    tcp->blockSignals(true);
+    // A pong waits behind the data held; while data comes the peer is alive.
+    if (pong_watchdog_.isActive()) {
+        pong_watchdog_.stop();
+        pong_due_on_release_ = true;
+    }
+}
+
+void WebSocketClient::release_socket()
+{
+    socket_held_ = false;
+    if (pong_due_on_release_) {
+        pong_due_on_release_ = false;
+        pong_watchdog_.start();
+    }
+    QAbstractSocket* tcp = transport();
+    if (tcp == nullptr) {
+        return;
+    }
+    tcp->blockSignals(false);
+    QMetaObject::invokeMethod(
+        tcp, [tcp] { resume_reading(*tcp); }, Qt::QueuedConnection);
+}
+
+void WebSocketClient::watch_backlog()
+{
+    if (!backlog_timer_.isActive() && !backlog_reported_) {
+        backlog_timer_.start(as_msec(settings_.backlog_warning));
+    }
+}
+
+void WebSocketClient::on_backlog()
+{
+    if (state_ != State::Receiving) {
+        return;
+    }
+    backlog_reported_ = true;
+    backlog_timer_.start(as_msec(BACKLOG_REFRESH));
+    monitor_.handle_stream_event(StreamEvent::backlogged(queue_.size()));
 }
 
 void WebSocketClient::on_about_to_close()
@@ -291,12 +552,18 @@ void WebSocketClient::on_socket_gone()
         if (socket_->state() != QAbstractSocket::UnconnectedState) {
             return;  // an error the socket lives through; disconnected follows if not
         }
+        if (outcome_waits_for_queue()) {
+            return;
+        }
         failure_ = end_of_connection_failure();
         set_state(State::Closing);  // already closed; the state only marks the way out
         break;
     case State::Closing:
         if (socket_->state() != QAbstractSocket::UnconnectedState) {
             return;  // still closing; disconnected or the close timer follows
+        }
+        if (outcome_waits_for_queue()) {
+            return;
         }
         if (closed_by_other_side_ && !failure_
             && socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal) {
@@ -334,8 +601,10 @@ void WebSocketClient::fail_and_abort(const QString& reason)
         return;
     }
     failure_ = reason;
+    drop_queue();
     set_state(State::Closing);
     ping_timer_.stop();
+    pong_watchdog_.stop();
     closing_by_us_ = true;
     socket_->abort();
     on_socket_gone_soon();
@@ -343,6 +612,7 @@ void WebSocketClient::fail_and_abort(const QString& reason)
 
 void WebSocketClient::close_connection()
 {
+    drop_queue();  // unread: never parsed
     set_state(State::Closing);
     open_timer_.stop();
     ping_timer_.stop();
@@ -387,7 +657,9 @@ void WebSocketClient::send_ping()
         return;
     }
     socket_->ping();
-    if (!pong_watchdog_.isActive()) {
+    if (socket_held_) {
+        pong_due_on_release_ = true;
+    } else if (!pong_watchdog_.isActive()) {
         pong_watchdog_.start();
     }
 }
@@ -401,6 +673,10 @@ void WebSocketClient::watch_for_silence()
 void WebSocketClient::on_silence()
 {
     if (state_ != State::Receiving) {
+        return;
+    }
+    if (!queue_.empty()) {
+        watch_for_silence();  // what came is still being handled
         return;
     }
     if (!silence_reported_ && settings_.silence_warning < settings_.silence_timeout) {
@@ -417,7 +693,7 @@ void WebSocketClient::on_silence()
 void WebSocketClient::end()
 {
     for (QTimer* timer : { &open_timer_, &ping_timer_, &pong_watchdog_, &silence_timer_,
-             &close_timer_, &pause_timer_ }) {
+             &close_timer_, &pause_timer_, &slice_timer_, &backlog_timer_ }) {
         timer->stop();
     }
     discard_socket();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stream/message_queue.h"
 #include "stream/stream_settings.h"
 
 #include <QAbstractSocket>
@@ -9,8 +10,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
+class QAbstractSocket;
 class QWebSocket;
 
 namespace monitor {
@@ -44,6 +47,11 @@ public:
     bool running() const { return running_; }
     State state() const { return state_; }
     bool is_finished() const { return state_ == State::Ended; }
+    // Received messages not yet handled, and their bytes.
+    std::size_t queued_messages() const { return queue_.size(); }
+    qint64 queued_message_bytes() const { return queue_.bytes(); }
+    // Whether the socket is left unread because the queue is full.
+    bool socket_held() const { return socket_held_; }
 
 Q_SIGNALS:
     void state_changed(monitor::WebSocketClient::State state);
@@ -56,6 +64,19 @@ private:
     void discard_socket();
     void on_connected();
     void on_message(const QByteArray& utf8, bool is_text);
+    void handle_queued_messages();
+    bool handle_message(const MessageQueue::Message& message);
+    bool may_handle_queue() const;
+    void after_slice();
+    void stop_reading();
+    void drop_queue();
+    bool outcome_waits_for_queue();
+    QAbstractSocket* transport() const;
+    void fit_read_buffer();
+    void hold_socket();
+    void release_socket();
+    void watch_backlog();
+    void on_backlog();
     void on_about_to_close();
     void on_socket_gone_soon();
     void on_socket_gone();
@@ -88,6 +109,16 @@ private:
     std::optional<std::chrono::milliseconds> failed_by_silence_;
     bool silence_reported_ = false;
 
+    const std::shared_ptr<const Clock> work_clock_;
+    MessageQueue queue_;
+    // The socket went while messages were queued: its outcome is judged once
+    // they are handled.
+    bool outcome_waits_for_queue_ = false;
+    bool socket_held_ = false;
+    // A pong was awaited when the socket was held; it waits behind the data.
+    bool pong_due_on_release_ = false;
+    bool backlog_reported_ = false;
+
     QTimer open_timer_;
     QTimer ping_timer_;
     QTimer pong_watchdog_;
@@ -95,6 +126,9 @@ private:
     QTimer silence_timer_;
     QTimer close_timer_;
     QTimer pause_timer_;
+    // Zero-interval: the next slice of queued messages, after the loop has run.
+    QTimer slice_timer_;
+    QTimer backlog_timer_;
 };
 
 }  // namespace monitor

@@ -136,6 +136,52 @@ private Q_SLOTS:
             QVERIFY2(is_one_short_line(line), qPrintable(line));
     }
 
+    // The JSON grammar allows an escape of half a UTF-16 pair; the name
+    // decodes with U+FFFD in its place and nothing else of the batch changes.
+    void lone_surrogate_escape_costs_only_its_character_data()
+    {
+        QTest::addColumn<QByteArray>("name_in_json");
+        QTest::addColumn<QString>("name_shown");
+
+        const QString replacement(QChar(0xFFFD));
+        QTest::newRow("lone high surrogate")
+            << QByteArray(R"(A\ud800B)") << QStringLiteral("A") + replacement + QStringLiteral("B");
+        QTest::newRow("lone low surrogate")
+            << QByteArray(R"(A\uDC00B)") << QStringLiteral("A") + replacement + QStringLiteral("B");
+        QTest::newRow("high surrogate, then a plain escape")
+            << QByteArray(R"(\ud800\u0041)") << replacement + QStringLiteral("A");
+        QTest::newRow("high surrogate ends the text")
+            << QByteArray(R"(A\ud800)") << QStringLiteral("A") + replacement;
+        QTest::newRow("two highs, then a low")
+            << QByteArray(R"(\ud800\ud83d\ude00)") << replacement + QString::fromUtf8("\U0001F600");
+        QTest::newRow("escaped backslash beside a lone low")
+            << QByteArray(R"(\\ud800\udc00)") << QStringLiteral("\\ud800") + replacement;
+    }
+
+    void lone_surrogate_escape_costs_only_its_character()
+    {
+        QFETCH(QByteArray, name_in_json);
+        QFETCH(QString, name_shown);
+
+        Harness h;
+        QVERIFY(h.start());
+        QTRY_COMPARE_WITH_TIMEOUT(h.status(), CONNECTED, WAIT_MS);
+        QByteArray batch = "[";
+        for (int i = 0; i < 50; ++i) {
+            const QByteArray name = i == 25 ? name_in_json : "Token " + QByteArray::number(i);
+            batch += (i > 0 ? "," : "")
+                + scoring_record("0x" + QByteArray::number(i), ",\"name\":\"" + name + "\"");
+        }
+        h.server.send_text(QString::fromUtf8(new_tokens_message(batch + "]")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(
+            h.window->store().all_tokens_pool().size(), std::size_t(50), WAIT_MS);
+        const json name = h.window->store().all_tokens_pool().at("0x25")->at("name");
+        QCOMPARE(QString::fromStdString(name.get<std::string>()), name_shown);
+        QCOMPARE(h.status(), CONNECTED);
+        QCOMPARE(h.server.connection_count(), 1);
+    }
+
     // A text that the stream sent can reach a diagnostic twice: the failure
     // of its element, and every refresh while its token is ranked.
     void received_text_stays_on_one_line()

@@ -38,6 +38,10 @@ private Q_SLOTS:
             << StreamEvent::silent(250ms) << QStringLiteral("⚠ 已连接，但 0.25 秒未收到数据");
         QTest::newRow("resumed after a silence")
             << StreamEvent::resumed() << QStringLiteral("✅ 已连接");
+        QTest::newRow("backlog") << StreamEvent::backlogged(1234)
+                                 << QStringLiteral("⚠ 数据积压: 1234 条消息待处理");
+        QTest::newRow("backlog cleared")
+            << StreamEvent::backlog_cleared() << QStringLiteral("✅ 已连接");
         QTest::newRow("failed by silence, production times") << StreamEvent::failed_by_silence(
             120000ms, 5000ms) << QStringLiteral("❌ 连接断开: 120 秒未收到数据, 5秒后重试...");
         QTest::newRow("failed by silence, shortened times") << StreamEvent::failed_by_silence(

@@ -58,6 +58,10 @@ public:
             return silence_text(event);
         case StreamEvent::Kind::Resumed:
             return QStringLiteral("resumed");
+        case StreamEvent::Kind::Backlogged:
+            return QStringLiteral("backlog of %1").arg(event.waiting);
+        case StreamEvent::Kind::BacklogCleared:
+            return QStringLiteral("backlog cleared");
         case StreamEvent::Kind::Failed:
             return QStringLiteral("failed: ")
                 + (event.silence.count() > 0 ? silence_text(event) : event.reason);

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void refuses_messages_beyond_the_limits_data();
     void refuses_messages_beyond_the_limits();
     void name_failure_quotes_a_bounded_part();
+    void mends_lone_surrogates_only_data();
+    void mends_lone_surrogates_only();
 };
 
 // outcome: "new_tokens", "update_tokens", "ignored", or "failure"; a failure's
@@ -178,6 +180,79 @@ void TestStreamMessageRouter::refuses_messages_beyond_the_limits_data()
                                          << QStringLiteral("message holds more than 100000 values");
     QTest::newRow("number beyond the double range")
         << message_with_field("1e400") << QStringLiteral("number overflow");
+    QTest::newRow("objects at 64 levels") << message_with_field(
+        QByteArray(61, '{').replace("{", "{\"a\":") + "1" + QByteArray(61, '}'))
+                                          << QString();
+    QTest::newRow("objects and arrays at 65 levels") << message_with_field(
+        "[" + QByteArray(60, '{').replace("{", "{\"a\":") + "[1]" + QByteArray(60, '}') + "]")
+                                                     << too_deep;
+    // Containers count as values; keys do not.
+    QTest::newRow("values at the cap, empty objects")
+        << QByteArray(R"({"stream":"s_new_tokens","d":[)"
+               + QByteArray("{},").repeated(qsizetype(monitor::MAX_MESSAGE_VALUES) - 4) + "{}]}")
+        << QString();
+    QTest::newRow("values over the cap, empty objects")
+        << QByteArray(R"({"stream":"s_new_tokens","d":[)"
+               + QByteArray("{},").repeated(qsizetype(monitor::MAX_MESSAGE_VALUES) - 3) + "{}]}")
+        << QStringLiteral("message holds more than 100000 values");
+    QTest::newRow("values at the cap, members with keys") << QByteArray(
+        R"({"stream":"s_new_tokens","d":[{)"
+        + QByteArray(R"("k":0,)").repeated(qsizetype(monitor::MAX_MESSAGE_VALUES) - 5)
+        + R"("k":0}]})") << QString();
+}
+
+// A lone half of a UTF-16 pair decodes to U+FFFD; every other fault of the
+// text still refuses the message, also beside such an escape.
+void TestStreamMessageRouter::mends_lone_surrogates_only_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("name");  // empty: refused
+    QTest::addColumn<QString>("error_part");
+
+    const QString replacement(QChar(0xFFFD));
+    const auto named = [](const QByteArray& name) {
+        return QByteArray(R"({"stream":"s_new_tokens","d":[{"name":")") + name + R"("}]})";
+    };
+    QTest::newRow("lone high") << named(R"(a\ud800)") << QStringLiteral("a") + replacement
+                               << QString();
+    QTest::newRow("lone low") << named(R"(\udc00a)") << replacement + QStringLiteral("a")
+                              << QString();
+    QTest::newRow("high before a plain escape")
+        << named(R"(\ud800\u00e9)") << replacement + QString::fromUtf8("\u00e9") << QString();
+    QTest::newRow("lone high in a key")
+        << QByteArray(R"({"stream":"s_new_tokens","d":[{"\ud800":1,"name":"k"}]})")
+        << QStringLiteral("k") << QString();
+    QTest::newRow("lone high, then a bad escape")
+        << named(R"(\ud800\q)") << QString() << QStringLiteral("parse error");
+    QTest::newRow("lone high in a cut message")
+        << QByteArray(R"({"stream":"s_new_tokens","d":[{"name":"\ud800"})") << QString()
+        << QStringLiteral("parse error");
+    QTest::newRow("bad hex digit")
+        << named(R"(\ud8x0)") << QString() << QStringLiteral("parse error");
+    QTest::newRow("lone high in a message over the value cap")
+        << QByteArray(R"({"stream":"\ud800_new_tokens","d":[)"
+               + QByteArray("0,").repeated(qsizetype(monitor::MAX_MESSAGE_VALUES)) + "0]}")
+        << QString() << QStringLiteral("message holds more than 100000 values");
+}
+
+void TestStreamMessageRouter::mends_lone_surrogates_only()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, name);
+    QFETCH(QString, error_part);
+
+    FakeStreamOwner owner;
+    try {
+        QCOMPARE(monitor::dispatch_stream_message(message, owner), StreamRoute::NewTokens);
+    } catch (const std::exception& e) {
+        QVERIFY2(name.isEmpty(), e.what());
+        QVERIFY2(QString::fromUtf8(e.what()).contains(error_part), e.what());
+        return;
+    }
+    QVERIFY2(!name.isEmpty(), "no exception");
+    QCOMPARE(owner.batches.size(), std::size_t(1));
+    const nlohmann::json& record = owner.batches[0].second.at(0);
+    QCOMPARE(QString::fromStdString(record.at("name").get<std::string>()), name);
 }
 
 void TestStreamMessageRouter::refuses_messages_beyond_the_limits()

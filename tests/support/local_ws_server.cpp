@@ -78,6 +78,7 @@ void LocalWsServer::close_client(QWebSocketProtocol::CloseCode code, const QStri
 void LocalWsServer::drop_client()
 {
     closing_by_server_ = true;
+    client_->flush();  // what was sent before the drop goes out first
     client_->abort();
 }
 

@@ -78,6 +78,8 @@ void StreamRecorder::handle_stream_event(const monitor::StreamEvent& event)
         break;
     case Kind::Silent:
     case Kind::Resumed:
+    case Kind::Backlogged:
+    case Kind::BacklogCleared:
         // A silence shows in the recording as the gap between its lines.
         break;
     case Kind::Failed:
