@@ -4,6 +4,7 @@
 #include "stream/stream_message_router.h"
 #include "stream/stream_owner.h"
 
+#include <QCoreApplication>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -34,6 +35,50 @@ QString close_failure_text(QWebSocketProtocol::CloseCode code, const QString& re
         text += QStringLiteral(": ") + reason;
     }
     return text;
+}
+
+// Qt closes a connection itself, with a code and a reason of its own, when a
+// frame stops arriving half-way (after 5 s) or a message exceeds the size
+// cap. No public call tells such a close from a close frame that the server
+// sent with the same words, so the words decide; a translation of Qt's
+// catalogue may have replaced them.
+bool is_qt_own_close(
+    QWebSocketProtocol::CloseCode code, const QString& reason, QWebSocketProtocol::CloseCode own,
+    const char* context, const char* words)
+{
+    return code == own
+        && (reason == QLatin1String(words) || reason == QCoreApplication::translate(context, words));
+}
+
+ConnectionFailure::Cause close_cause(QWebSocketProtocol::CloseCode code, const QString& reason)
+{
+    if (is_qt_own_close(code, reason, QWebSocketProtocol::CloseCodeGoingAway,
+            "QWebSocketDataProcessor", "Timeout when reading data from socket.")) {
+        return ConnectionFailure::Cause::ReadTimedOut;
+    }
+    if (is_qt_own_close(code, reason, QWebSocketProtocol::CloseCodeTooMuchData,
+            "QWebSocketDataProcessor", "Received message is too big.")) {
+        return ConnectionFailure::Cause::MessageTooBig;
+    }
+    return ConnectionFailure::Cause::ClosedByServer;
+}
+
+ConnectionFailure failure_of(ConnectionFailure::Cause cause, std::chrono::milliseconds waited = {})
+{
+    ConnectionFailure failure;
+    failure.cause = cause;
+    failure.waited = waited;
+    return failure;
+}
+
+ConnectionFailure socket_failure(ConnectionFailure::Cause cause, const QWebSocket& socket)
+{
+    ConnectionFailure failure = failure_of(cause);
+    failure.socket_error = socket.error();
+    if (failure.socket_error != QAbstractSocket::UnknownSocketError) {
+        failure.qt_text = socket.errorString();
+    }
+    return failure;
 }
 
 int as_msec(std::chrono::milliseconds duration)
@@ -68,13 +113,16 @@ WebSocketClient::WebSocketClient(StreamOwner& monitor, StreamSettings settings, 
         if (state_ == State::Connecting) {
             failure_ = QStringLiteral("opening the connection timed out after %1 ms")
                            .arg(as_msec(settings_.open_timeout));
+            failure_cause_
+                = failure_of(ConnectionFailure::Cause::OpenTimedOut, settings_.open_timeout);
             after_close();
         }
     });
     connect(&ping_timer_, &QTimer::timeout, this, &WebSocketClient::send_ping);
     connect(&pong_watchdog_, &QTimer::timeout, this, [this] {
         fail_and_abort(QStringLiteral("keep-alive ping not answered within %1 ms")
-                           .arg(as_msec(settings_.ping_timeout)));
+                           .arg(as_msec(settings_.ping_timeout)),
+            failure_of(ConnectionFailure::Cause::PingUnanswered, settings_.ping_timeout));
     });
     connect(&silence_timer_, &QTimer::timeout, this, &WebSocketClient::on_silence);
     connect(&close_timer_, &QTimer::timeout, this, [this] {
@@ -145,6 +193,7 @@ void WebSocketClient::start_attempt()
         return;
     }
     failure_.reset();
+    failure_cause_ = {};
     failed_by_silence_.reset();
     monitor_.handle_stream_event(StreamEvent::connecting());
     if (cancel_requested_) {
@@ -205,8 +254,11 @@ void WebSocketClient::on_connected()
         { market_protocol::NEW_TOKENS_STREAM, market_protocol::UPDATE_TOKENS_STREAM }) {
         const QString message = QString::fromStdString(market_protocol::subscription_text(stream));
         if (socket_->sendTextMessage(message) != message.size()) {
+            ConnectionFailure cause = failure_of(ConnectionFailure::Cause::SendFailed);
+            cause.qt_text = socket_->errorString();
             fail(QStringLiteral("sending the subscription to %1 failed: %2")
-                     .arg(QString::fromUtf8(stream), socket_->errorString()));
+                     .arg(QString::fromUtf8(stream), socket_->errorString()),
+                cause);
             return;
         }
     }
@@ -285,6 +337,8 @@ void WebSocketClient::on_socket_gone()
     switch (state_) {
     case State::Connecting:
         failure_ = socket_->errorString();
+        failure_cause_ = socket_failure(ConnectionFailure::Cause::SocketError, *socket_);
+        failure_cause_.qt_text = socket_->errorString();
         break;
     case State::Subscribing:
     case State::Receiving:
@@ -292,6 +346,7 @@ void WebSocketClient::on_socket_gone()
             return;  // an error the socket lives through; disconnected follows if not
         }
         failure_ = end_of_connection_failure();
+        failure_cause_ = socket_failure(ConnectionFailure::Cause::ConnectionLost, *socket_);
         set_state(State::Closing);  // already closed; the state only marks the way out
         break;
     case State::Closing:
@@ -300,7 +355,7 @@ void WebSocketClient::on_socket_gone()
         }
         if (closed_by_other_side_ && !failure_
             && socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal) {
-            failure_ = close_failure_text(socket_->closeCode(), socket_->closeReason());
+            judge_close_by_other_side();
         }
         break;
     case State::Created:
@@ -309,6 +364,16 @@ void WebSocketClient::on_socket_gone()
         return;
     }
     after_close();
+}
+
+void WebSocketClient::judge_close_by_other_side()
+{
+    const QWebSocketProtocol::CloseCode code = socket_->closeCode();
+    const QString reason = socket_->closeReason();
+    failure_ = close_failure_text(code, reason);
+    failure_cause_ = failure_of(close_cause(code, reason));
+    failure_cause_.close_code = int(code);
+    failure_cause_.qt_text = reason;
 }
 
 QString WebSocketClient::end_of_connection_failure() const
@@ -321,19 +386,21 @@ QString WebSocketClient::end_of_connection_failure() const
     return text + QStringLiteral(" (") + socket_->errorString() + QStringLiteral(")");
 }
 
-void WebSocketClient::fail(const QString& reason)
+void WebSocketClient::fail(const QString& reason, ConnectionFailure cause)
 {
     failure_ = reason;
+    failure_cause_ = std::move(cause);
     close_connection();
 }
 
-void WebSocketClient::fail_and_abort(const QString& reason)
+void WebSocketClient::fail_and_abort(const QString& reason, ConnectionFailure cause)
 {
     // The peer no longer answers: a closing handshake would only wait in vain.
     if (state_ != State::Receiving) {
         return;
     }
     failure_ = reason;
+    failure_cause_ = std::move(cause);
     set_state(State::Closing);
     ping_timer_.stop();
     closing_by_us_ = true;
@@ -372,7 +439,7 @@ void WebSocketClient::after_close()
     }
     monitor_.handle_stream_event(failed_by_silence_
             ? StreamEvent::failed_by_silence(*failed_by_silence_, settings_.retry_pause)
-            : StreamEvent::failed(*failure_, settings_.retry_pause));
+            : StreamEvent::failed(failure_cause_, *failure_, settings_.retry_pause));
     if (cancel_requested_) {  // the owner may cancel from inside the status call
         end();
         return;
