@@ -83,7 +83,7 @@ void ContractSearch::handle_search()
     store_.set_search_result_token(std::move(found));
     update_display_();
     status_.show_temp_status(
-        QStringLiteral("已找到并置顶: ") + single_line_text(name, NAME_MAX_CHARS));
+        QStringLiteral("已找到并置顶: ") + single_line_text(name, STATUS_NAME_MAX_CHARS));
 }
 
 void ContractSearch::handle_clear_search()

@@ -9,7 +9,9 @@ namespace monitor {
 // status texts), and longest alert title, in characters.
 inline constexpr qsizetype NAME_MAX_CHARS = 32;
 inline constexpr qsizetype TITLE_MAX_CHARS = 64;
-// Longest quoted failure or close reason in the status line.
+// Longest name in a status text (the line has room for a whole address) and
+// longest quoted failure or close reason there.
+inline constexpr qsizetype STATUS_NAME_MAX_CHARS = 64;
 inline constexpr qsizetype STATUS_DETAIL_MAX_CHARS = 160;
 
 // Text from the stream or a server made fit for one line outside the tables:
