@@ -18,7 +18,8 @@ QString stream_status_text(const StreamEvent& event)
             + QStringLiteral(" 秒未收到数据");
     case StreamEvent::Kind::Failed:
         return QStringLiteral("❌ 连接断开: ") + connection_failure_text(event)
-            + QStringLiteral(", ") + seconds_text(event.retry_pause) + QStringLiteral("秒后重试...");
+            + QStringLiteral(", ") + seconds_text(event.retry_pause)
+            + QStringLiteral("秒后重试...");
     }
     return {};
 }

@@ -76,7 +76,8 @@ void TokenMonitor::init_ui()
     main_layout->addLayout(build_tables_row());
     status_label_ = plain_label(INITIAL_STATUS, this);
     // A long text is cut at the window's edge instead of widening the window.
-    status_label_->setSizePolicy(QSizePolicy::Ignored, status_label_->sizePolicy().verticalPolicy());
+    status_label_->setSizePolicy(
+        QSizePolicy::Ignored, status_label_->sizePolicy().verticalPolicy());
     main_layout->addWidget(status_label_);
 }
 

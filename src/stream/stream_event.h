@@ -66,8 +66,8 @@ struct StreamEvent {
     {
         return { Kind::Failed, std::move(reason), retry_pause, {} };
     }
-    static StreamEvent failed(ConnectionFailure failure, QString reason,
-        std::chrono::milliseconds retry_pause)
+    static StreamEvent failed(
+        ConnectionFailure failure, QString reason, std::chrono::milliseconds retry_pause)
     {
         return { Kind::Failed, std::move(reason), retry_pause, {}, std::move(failure) };
     }

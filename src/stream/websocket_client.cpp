@@ -42,12 +42,12 @@ QString close_failure_text(QWebSocketProtocol::CloseCode code, const QString& re
 // cap. No public call tells such a close from a close frame that the server
 // sent with the same words, so the words decide; a translation of Qt's
 // catalogue may have replaced them.
-bool is_qt_own_close(
-    QWebSocketProtocol::CloseCode code, const QString& reason, QWebSocketProtocol::CloseCode own,
-    const char* context, const char* words)
+bool is_qt_own_close(QWebSocketProtocol::CloseCode code, const QString& reason,
+    QWebSocketProtocol::CloseCode own, const char* context, const char* words)
 {
     return code == own
-        && (reason == QLatin1String(words) || reason == QCoreApplication::translate(context, words));
+        && (reason == QLatin1String(words)
+            || reason == QCoreApplication::translate(context, words));
 }
 
 ConnectionFailure::Cause close_cause(QWebSocketProtocol::CloseCode code, const QString& reason)

@@ -69,7 +69,8 @@ private Q_SLOTS:
         QTest::newRow("closed before the upgrade")
             << socket_error(QAbstractSocket::RemoteHostClosedError,
                    QStringLiteral("The remote host closed the connection"))
-            << QString() << QStringLiteral("服务器断开了连接 (The remote host closed the connection)");
+            << QString()
+            << QStringLiteral("服务器断开了连接 (The remote host closed the connection)");
         QTest::newRow("other socket error, no words from Qt")
             << socket_error(QAbstractSocket::UnknownSocketError, QString()) << QString()
             << QStringLiteral("无法建立连接");
@@ -86,9 +87,8 @@ private Q_SLOTS:
         QTest::newRow("closed by the server")
             << closed(Cause::ClosedByServer, 1001, QStringLiteral("bye")) << QString()
             << QStringLiteral("服务器关闭了连接，代码 1001: bye");
-        QTest::newRow("closed by the server, no reason")
-            << closed(Cause::ClosedByServer, 4000, QString()) << QString()
-            << QStringLiteral("服务器关闭了连接，代码 4000");
+        QTest::newRow("closed by the server, no reason") << closed(Cause::ClosedByServer, 4000,
+            QString()) << QString() << QStringLiteral("服务器关闭了连接，代码 4000");
         QTest::newRow("read time-out on this side")
             << closed(Cause::ReadTimedOut, 1001,
                    QStringLiteral("Timeout when reading data from socket."))
@@ -129,9 +129,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("expected");
         const QString image = QStringLiteral(R"(<img src="x" width="20000" height="20000">)");
-        QTest::newRow("image markup as close reason")
-            << closed(Cause::ClosedByServer, 4000, image) << QString()
-            << QStringLiteral("服务器关闭了连接，代码 4000: ") + image;
+        QTest::newRow("image markup as close reason") << closed(Cause::ClosedByServer, 4000,
+            image) << QString() << QStringLiteral("服务器关闭了连接，代码 4000: ") + image;
         QTest::newRow("line breaks and an override in the close reason")
             << closed(Cause::ClosedByServer, 4000, QStringLiteral("a\r\nb\u202Ec")) << QString()
             << QStringLiteral("服务器关闭了连接，代码 4000: abc");
@@ -140,8 +139,8 @@ private Q_SLOTS:
             << ConnectionFailure {} << long_text
             << QString(159, QLatin1Char('<')) + QStringLiteral("…");
         QTest::newRow("raised text with a NUL and a line break")
-            << ConnectionFailure {} << QStringLiteral("last read: '") + QChar(u'\0')
-                + QStringLiteral("<b>\n'")
+            << ConnectionFailure {}
+            << QStringLiteral("last read: '") + QChar(u'\0') + QStringLiteral("<b>\n'")
             << QStringLiteral("last read: '<b>'");
     }
 

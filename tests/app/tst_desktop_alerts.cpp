@@ -227,9 +227,9 @@ private Q_SLOTS:
             qPrintable(first.body_lines.join(QLatin1Char('|'))));
         if (first.summary.endsWith(QStringLiteral("个代币")))
             QCOMPARE(first.body_lines.size(), 3);
-        static const QRegularExpression line(
-            QStringLiteral("^.+ · 潜力分 \\d+ · 市值 [0-9.,]+[KMB]? · 流动性 [0-9.,]+[KMB]?"
-                           " · 0x[0-9a-fA-F]{4}\\.\\.\\.[0-9a-fA-F]{4} · (\\d+秒|\\d+分|\\d+时\\d+分)$"));
+        static const QRegularExpression line(QStringLiteral(
+            "^.+ · 潜力分 \\d+ · 市值 [0-9.,]+[KMB]? · 流动性 [0-9.,]+[KMB]?"
+            " · 0x[0-9a-fA-F]{4}\\.\\.\\.[0-9a-fA-F]{4} · (\\d+秒|\\d+分|\\d+时\\d+分)$"));
         for (const QString& body_line : first.body_lines)
             QVERIFY2(line.match(body_line).hasMatch(), qPrintable(body_line));
         QCOMPARE(desktop.received().size(), 1);  // merged, not one per token

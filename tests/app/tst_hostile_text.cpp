@@ -121,9 +121,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString frame = QStringLiteral("❌ 连接断开: %1, 0.3秒后重试...");
         QTest::newRow("close reason that is an image")
-            << IMAGE << QByteArray() << frame.arg(QStringLiteral("服务器关闭了连接，代码 4000: ") + IMAGE);
+            << IMAGE << QByteArray()
+            << frame.arg(QStringLiteral("服务器关闭了连接，代码 4000: ") + IMAGE);
         QTest::newRow("close reason in 40 px bold")
-            << BOLD << QByteArray() << frame.arg(QStringLiteral("服务器关闭了连接，代码 4000: ") + BOLD);
+            << BOLD << QByteArray()
+            << frame.arg(QStringLiteral("服务器关闭了连接，代码 4000: ") + BOLD);
         QTest::newRow("close reason with line breaks and an override")
             << QStringLiteral("<b>A</b>\n\u202E\r\nB") << QByteArray()
             << frame.arg(QStringLiteral("服务器关闭了连接，代码 4000: <b>A</b>B"));
@@ -167,9 +169,9 @@ private Q_SLOTS:
         QTest::newRow("address that is an image") << QStringLiteral("contractAddress") << IMAGE;
         QTest::newRow("address in bold")
             << QStringLiteral("contractAddress") << QStringLiteral("<b>0xBAD</b>");
-        QTest::newRow("address that is a link")
-            << QStringLiteral("contractAddress")
-            << QStringLiteral("<a href=\"https:/" "/example.com/\">0xBAD</a>");
+        QTest::newRow("address that is a link") << QStringLiteral("contractAddress")
+                                                << QStringLiteral("<a href=\"https:/"
+                                                                  "/example.com/\">0xBAD</a>");
         QTest::newRow("name that is an image") << QStringLiteral("name") << IMAGE;
         QTest::newRow("symbol in 40 px bold") << QStringLiteral("symbol") << BOLD;
     }
@@ -197,8 +199,10 @@ private Q_SLOTS:
             QCOMPARE(cell->address_label()->textFormat(), Qt::PlainText);
             const QString address = key == QStringLiteral("contractAddress") ? value : ADDRESS;
             const int prefix_len = table == h.window->left_table() ? 11 : 6;
-            QCOMPARE(cell->address_label()->text(), AddressCell::shown_address(address, prefix_len));
-            const QString shown_name = key == QStringLiteral("name") ? value : QStringLiteral("Dog");
+            QCOMPARE(
+                cell->address_label()->text(), AddressCell::shown_address(address, prefix_len));
+            const QString shown_name
+                = key == QStringLiteral("name") ? value : QStringLiteral("Dog");
             const QString shown_symbol
                 = key == QStringLiteral("symbol") ? value : QStringLiteral("DOG");
             QCOMPARE(table->item(0, name_column)->text(), shown_name);
@@ -216,8 +220,8 @@ private Q_SLOTS:
             << QStringLiteral("<b>Dog</b>\n已连接") << QStringLiteral("<b>Dog</b>已连接");
         QTest::newRow("right-to-left override")
             << QStringLiteral("\u202EDog\u2066") << QStringLiteral("Dog");
-        QTest::newRow("10,000 characters")
-            << QString(10000, QLatin1Char('D')) << QString(63, QLatin1Char('D')) + QStringLiteral("…");
+        QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('D'))
+                                           << QString(63, QLatin1Char('D')) + QStringLiteral("…");
     }
 
     void status_texts_quote_names_as_one_line()

@@ -171,8 +171,8 @@ void TestWebSocketClient::failure_pauses_then_reconnects_data()
     QTest::newRow("closed with 1001")
         << QStringLiteral("close_1001") << QStringLiteral("connection closed with code 1001: bye")
         << Cause::ClosedByServer;
-    QTest::newRow("invalid JSON") << QStringLiteral("invalid_json")
-                                  << QStringLiteral("parse error") << Cause::Raised;
+    QTest::newRow("invalid JSON") << QStringLiteral("invalid_json") << QStringLiteral("parse error")
+                                  << Cause::Raised;
     QTest::newRow("invalid JSON as binary")
         << QStringLiteral("invalid_binary") << QStringLiteral("parse error") << Cause::Raised;
     QTest::newRow("top level not an object")
@@ -182,7 +182,8 @@ void TestWebSocketClient::failure_pauses_then_reconnects_data()
         << QStringLiteral("name_not_text") << QStringLiteral("stream name must be a string")
         << Cause::Raised;
     QTest::newRow("owner throws") << QStringLiteral("owner_throws")
-                                  << QStringLiteral("store cannot walk this batch") << Cause::Raised;
+                                  << QStringLiteral("store cannot walk this batch")
+                                  << Cause::Raised;
     QTest::newRow("message over the size cap")
         << QStringLiteral("too_big") << QStringLiteral("1009: Received message is too big.")
         << Cause::MessageTooBig;

@@ -53,9 +53,10 @@ private Q_SLOTS:
 
     void several_tokens_count_and_show_the_best_three()
     {
-        const AlertMessage message = alert_message({ announced("0xa", token("A", "AA", 40)),
-            announced("0xb", token("B", "BB", 82.5)), announced("0xc", token("C", "CC", 55)),
-            announced("0xd", token("D", "DD", 82.5)), announced("0xe", token("E", "EE", 10)) },
+        const AlertMessage message = alert_message(
+            { announced("0xa", token("A", "AA", 40)), announced("0xb", token("B", "BB", 82.5)),
+                announced("0xc", token("C", "CC", 55)), announced("0xd", token("D", "DD", 82.5)),
+                announced("0xe", token("E", "EE", 10)) },
             NOW);
         QCOMPARE(message.title, QStringLiteral("潜力币提醒: 5 个代币"));
         QCOMPARE(message.lines.size(), 3);
@@ -78,9 +79,9 @@ private Q_SLOTS:
         QTest::newRow("amounts that are no number show 0") << json { { "name", "Y" },
             { "symbol", "Y" }, { "score", 41 }, { "marketCap", nullptr },
             { "liquidity", "n/a" } } << QStringLiteral("Y Y · 潜力分 41 · 市值 0 · 流动性 0 · 0xa");
-        QTest::newRow("creation time that is no number leaves the age out")
-            << json { { "name", "Z" }, { "symbol", "Z" }, { "score", 41 }, { "createTime", "soon" } }
-            << QStringLiteral("Z Z · 潜力分 41 · 市值 0 · 流动性 0 · 0xa");
+        QTest::newRow("creation time that is no number leaves the age out") << json {
+            { "name", "Z" }, { "symbol", "Z" }, { "score", 41 }, { "createTime", "soon" }
+        } << QStringLiteral("Z Z · 潜力分 41 · 市值 0 · 流动性 0 · 0xa");
         QTest::newRow("markup stays as typed")
             << json { { "name", "<b>A&B</b>" }, { "symbol", "%1" }, { "score", 50 } }
             << QStringLiteral("<b>A&B</b> %1 · 潜力分 50 · 市值 0 · 流动性 0 · 0xa");
@@ -188,10 +189,10 @@ private Q_SLOTS:
         json hostile = token("", "", 100);
         hostile["name"] = name.toStdString();
         hostile["symbol"] = symbol.toStdString();
-        const AlertMessage message = alert_message({ announced("0xa", hostile),
-                                                       announced("0xb", token("B", "BB", 90)),
-                                                       announced("0xc", token("C", "CC", 80)) },
-            NOW);
+        const AlertMessage message
+            = alert_message({ announced("0xa", hostile), announced("0xb", token("B", "BB", 90)),
+                                announced("0xc", token("C", "CC", 80)) },
+                NOW);
 
         const QString body = message.body();
         QCOMPARE(body.split(QLatin1Char('\n')).size(), 3);

@@ -33,7 +33,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("bold") << QStringLiteral("<b>0xBAD</b>");
-        QTest::newRow("image") << QStringLiteral("<img src=\"x\" width=\"20000\" height=\"20000\">");
+        QTest::newRow("image") << QStringLiteral(
+            "<img src=\"x\" width=\"20000\" height=\"20000\">");
         QTest::newRow("link") << QStringLiteral("<a href=\"x\">Dog</a> & more");
         QTest::newRow("markup over two lines, spaces kept")
             << QStringLiteral("<i>82.5</i> =  社区 30\n从未得过正分");
