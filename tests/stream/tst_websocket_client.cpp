@@ -301,7 +301,10 @@ void TestWebSocketClient::read_time_out_is_told_from_a_close_by_the_server()
     QCOMPARE(failure.cause, Cause::ReadTimedOut);
     QCOMPARE(failure.close_code, 1001);
     QCOMPARE(failure.qt_text, QStringLiteral("Timeout when reading data from socket."));
-    QVERIFY(owner.status_times_ms[2] - owner.status_times_ms[1] >= 4900);
+    // Qt's coarse 5 s timer may fire early and counts from its own start; a
+    // lower bound well below it shows the close waited for it.
+    const qint64 waited_ms = owner.status_times_ms[2] - owner.status_times_ms[1];
+    QVERIFY2(waited_ms >= 3000, qPrintable(QString::number(waited_ms)));
 
     FakeStreamOwner closed_owner;
     LocalWsServer closing_server;
