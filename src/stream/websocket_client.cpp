@@ -15,6 +15,9 @@
 //   closeReason() its reason), then disconnected; no error signal;
 // - the socket refuses a message over the size cap: it closes by itself with
 //   1009 "Received message is too big.", seen exactly like a close frame;
+// - a frame stops arriving half-way: about 5 s later the socket closes by
+//   itself with 1001 "Timeout when reading data from socket.", again seen
+//   exactly like a close frame (nothing public tells whether one came);
 // - the connection drops without a close frame: usually error(RemoteHostClosedError)
 //   then disconnected (under load sometimes disconnected with no error yet),
 //   but never aboutToClose, and closeCode() still reads 1000;
