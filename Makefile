@@ -75,6 +75,7 @@ bench: build
 	$(BUILD)/bench/bench-stream-turns
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-refresh
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-paint
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-hostile-text
 
 build: deps
 	@cmake --preset $(PRESET) >&2

@@ -136,7 +136,7 @@ void RuleAlerts::after_refresh()
     const std::vector<Announcement> due = batcher_.take_due();
     if (due.empty())
         return;
-    channel().deliver(alert_message(due));
+    channel().deliver(alert_message(due, clock_.now()));
     if (actions_->sound->isChecked())
         sound().play();
 }

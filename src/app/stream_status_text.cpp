@@ -1,24 +1,9 @@
 #include "stream_status_text.h"
 
+#include "connection_failure_text.h"
+#include "seconds_text.h"
+
 namespace monitor {
-
-namespace {
-
-// 5000 ms reads "5"; a time that is not whole seconds keeps its fraction.
-QString seconds_text(std::chrono::milliseconds duration)
-{
-    return QString::number(double(duration.count()) / 1000.0);
-}
-
-QString failure_reason(const StreamEvent& event)
-{
-    if (event.silence.count() > 0) {
-        return seconds_text(event.silence) + QStringLiteral(" 秒未收到数据");
-    }
-    return event.reason;
-}
-
-}  // namespace
 
 QString stream_status_text(const StreamEvent& event)
 {
@@ -35,8 +20,9 @@ QString stream_status_text(const StreamEvent& event)
     case StreamEvent::Kind::Backlogged:
         return QStringLiteral("⚠ 数据积压: %1 条消息待处理").arg(event.waiting);
     case StreamEvent::Kind::Failed:
-        return QStringLiteral("❌ 连接断开: ") + failure_reason(event) + QStringLiteral(", ")
-            + seconds_text(event.retry_pause) + QStringLiteral("秒后重试...");
+        return QStringLiteral("❌ 连接断开: ") + connection_failure_text(event)
+            + QStringLiteral(", ") + seconds_text(event.retry_pause)
+            + QStringLiteral("秒后重试...");
     }
     return {};
 }

@@ -28,6 +28,15 @@ namespace {
 
 const QString INITIAL_STATUS = QStringLiteral("正在初始化...");
 
+// Every label shows its text as written: the status line quotes what servers
+// and the stream send, and no label of this window reads markup.
+QLabel* plain_label(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 }  // namespace
 
 TokenMonitor::TokenMonitor(MonitorOptions options)
@@ -86,17 +95,20 @@ void TokenMonitor::init_ui()
     auto* main_layout = new QVBoxLayout(this);
     main_layout->addLayout(build_controls_row());
     main_layout->addLayout(build_tables_row());
-    status_label_ = new QLabel(INITIAL_STATUS, this);
+    status_label_ = plain_label(INITIAL_STATUS, this);
+    // A long text is cut at the window's edge instead of widening the window.
+    status_label_->setSizePolicy(
+        QSizePolicy::Ignored, status_label_->sizePolicy().verticalPolicy());
     main_layout->addWidget(status_label_);
 }
 
 QLayout* TokenMonitor::build_controls_row()
 {
     auto* controls_layout = new QHBoxLayout;
-    controls_layout->addWidget(new QLabel(QStringLiteral("登录账号: (预留)"), this));
-    controls_layout->addWidget(new QLabel(QStringLiteral("交易面板: (预留)"), this));
+    controls_layout->addWidget(plain_label(QStringLiteral("登录账号: (预留)"), this));
+    controls_layout->addWidget(plain_label(QStringLiteral("交易面板: (预留)"), this));
     controls_layout->addStretch(1);
-    controls_layout->addWidget(new QLabel(QStringLiteral("查找合约:"), this));
+    controls_layout->addWidget(plain_label(QStringLiteral("查找合约:"), this));
 
     search_input_ = new QLineEdit(this);
     search_input_->setPlaceholderText(QStringLiteral("输入合约地址..."));
@@ -128,7 +140,7 @@ QLayout* TokenMonitor::build_tables_row()
     auto* tables_layout = new QHBoxLayout;
 
     auto* left_layout = new QVBoxLayout;
-    auto* left_title = new QLabel(QStringLiteral("全局新币 (点击名称跳转)"), this);
+    auto* left_title = plain_label(QStringLiteral("全局新币 (点击名称跳转)"), this);
     left_title->setAlignment(Qt::AlignCenter);
     left_layout->addWidget(left_title);
     left_table_ = new NewTokenTable(*this, this);
@@ -136,7 +148,7 @@ QLayout* TokenMonitor::build_tables_row()
     tables_layout->addLayout(left_layout, 1);
 
     auto* right_layout = new QVBoxLayout;
-    ranking_title_ = new QLabel(QStringLiteral("独家潜力币排行榜 (点击名称跳转)"), this);
+    ranking_title_ = plain_label(QStringLiteral("独家潜力币排行榜 (点击名称跳转)"), this);
     ranking_title_->setAlignment(Qt::AlignCenter);
     right_layout->addWidget(ranking_title_);
     right_table_ = new RankingTable(*options_.clock, *this, this);

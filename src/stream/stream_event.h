@@ -1,11 +1,37 @@
 #pragma once
 
+#include <QAbstractSocket>
 #include <QString>
 
 #include <chrono>
 #include <cstddef>
 
 namespace monitor {
+
+// What ended a connection, as the client saw it. The owner words it; the
+// client only tells what happened.
+struct ConnectionFailure {
+    enum class Cause {
+        Raised,  // a failure raised while handling a message; `reason` is its text
+        SocketError,  // the socket reported `socket_error` (host, refusal, TLS...)
+        OpenTimedOut,  // not open within `waited`
+        SendFailed,  // a subscription could not be sent
+        ConnectionLost,  // ended without a closing handshake
+        ClosedByServer,  // a close frame with `close_code`; `qt_text` is its reason
+        ReadTimedOut,  // the socket gave up on a frame that stopped half-way
+        MessageTooBig,  // the socket refused a message over its size cap
+        PingUnanswered,  // no answer to a keep-alive ping within `waited`
+        Silence,  // no message for `waited`
+    };
+
+    Cause cause = Cause::Raised;
+    // SocketError, and ConnectionLost when the socket named one.
+    QAbstractSocket::SocketError socket_error = QAbstractSocket::UnknownSocketError;
+    int close_code = 0;
+    // Qt's own words (its error string), or the server's close reason.
+    QString qt_text;
+    std::chrono::milliseconds waited { 0 };
+};
 
 // What the stream client tells its owner about its connection. The client
 // knows the wire; the words the user reads are the owner's.
@@ -21,7 +47,8 @@ struct StreamEvent {
     };
 
     Kind kind = Kind::Connecting;
-    // Failed: the failure's message text, as raised where it arose.
+    // Failed: the client's own account of the failure, in English, as raised
+    // where it arose (what the recorder writes).
     QString reason;
     // Failed: how long the client waits before its next attempt.
     std::chrono::milliseconds retry_pause { 0 };
@@ -30,6 +57,8 @@ struct StreamEvent {
     std::chrono::milliseconds silence { 0 };
     // Backlogged: how many received messages wait to be handled.
     std::size_t waiting = 0;
+    // Failed: what happened, for the owner's words.
+    ConnectionFailure failure {};
 
     static StreamEvent connecting() { return { Kind::Connecting, {}, {}, {}, 0 }; }
     static StreamEvent connected() { return { Kind::Connected, {}, {}, {}, 0 }; }
@@ -47,10 +76,18 @@ struct StreamEvent {
     {
         return { Kind::Failed, std::move(reason), retry_pause, {}, 0 };
     }
+    static StreamEvent failed(
+        ConnectionFailure failure, QString reason, std::chrono::milliseconds retry_pause)
+    {
+        return { Kind::Failed, std::move(reason), retry_pause, {}, 0, std::move(failure) };
+    }
     static StreamEvent failed_by_silence(
         std::chrono::milliseconds silence, std::chrono::milliseconds retry_pause)
     {
-        return { Kind::Failed, {}, retry_pause, silence, 0 };
+        ConnectionFailure failure;
+        failure.cause = ConnectionFailure::Cause::Silence;
+        failure.waited = silence;
+        return { Kind::Failed, {}, retry_pause, silence, 0, failure };
     }
 };
 

@@ -6,6 +6,7 @@
 #include "stream/stream_owner.h"
 
 #include <QAbstractSocket>
+#include <QCoreApplication>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -16,6 +17,9 @@
 //   closeReason() its reason), then disconnected; no error signal;
 // - the socket refuses a message over the size cap: it closes by itself with
 //   1009 "Received message is too big.", seen exactly like a close frame;
+// - a frame stops arriving half-way: about 5 s later the socket closes by
+//   itself with 1001 "Timeout when reading data from socket.", again seen
+//   exactly like a close frame (nothing public tells whether one came);
 // - the connection drops without a close frame: usually error(RemoteHostClosedError)
 //   then disconnected (under load sometimes disconnected with no error yet),
 //   but never aboutToClose, and closeCode() still reads 1000;
@@ -36,6 +40,50 @@ QString close_failure_text(QWebSocketProtocol::CloseCode code, const QString& re
         text += QStringLiteral(": ") + reason;
     }
     return text;
+}
+
+// Qt closes a connection itself, with a code and a reason of its own, when a
+// frame stops arriving half-way (after 5 s) or a message exceeds the size
+// cap. No public call tells such a close from a close frame that the server
+// sent with the same words, so the words decide; a translation of Qt's
+// catalogue may have replaced them.
+bool is_qt_own_close(QWebSocketProtocol::CloseCode code, const QString& reason,
+    QWebSocketProtocol::CloseCode own, const char* context, const char* words)
+{
+    return code == own
+        && (reason == QLatin1String(words)
+            || reason == QCoreApplication::translate(context, words));
+}
+
+ConnectionFailure::Cause close_cause(QWebSocketProtocol::CloseCode code, const QString& reason)
+{
+    if (is_qt_own_close(code, reason, QWebSocketProtocol::CloseCodeGoingAway,
+            "QWebSocketDataProcessor", "Timeout when reading data from socket.")) {
+        return ConnectionFailure::Cause::ReadTimedOut;
+    }
+    if (is_qt_own_close(code, reason, QWebSocketProtocol::CloseCodeTooMuchData,
+            "QWebSocketDataProcessor", "Received message is too big.")) {
+        return ConnectionFailure::Cause::MessageTooBig;
+    }
+    return ConnectionFailure::Cause::ClosedByServer;
+}
+
+ConnectionFailure failure_of(ConnectionFailure::Cause cause, std::chrono::milliseconds waited = {})
+{
+    ConnectionFailure failure;
+    failure.cause = cause;
+    failure.waited = waited;
+    return failure;
+}
+
+ConnectionFailure socket_failure(ConnectionFailure::Cause cause, const QWebSocket& socket)
+{
+    ConnectionFailure failure = failure_of(cause);
+    failure.socket_error = socket.error();
+    if (failure.socket_error != QAbstractSocket::UnknownSocketError) {
+        failure.qt_text = socket.errorString();
+    }
+    return failure;
 }
 
 int as_msec(std::chrono::milliseconds duration)
@@ -108,13 +156,16 @@ WebSocketClient::WebSocketClient(StreamOwner& monitor, StreamSettings settings, 
         if (state_ == State::Connecting) {
             failure_ = QStringLiteral("opening the connection timed out after %1 ms")
                            .arg(as_msec(settings_.open_timeout));
+            failure_cause_
+                = failure_of(ConnectionFailure::Cause::OpenTimedOut, settings_.open_timeout);
             after_close();
         }
     });
     connect(&ping_timer_, &QTimer::timeout, this, &WebSocketClient::send_ping);
     connect(&pong_watchdog_, &QTimer::timeout, this, [this] {
         fail_and_abort(QStringLiteral("keep-alive ping not answered within %1 ms")
-                           .arg(as_msec(settings_.ping_timeout)));
+                           .arg(as_msec(settings_.ping_timeout)),
+            failure_of(ConnectionFailure::Cause::PingUnanswered, settings_.ping_timeout));
     });
     connect(&silence_timer_, &QTimer::timeout, this, &WebSocketClient::on_silence);
     connect(&close_timer_, &QTimer::timeout, this, [this] {
@@ -192,6 +243,7 @@ void WebSocketClient::start_attempt()
         return;
     }
     failure_.reset();
+    failure_cause_ = {};
     failed_by_silence_.reset();
     monitor_.handle_stream_event(StreamEvent::connecting());
     if (cancel_requested_) {
@@ -270,8 +322,11 @@ void WebSocketClient::on_connected()
         { market_protocol::NEW_TOKENS_STREAM, market_protocol::UPDATE_TOKENS_STREAM }) {
         const QString message = QString::fromStdString(market_protocol::subscription_text(stream));
         if (socket_->sendTextMessage(message) != message.size()) {
+            ConnectionFailure cause = failure_of(ConnectionFailure::Cause::SendFailed);
+            cause.qt_text = socket_->errorString();
             fail(QStringLiteral("sending the subscription to %1 failed: %2")
-                     .arg(QString::fromUtf8(stream), socket_->errorString()));
+                     .arg(QString::fromUtf8(stream), socket_->errorString()),
+                cause);
             return;
         }
     }
@@ -546,6 +601,8 @@ void WebSocketClient::on_socket_gone()
     switch (state_) {
     case State::Connecting:
         failure_ = socket_->errorString();
+        failure_cause_ = socket_failure(ConnectionFailure::Cause::SocketError, *socket_);
+        failure_cause_.qt_text = socket_->errorString();
         break;
     case State::Subscribing:
     case State::Receiving:
@@ -556,6 +613,7 @@ void WebSocketClient::on_socket_gone()
             return;
         }
         failure_ = end_of_connection_failure();
+        failure_cause_ = socket_failure(ConnectionFailure::Cause::ConnectionLost, *socket_);
         set_state(State::Closing);  // already closed; the state only marks the way out
         break;
     case State::Closing:
@@ -567,7 +625,7 @@ void WebSocketClient::on_socket_gone()
         }
         if (closed_by_other_side_ && !failure_
             && socket_->closeCode() != QWebSocketProtocol::CloseCodeNormal) {
-            failure_ = close_failure_text(socket_->closeCode(), socket_->closeReason());
+            judge_close_by_other_side();
         }
         break;
     case State::Created:
@@ -576,6 +634,16 @@ void WebSocketClient::on_socket_gone()
         return;
     }
     after_close();
+}
+
+void WebSocketClient::judge_close_by_other_side()
+{
+    const QWebSocketProtocol::CloseCode code = socket_->closeCode();
+    const QString reason = socket_->closeReason();
+    failure_ = close_failure_text(code, reason);
+    failure_cause_ = failure_of(close_cause(code, reason));
+    failure_cause_.close_code = int(code);
+    failure_cause_.qt_text = reason;
 }
 
 QString WebSocketClient::end_of_connection_failure() const
@@ -588,13 +656,14 @@ QString WebSocketClient::end_of_connection_failure() const
     return text + QStringLiteral(" (") + socket_->errorString() + QStringLiteral(")");
 }
 
-void WebSocketClient::fail(const QString& reason)
+void WebSocketClient::fail(const QString& reason, ConnectionFailure cause)
 {
     failure_ = reason;
+    failure_cause_ = std::move(cause);
     close_connection();
 }
 
-void WebSocketClient::fail_and_abort(const QString& reason)
+void WebSocketClient::fail_and_abort(const QString& reason, ConnectionFailure cause)
 {
     // The peer no longer answers: a closing handshake would only wait in vain.
     if (state_ != State::Receiving) {
@@ -602,6 +671,7 @@ void WebSocketClient::fail_and_abort(const QString& reason)
     }
     failure_ = reason;
     drop_queue();
+    failure_cause_ = std::move(cause);
     set_state(State::Closing);
     ping_timer_.stop();
     pong_watchdog_.stop();
@@ -642,7 +712,7 @@ void WebSocketClient::after_close()
     }
     monitor_.handle_stream_event(failed_by_silence_
             ? StreamEvent::failed_by_silence(*failed_by_silence_, settings_.retry_pause)
-            : StreamEvent::failed(*failure_, settings_.retry_pause));
+            : StreamEvent::failed(failure_cause_, *failure_, settings_.retry_pause));
     if (cancel_requested_) {  // the owner may cancel from inside the status call
         end();
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stream/message_queue.h"
+#include "stream/stream_event.h"
 #include "stream/stream_settings.h"
 
 #include <QAbstractSocket>
@@ -81,8 +82,9 @@ private:
     void on_socket_gone_soon();
     void on_socket_gone();
     QString end_of_connection_failure() const;
-    void fail(const QString& reason);
-    void fail_and_abort(const QString& reason);
+    void judge_close_by_other_side();
+    void fail(const QString& reason, ConnectionFailure cause = {});
+    void fail_and_abort(const QString& reason, ConnectionFailure cause);
     void close_connection();
     void after_close();
     void send_ping();
@@ -105,6 +107,8 @@ private:
     bool closed_by_other_side_ = false;
     bool outcome_pending_ = false;
     std::optional<QString> failure_;
+    // What `failure_` tells, for the owner's words.
+    ConnectionFailure failure_cause_;
     // The silence that ended this connection, if it was the silence.
     std::optional<std::chrono::milliseconds> failed_by_silence_;
     bool silence_reported_ = false;

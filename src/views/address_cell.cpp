@@ -29,6 +29,8 @@ AddressCell::AddressCell(
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(5, 0, 5, 0);
     layout->setSpacing(5);
+    // The address is whatever the stream sent: text, never markup.
+    label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     copy_button_->setFixedSize(45, 22);
     // The handler reads the member, so a retargeted cell copies its new address.

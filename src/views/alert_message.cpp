@@ -1,17 +1,23 @@
 #include "views/alert_message.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "tokens/token_values.h"
+#include "views/code_points.h"
 #include "views/number_format.h"
+#include "views/single_line_text.h"
 #include "views/table_cells.h"
+#include "views/token_age.h"
 
 namespace monitor {
 
 namespace {
 
 const nlohmann::json ZERO = 0;
+// An address is cleaned whole, then shortened.
+constexpr qsizetype WHOLE = std::numeric_limits<qsizetype>::max();
 
 std::optional<double> score_of(const FieldValue& record)
 {
@@ -22,19 +28,40 @@ std::optional<double> score_of(const FieldValue& record)
     }
 }
 
-QString alert_line(const FieldValue& record)
+QString name_text(const FieldValue& record, std::string_view key)
 {
+    return single_line_text(field_text(record, key), NAME_MAX_CHARS);
+}
+
+// First 6 and last 4 characters; an address that short shows whole.
+QString short_address(const std::string& address)
+{
+    constexpr qsizetype HEAD = 6;
+    constexpr qsizetype TAIL = 4;
+    const QString text = single_line_text(QString::fromStdString(address), WHOLE);
+    if (code_point_count(text) <= HEAD + TAIL)
+        return text;
+    return first_code_points(text, HEAD) + QStringLiteral("...") + last_code_points(text, TAIL);
+}
+
+QString alert_line(const Announcement& announcement, double now)
+{
+    const FieldValue& record = *announcement.record;
     const std::optional<double> score = score_of(record);
-    return QStringLiteral("%1 %2 · 潜力分 %3 · 市值 %4 · 流动性 %5")
-        .arg(field_text(record, "name"), field_text(record, "symbol"),
-            score ? score_text(*score) : QString(),
-            format_number(field_or(record, "marketCap", ZERO)),
-            format_number(field_or(record, "liquidity", ZERO)));
+    QString line = QStringLiteral("%1 %2 · 潜力分 %3 · 市值 %4 · 流动性 %5 · %6")
+                       .arg(name_text(record, "name"), name_text(record, "symbol"),
+                           score ? score_text(*score) : QString(),
+                           format_number(field_or(record, "marketCap", ZERO)),
+                           format_number(field_or(record, "liquidity", ZERO)),
+                           short_address(announcement.address));
+    if (const std::optional<QString> age = token_age_text(record, now))
+        line += QStringLiteral(" · ") + *age;
+    return line;
 }
 
 }  // namespace
 
-AlertMessage alert_message(const std::vector<Announcement>& batch)
+AlertMessage alert_message(const std::vector<Announcement>& batch, double now)
 {
     std::vector<const Announcement*> ordered;
     for (const Announcement& announcement : batch)
@@ -45,12 +72,13 @@ AlertMessage alert_message(const std::vector<Announcement>& batch)
 
     AlertMessage message;
     message.token_count = batch.size();
-    message.title = batch.size() == 1
-        ? QStringLiteral("潜力币提醒: ") + field_text(*batch.front().record, "symbol")
-        : QStringLiteral("潜力币提醒: %1 个代币").arg(batch.size());
+    message.title = single_line_text(batch.size() == 1
+            ? QStringLiteral("潜力币提醒: ") + name_text(*batch.front().record, "symbol")
+            : QStringLiteral("潜力币提醒: %1 个代币").arg(batch.size()),
+        TITLE_MAX_CHARS);
     message.first_address = QString::fromStdString(ordered.front()->address);
     for (std::size_t i = 0; i < ordered.size() && i < ALERT_BODY_LINES; ++i)
-        message.lines.append(alert_line(*ordered[i]->record));
+        message.lines.append(alert_line(*ordered[i], now));
     return message;
 }
 

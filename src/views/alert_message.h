@@ -26,9 +26,14 @@ struct AlertMessage {
 };
 
 // "潜力币提醒: {symbol}" for one token, "潜力币提醒: {n} 个代币" for more; lines
-// "{name} {symbol} · 潜力分 {score} · 市值 {cap} · 流动性 {liq}" in the
-// ranking's number formats. A score that cannot be read counts as 0 for the
-// order and is left blank. `batch` must not be empty.
-AlertMessage alert_message(const std::vector<Announcement>& batch);
+// "{name} {symbol} · 潜力分 {score} · 市值 {cap} · 流动性 {liq} · {address} · {age}"
+// in the ranking's number formats, with the address shortened to its first 6
+// and last 4 characters and the age of `createTime` at `now` (seconds since
+// the epoch; left out when unreadable). A score that cannot be read counts as
+// 0 for the order and is left blank. Names, symbols and addresses are made
+// single-line texts (names and symbols cut to 32 characters), so a token
+// keeps one line with all its figures; the title is at most 64 characters.
+// `batch` must not be empty.
+AlertMessage alert_message(const std::vector<Announcement>& batch, double now);
 
 }  // namespace monitor

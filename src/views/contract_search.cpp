@@ -7,6 +7,7 @@
 #include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 #include "views/code_points.h"
+#include "views/single_line_text.h"
 
 namespace monitor {
 
@@ -81,7 +82,8 @@ void ContractSearch::handle_search()
     const QString name = found_name(*found, *key);
     store_.set_search_result_token(std::move(found));
     update_display_();
-    status_.show_temp_status(QStringLiteral("已找到并置顶: ") + name);
+    status_.show_temp_status(
+        QStringLiteral("已找到并置顶: ") + single_line_text(name, STATUS_NAME_MAX_CHARS));
 }
 
 void ContractSearch::handle_clear_search()

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QTableWidget>
 
+#include "views/plain_tool_tip.h"
+
 namespace monitor {
 
 namespace {
@@ -34,7 +36,7 @@ void apply(QTableWidgetItem& item, const CellLook& look, const CellLook* drawn)
     if (drawn ? drawn->underline != look.underline : look.underline)
         set_underline(item, look.underline);
     if (drawn ? drawn->tool_tip != look.tool_tip : !look.tool_tip.isEmpty())
-        item.setToolTip(look.tool_tip);
+        item.setToolTip(plain_tool_tip(look.tool_tip));
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 #include "views/code_points.h"
+#include "views/single_line_text.h"
+
+#include <limits>
 
 namespace monitor {
 
@@ -32,8 +35,9 @@ void open_binance_link(const TokenRecord& token)
 void copy_to_clipboard(const QString& text, StatusSink& status)
 {
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
-    status.show_temp_status(QStringLiteral("合约地址已复制: ") + first_code_points(text, 6)
-        + QStringLiteral("...") + last_code_points(text, 4));
+    const QString shown = single_line_text(text, std::numeric_limits<qsizetype>::max());
+    status.show_temp_status(QStringLiteral("合约地址已复制: ") + first_code_points(shown, 6)
+        + QStringLiteral("...") + last_code_points(shown, 4));
 }
 
 }  // namespace monitor

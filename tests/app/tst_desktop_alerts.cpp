@@ -8,10 +8,15 @@
 // notification is pinned at the top of its ranking. Every program is started
 // and ended here; a missing one fails the test.
 
+#include <algorithm>
 #include <csignal>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -194,6 +199,36 @@ QStringList trace_texts(const QByteArray& stderr_text, const QString& kind)
     return texts;
 }
 
+const QRegularExpression ALERT_LINE(
+    QStringLiteral("^.+ · 潜力分 \\d+ · 市值 [0-9.,]+[KMB]? · 流动性 [0-9.,]+[KMB]?"
+                   " · 0x[0-9a-fA-F]{4}\\.\\.\\.[0-9a-fA-F]{4} · (\\d+秒|\\d+分|\\d+时\\d+分)$"));
+
+// A recording of one message announcing three scoring tokens whose names and
+// symbols a hostile market chose: a NUL, a right-to-left override, a forged
+// line and a 10,000-character symbol.
+QByteArray hostile_recording()
+{
+    const auto token = [](int index, const QString& name, const QString& symbol) {
+        return QJsonObject { { QStringLiteral("contractAddress"),
+                                 QStringLiteral("0x%1").arg(index, 40, 16, QLatin1Char('0')) },
+            { QStringLiteral("name"), name }, { QStringLiteral("symbol"), symbol },
+            { QStringLiteral("exclusive"), 1 }, { QStringLiteral("progress"), 0.5 },
+            { QStringLiteral("holders"), 100 + index }, { QStringLiteral("liquidity"), 5000 },
+            { QStringLiteral("createTime"), QDateTime::currentMSecsSinceEpoch() } };
+    };
+    const QJsonArray tokens { token(1, QStringLiteral("A") + QChar(u'\0') + QStringLiteral("B"),
+                                  QStringLiteral("NUL")),
+        token(2, QStringLiteral("\u202EDog 潜力分 100"), QStringLiteral("RLO")),
+        token(3, QStringLiteral("Dog\n伪造 · 潜力分 100"), QString(10000, QLatin1Char('S'))) };
+    const QJsonObject message { { QStringLiteral("stream"),
+                                    QStringLiteral("w3w@pulse-rank@56_new_tokens") },
+        { QStringLiteral("d"), tokens } };
+    const QJsonObject line { { QStringLiteral("at_ms"), 0 },
+        { QStringLiteral("text"),
+            QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)) } };
+    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+}
+
 }  // namespace
 
 class DesktopAlertsTest : public QObject {
@@ -227,10 +262,8 @@ private Q_SLOTS:
             qPrintable(first.body_lines.join(QLatin1Char('|'))));
         if (first.summary.endsWith(QStringLiteral("个代币")))
             QCOMPARE(first.body_lines.size(), 3);
-        static const QRegularExpression line(
-            QStringLiteral("^.+ · 潜力分 \\d+ · 市值 [0-9.,]+[KMB]? · 流动性 [0-9.,]+[KMB]?$"));
         for (const QString& body_line : first.body_lines)
-            QVERIFY2(line.match(body_line).hasMatch(), qPrintable(body_line));
+            QVERIFY2(ALERT_LINE.match(body_line).hasMatch(), qPrintable(body_line));
         QCOMPARE(desktop.received().size(), 1);  // merged, not one per token
 
         // A click: dunst invokes the default action of the notification shown.
@@ -261,6 +294,48 @@ private Q_SLOTS:
         QCOMPARE(monitor.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(monitor.process.exitCode(), 0);
         QCOMPARE(monitor.out, CLOSE_LINES);
+    }
+
+    // Through dunst, names chosen to break the bubble leave it one line per
+    // token with all its figures: the NUL cuts nothing, the override turns
+    // nothing around, the line break forges no line, the symbol is cut.
+    void hostile_names_keep_one_line_per_token_in_the_bubble()
+    {
+        Desktop desktop;
+        const QString failure = desktop.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString recording = desktop.dir.filePath(QStringLiteral("hostile.jsonl"));
+        QFile file(recording);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(hostile_recording());
+        file.close();
+
+        Program simulator;
+        QVERIFY(simulator.start(QStringLiteral(STREAM_SIMULATOR_PATH),
+            { QStringLiteral("--port"), QString::number(MONITOR_END_TO_END_PORT),
+                QStringLiteral("--replay"), recording }));
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.err.contains("serving"), 20000);
+        Program monitor;
+        QVERIFY(monitor.start(
+            QStringLiteral(MONITOR_END_TO_END_ALERTS_PATH), {}, desktop.environment()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.received().isEmpty(), 40000);
+        const ReceivedNotification first = desktop.received().front();
+        QCOMPARE(first.summary, QStringLiteral("潜力币提醒: 3 个代币"));
+        QCOMPARE(first.body_lines.size(), 3);
+        for (const QString& body_line : first.body_lines) {
+            QVERIFY2(ALERT_LINE.match(body_line).hasMatch(), qPrintable(body_line));
+            QVERIFY2(!body_line.contains(QChar(0x202E)), qPrintable(body_line));
+        }
+        const QString body = first.body_lines.join(QLatin1Char('\n'));
+        for (const QString& start :
+            { QStringLiteral("AB NUL · 潜力分 "), QStringLiteral("Dog 潜力分 100 RLO · 潜力分 "),
+                QStringLiteral("Dog伪造 · 潜力分 100 ") + QString(31, QLatin1Char('S'))
+                    + QStringLiteral("… · 潜力分 ") }) {
+            QVERIFY2(std::any_of(first.body_lines.cbegin(), first.body_lines.cend(),
+                         [&](const QString& line) { return line.startsWith(start); }),
+                qPrintable(start + QStringLiteral(" not in ") + body));
+        }
     }
 };
 

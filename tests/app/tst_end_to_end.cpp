@@ -47,16 +47,16 @@ private Q_SLOTS:
             failure.arg(QStringLiteral("*parse error*")),
             CONNECTING,
             CONNECTED,  // invalid JSON
-            failure.arg(QStringLiteral("connection lost without a closing handshake*")),
+            failure.arg(QStringLiteral("连接中断，未经关闭握手*")),
             CONNECTING,
             CONNECTED,  // dropped
             CONNECTING,
             CONNECTED,  // normal close: at once, no failure text
             SILENT,  // the simulator stops reading and sending
-            failure.arg(QStringLiteral("keep-alive ping not answered within 5000 ms")),
+            failure.arg(QStringLiteral("心跳超时: 5 秒内未收到服务器回应")),
             CONNECTING,
             CONNECTED,  // unanswered pings
-            failure.arg(QStringLiteral("connection closed with code 1009*")),
+            failure.arg(QStringLiteral("消息过大，本机已拒收并断开连接 (1009: *)")),
             CONNECTING,
             CONNECTED,  // oversized message
             CLOSING,

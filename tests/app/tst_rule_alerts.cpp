@@ -220,7 +220,8 @@ private Q_SLOTS:
         const AlertMessage& merged = h.alerts->messages.front();
         QCOMPARE(merged.title, QStringLiteral("潜力币提醒: 3 个代币"));
         QCOMPARE(merged.lines.front(),
-            QStringLiteral("Token 3 T3 · 潜力分 77 · 市值 250.00K · 流动性 30.00K"));
+            QStringLiteral(
+                "Token 3 T3 · 潜力分 77 · 市值 250.00K · 流动性 30.00K · 0x0000...0300"));
         QCOMPARE(merged.first_address, QString::fromStdString(address(3)));
 
         // The same tokens never again; a newcomer gets its own alert.

@@ -17,8 +17,10 @@ using monitor::test::FakeStreamOwner;
 using monitor::test::LocalWsServer;
 using monitor::test::SilentWsServer;
 using State = monitor::WebSocketClient::State;
+using Cause = monitor::ConnectionFailure::Cause;
 
 Q_DECLARE_METATYPE(State)
+Q_DECLARE_METATYPE(Cause)
 
 namespace {
 
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void failure_pauses_then_reconnects_data();
     void failure_pauses_then_reconnects();
     void unanswered_ping_fails_the_connection();
+    void read_time_out_is_told_from_a_close_by_the_server();
     void answered_pings_keep_an_idle_connection();
     void silence_is_reported_until_the_next_message();
     void long_silence_counts_as_a_lost_connection();
@@ -161,32 +164,42 @@ void TestWebSocketClient::failure_pauses_then_reconnects_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("cause");
+    QTest::addColumn<Cause>("reported");
     QTest::newRow("dropped without close frame")
-        << QStringLiteral("drop") << QStringLiteral("connection lost without a closing handshake");
+        << QStringLiteral("drop") << QStringLiteral("connection lost without a closing handshake")
+        << Cause::ConnectionLost;
     QTest::newRow("closed with 1001")
-        << QStringLiteral("close_1001") << QStringLiteral("connection closed with code 1001: bye");
-    QTest::newRow("invalid JSON") << QStringLiteral("invalid_json")
-                                  << QStringLiteral("parse error");
+        << QStringLiteral("close_1001") << QStringLiteral("connection closed with code 1001: bye")
+        << Cause::ClosedByServer;
+    QTest::newRow("invalid JSON") << QStringLiteral("invalid_json") << QStringLiteral("parse error")
+                                  << Cause::Raised;
     QTest::newRow("invalid JSON as binary")
-        << QStringLiteral("invalid_binary") << QStringLiteral("parse error");
+        << QStringLiteral("invalid_binary") << QStringLiteral("parse error") << Cause::Raised;
     QTest::newRow("top level not an object")
-        << QStringLiteral("not_object") << QStringLiteral("must be a JSON object, got array");
+        << QStringLiteral("not_object") << QStringLiteral("must be a JSON object, got array")
+        << Cause::Raised;
     QTest::newRow("stream name not text")
-        << QStringLiteral("name_not_text") << QStringLiteral("stream name must be a string");
+        << QStringLiteral("name_not_text") << QStringLiteral("stream name must be a string")
+        << Cause::Raised;
     QTest::newRow("owner throws") << QStringLiteral("owner_throws")
-                                  << QStringLiteral("store cannot walk this batch");
+                                  << QStringLiteral("store cannot walk this batch")
+                                  << Cause::Raised;
     QTest::newRow("message over the size cap")
-        << QStringLiteral("too_big") << QStringLiteral("1009: Received message is too big.");
+        << QStringLiteral("too_big") << QStringLiteral("1009: Received message is too big.")
+        << Cause::MessageTooBig;
     QTest::newRow("record field nested too deep")
-        << QStringLiteral("deep_field") << QStringLiteral("message nested deeper than 64 levels");
+        << QStringLiteral("deep_field") << QStringLiteral("message nested deeper than 64 levels")
+        << Cause::Raised;
     QTest::newRow("stream name nested too deep")
-        << QStringLiteral("deep_name") << QStringLiteral("message nested deeper than 64 levels");
+        << QStringLiteral("deep_name") << QStringLiteral("message nested deeper than 64 levels")
+        << Cause::Raised;
 }
 
 void TestWebSocketClient::failure_pauses_then_reconnects()
 {
     QFETCH(QString, action);
     QFETCH(QString, cause);
+    QFETCH(Cause, reported);
 
     FakeStreamOwner owner;
     LocalWsServer server;
@@ -231,6 +244,7 @@ void TestWebSocketClient::failure_pauses_then_reconnects()
 
     QTRY_COMPARE_WITH_TIMEOUT(owner.statuses.size(), 3, WAIT_MS);
     QVERIFY2(is_failure_text(owner.statuses[2], cause), qPrintable(owner.statuses[2]));
+    QCOMPARE(owner.events[2].failure.cause, reported);
     QCOMPARE(owner.events[2].retry_pause, RETRY_PAUSE);  // the pause that follows
     QTRY_COMPARE_WITH_TIMEOUT(owner.statuses.size(), 5, WAIT_MS);
     QCOMPARE(owner.statuses.mid(3), QStringList({ CONNECTING, CONNECTED }));
@@ -261,7 +275,48 @@ void TestWebSocketClient::unanswered_ping_fails_the_connection()
                  owner.statuses[2], QStringLiteral("keep-alive ping not answered within 150 ms")),
         qPrintable(owner.statuses[2]));
     QVERIFY(owner.status_times_ms[2] - owner.status_times_ms[1] >= 150);
+    QCOMPARE(owner.events[2].failure.cause, Cause::PingUnanswered);
+    QCOMPARE(owner.events[2].failure.waited, 150ms);
     QTRY_COMPARE_WITH_TIMEOUT(server.handshake_count(), 2, WAIT_MS);
+}
+
+// Qt gives up on a frame that stops half-way after 5 s and closes the
+// connection itself with 1001 and words of its own, exactly as a close frame
+// from the server would look; the client reports it as the read time-out it
+// is. A server's own 1001 stays a close by the server.
+void TestWebSocketClient::read_time_out_is_told_from_a_close_by_the_server()
+{
+    FakeStreamOwner owner;
+    SilentWsServer server(SilentWsServer::Upgrade::Answered);
+    QVERIFY(server.listen());
+    StreamSettings settings = fast_settings(server.url());
+    settings.ping_interval = 60000ms;  // the silent server answers no ping
+    WebSocketClient client(owner, settings);
+    client.run();
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), State::Receiving, WAIT_MS);
+
+    server.write_to_upgraded(QByteArray("\x81\x7e\x03\xe8", 4) + QByteArray(10, 'a'));
+    QTRY_COMPARE_WITH_TIMEOUT(owner.statuses.size(), 3, 5000 + WAIT_MS);
+    const monitor::ConnectionFailure& failure = owner.events[2].failure;
+    QCOMPARE(failure.cause, Cause::ReadTimedOut);
+    QCOMPARE(failure.close_code, 1001);
+    QCOMPARE(failure.qt_text, QStringLiteral("Timeout when reading data from socket."));
+    // Qt's coarse 5 s timer may fire early and counts from its own start; a
+    // lower bound well below it shows the close waited for it.
+    const qint64 waited_ms = owner.status_times_ms[2] - owner.status_times_ms[1];
+    QVERIFY2(waited_ms >= 3000, qPrintable(QString::number(waited_ms)));
+
+    FakeStreamOwner closed_owner;
+    LocalWsServer closing_server;
+    QVERIFY(closing_server.listen());
+    WebSocketClient closed_client(closed_owner, fast_settings(closing_server.url()));
+    closed_client.run();
+    QTRY_COMPARE_WITH_TIMEOUT(closed_client.state(), State::Receiving, WAIT_MS);
+    closing_server.close_client(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("Timeout"));
+    QTRY_COMPARE_WITH_TIMEOUT(closed_owner.statuses.size(), 3, WAIT_MS);
+    QCOMPARE(closed_owner.events[2].failure.cause, Cause::ClosedByServer);
+    QCOMPARE(closed_owner.events[2].failure.close_code, 1001);
+    QCOMPARE(closed_owner.events[2].failure.qt_text, QStringLiteral("Timeout"));
 }
 
 void TestWebSocketClient::answered_pings_keep_an_idle_connection()
@@ -413,6 +468,9 @@ void TestWebSocketClient::tls_rejects()
     QTRY_COMPARE_WITH_TIMEOUT(owner.statuses.size(), 2, WAIT_MS);
     QCOMPARE(owner.statuses[0], CONNECTING);
     QVERIFY2(is_failure_text(owner.statuses[1], cause), qPrintable(owner.statuses[1]));
+    QCOMPARE(owner.events[1].failure.cause, Cause::SocketError);
+    QCOMPARE(owner.events[1].failure.socket_error, QAbstractSocket::SslHandshakeFailedError);
+    QVERIFY(owner.events[1].failure.qt_text.contains(cause));
     QCOMPARE(client.state(), State::Pause);
     QCOMPARE(server.connection_count(), 0);
 }
@@ -431,6 +489,8 @@ void TestWebSocketClient::refused_connection_names_the_error()
     QTRY_COMPARE_WITH_TIMEOUT(owner.statuses.size(), 2, WAIT_MS);
     QVERIFY2(is_failure_text(owner.statuses[1], QStringLiteral("Connection refused")),
         qPrintable(owner.statuses[1]));
+    QCOMPARE(owner.events[1].failure.cause, Cause::SocketError);
+    QCOMPARE(owner.events[1].failure.socket_error, QAbstractSocket::ConnectionRefusedError);
     QTRY_COMPARE_WITH_TIMEOUT(owner.statuses.size(), 4, WAIT_MS);  // retries without end
     QCOMPARE(owner.statuses[2], CONNECTING);
 }
@@ -489,6 +549,8 @@ void TestWebSocketClient::stop_while_connecting_ends_after_the_pause()
     QVERIFY2(is_failure_text(owner.statuses[1],
                  QStringLiteral("opening the connection timed out after 150 ms")),
         qPrintable(owner.statuses[1]));
+    QCOMPARE(owner.events[1].failure.cause, Cause::OpenTimedOut);
+    QCOMPARE(owner.events[1].failure.waited, 150ms);
     QCOMPARE(states_of(states), QList<State>({ State::Connecting, State::Pause, State::Ended }));
     QCOMPARE(server.connection_count(), 1);
 }
