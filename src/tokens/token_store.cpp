@@ -215,6 +215,7 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     // A score of 0 leaves an existing candidate entry alone, even when it
     // still refers to the record this announcement just replaced in the pool.
     const double score = compute_token_score_100(fields);
+    history_.sample(entry->first, fields, score, now);
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
         right_table_candidates_.insert_or_assign(entry->first, std::move(record));
@@ -237,6 +238,7 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
         finished_tokens_.track(key, fields);
 
     const double score = compute_token_score_100(fields);
+    history_.sample(key, fields, score, now);
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
         right_table_candidates_.insert_or_assign(key, record);
@@ -272,6 +274,7 @@ void TokenStore::remove_from_pool(RecordPool::iterator entry)
     pool_ages_.forget(entry->second.age);
     address_case_index_.remove(entry->first);
     right_table_candidates_.erase(entry->first);
+    history_.forget(entry->first);
     all_tokens_pool_.erase(entry);
 }
 
