@@ -56,7 +56,8 @@ QString social_text(const FieldValue& record, std::string_view key)
 QString stored_score_text(const FieldValue& record)
 {
     try {
-        return score_text(ordering_value(field_or(record, SCORE_KEY, FieldValue::integer(0))));
+        return score_points_text(
+            ordering_value(field_or(record, SCORE_KEY, FieldValue::integer(0))));
     } catch (const ConversionError&) {
         return QStringLiteral("无法读取");
     }
