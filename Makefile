@@ -65,6 +65,7 @@ fuzz:
 bench: build
 	$(BUILD)/bench/bench-ingest
 	$(BUILD)/bench/bench-search
+	$(BUILD)/bench/bench-history
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-refresh
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-paint
 

@@ -52,25 +52,27 @@ constexpr std::size_t index_of(SampleField field)
     return static_cast<std::size_t>(field);
 }
 
-// Marks the first lowest and the first highest sample of every figure.
-void mark_extremes(const std::vector<TokenSample>& samples, std::vector<bool>& kept)
+// Marks the first lowest and the first highest of every figure among the
+// first `count` samples.
+void mark_extremes(
+    const std::vector<TokenSample>& samples, std::size_t count, std::vector<bool>& kept)
 {
     for (std::size_t f = 0; f < SAMPLE_FIELD_COUNT; ++f) {
         const auto field = static_cast<SampleField>(f);
-        std::size_t lowest = samples.size();
-        std::size_t highest = samples.size();
-        for (std::size_t i = 0; i < samples.size(); ++i) {
+        std::size_t lowest = count;
+        std::size_t highest = count;
+        for (std::size_t i = 0; i < count; ++i) {
             const double value = samples[i].value(field);
             if (std::isnan(value))
                 continue;
-            if (lowest == samples.size() || value < samples[lowest].value(field))
+            if (lowest == count || value < samples[lowest].value(field))
                 lowest = i;
-            if (highest == samples.size() || value > samples[highest].value(field))
+            if (highest == count || value > samples[highest].value(field))
                 highest = i;
         }
-        if (lowest < samples.size())
+        if (lowest < count)
             kept[lowest] = true;
-        if (highest < samples.size())
+        if (highest < count)
             kept[highest] = true;
     }
 }
@@ -112,11 +114,13 @@ TokenSample sample_of(const CompactRecord& record, double score, double time)
     return sample;
 }
 
+// The newer half stays whole, so an extreme of the whole series is either
+// there or the older half's own extreme: looking at the older half is enough.
 void thin_older_half(std::vector<TokenSample>& samples)
 {
     const std::size_t older = samples.size() / 2;
-    std::vector<bool> kept(samples.size(), false);
-    mark_extremes(samples, kept);
+    std::vector<bool> kept(older, false);
+    mark_extremes(samples, older, kept);
     std::size_t written = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const bool keep = i >= older || i % 2 == 0 || kept[i];
