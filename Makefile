@@ -68,6 +68,7 @@ bench: build
 	$(BUILD)/bench/bench-history
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-refresh
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-paint
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-detail-window
 
 build: deps
 	@cmake --preset $(PRESET) >&2

@@ -10,6 +10,7 @@
 #include <QDateTimeAxis>
 #include <QGridLayout>
 #include <QLineSeries>
+#include <QPen>
 #include <QValueAxis>
 
 namespace monitor {
@@ -20,14 +21,24 @@ constexpr qint64 UTC8_OFFSET_MS = 8 * 3600 * 1000;
 constexpr int CHART_COLUMNS = 2;
 constexpr double EMPTY_TIME_SPAN_MS = 60'000.0;
 
+qint64 utc_ms(double seconds)
+{
+    return static_cast<qint64>(std::floor(seconds * 1000.0));
+}
+
+// The zone's offset is looked up once per drawing (each lookup reads the zone
+// files): a series spans hours, not a change of daylight saving.
 QList<QPointF> points_of(const std::vector<TokenSample>& samples, SampleField field, double scale)
 {
     QList<QPointF> points;
+    if (samples.empty())
+        return points;
+    const qint64 shift = chart_time_ms(samples.back().time) - utc_ms(samples.back().time);
     points.reserve(static_cast<qsizetype>(samples.size()));
     for (const TokenSample& sample : samples) {
         const double value = sample.value(field);
         if (std::isfinite(value))
-            points.append(QPointF(static_cast<double>(chart_time_ms(sample.time)), value * scale));
+            points.append(QPointF(static_cast<double>(utc_ms(sample.time) + shift), value * scale));
     }
     return points;
 }
@@ -47,9 +58,9 @@ std::pair<double, double> padded(double low, double high, double least_span)
 
 qint64 chart_time_ms(double seconds)
 {
-    const auto utc_ms = static_cast<qint64>(std::floor(seconds * 1000.0));
-    const int local_offset_s = QDateTime::fromMSecsSinceEpoch(utc_ms).offsetFromUtc();
-    return utc_ms + UTC8_OFFSET_MS - qint64(local_offset_s) * 1000;
+    const qint64 instant = utc_ms(seconds);
+    const int local_offset_s = QDateTime::fromMSecsSinceEpoch(instant).offsetFromUtc();
+    return instant + UTC8_OFFSET_MS - qint64(local_offset_s) * 1000;
 }
 
 TokenDetailCharts::TokenDetailCharts(QWidget* parent)
@@ -93,9 +104,12 @@ void TokenDetailCharts::add_panel(const QString& title, const QString& value_for
     for (const auto& [field, name] : lines) {
         auto* series = new QLineSeries;
         series->setName(name);
-        // A single sample is a point, not an invisible line.
-        series->setPointsVisible(true);
         chart->addSeries(series);
+        // A one-pixel pen is drawn directly; a wider one is stroked as a
+        // path with joins, several times the cost for hundreds of points.
+        QPen pen = series->pen();
+        pen.setWidth(1);
+        series->setPen(pen);
         series->attachAxis(time_axis);
         series->attachAxis(value_axis);
         panel.lines.push_back({ field, scale, series });
@@ -113,8 +127,15 @@ void TokenDetailCharts::add_panel(const QString& title, const QString& value_for
 void TokenDetailCharts::show_samples(const std::vector<TokenSample>& samples)
 {
     for (Panel& panel : panels_) {
-        for (const Line& line : panel.lines)
-            line.series->replace(points_of(samples, line.field, line.scale));
+        for (const Line& line : panel.lines) {
+            QList<QPointF> points = points_of(samples, line.field, line.scale);
+            // A single sample is a point, not an invisible line; markers on
+            // hundreds of points would cost more than the lines.
+            const bool lone = points.size() == 1;
+            if (line.series->pointsVisible() != lone)
+                line.series->setPointsVisible(lone);
+            line.series->replace(std::move(points));
+        }
         fit_axes(panel);
     }
 }

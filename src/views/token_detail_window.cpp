@@ -63,12 +63,18 @@ QString stored_score_text(const FieldValue& record)
     }
 }
 
+// Only a changed text is set: most refreshes leave the breakdown as it was.
 void set_row(
     QTableWidget& table, int row, const QString& part, const QString& points, const QString& inputs)
 {
     const QString texts[] = { part, points, inputs };
-    for (int column = 0; column < 3; ++column)
-        table.setItem(row, column, new QTableWidgetItem(texts[column]));
+    for (int column = 0; column < 3; ++column) {
+        QTableWidgetItem* item = table.item(row, column);
+        if (!item)
+            table.setItem(row, column, new QTableWidgetItem(texts[column]));
+        else if (item->text() != texts[column])
+            item->setText(texts[column]);
+    }
 }
 
 }  // namespace
@@ -242,9 +248,10 @@ void TokenDetailWindow::show_token()
 void TokenDetailWindow::show_breakdown()
 {
     QTableWidget& table = *breakdown_table_;
-    table.setRowCount(0);
-    if (!token_)
+    if (!token_) {
+        table.setRowCount(0);
         return;
+    }
     ScoreBreakdown breakdown;
     try {
         breakdown = compute_score_breakdown(*token_);
