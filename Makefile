@@ -20,7 +20,7 @@ DEMO_PORT := 18765
 DEMO     := build/demo
 
 .PHONY: run test test-asan fuzz bench build deps format demo demo-build soak flood screenshot \
-        alert-screenshots install package clean
+        detail-screenshot alert-screenshots install package clean
 
 # Standard output belongs to the monitor's own diagnostic lines.
 run: build
@@ -126,6 +126,13 @@ flood: demo-build
 screenshot: PACKAGES += $(X_PACKAGES)
 screenshot: demo-build
 	tools/scripts/screenshot.sh docs/screenshot.png $(DEMO)/src/app/token-monitor \
+	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
+
+# The README picture of a token's detail window, opened from the ranking's
+# context menu against the same market.
+detail-screenshot: PACKAGES += $(X_PACKAGES)
+detail-screenshot: demo-build
+	tools/scripts/detail_screenshot.sh docs/detail_window.png $(DEMO)/src/app/token-monitor \
 	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
 
 # The README pictures of the rule and its alerts: the ranking header's menu,

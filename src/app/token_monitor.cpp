@@ -251,7 +251,11 @@ void TokenMonitor::show_token_detail(const TokenRecord& token)
 {
     const QString address = token ? field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
     for (TokenDetailWindow* open : findChildren<TokenDetailWindow*>(Qt::FindDirectChildrenOnly)) {
-        if (open->address() == address) {
+        // A window whose token left the pool keeps its last data; the token
+        // back in the pool is a new one, for a new window.
+        const bool came_back = open->left_the_pool()
+            && store_.all_tokens_pool().contains(address.toStdString());
+        if (open->address() == address && !came_back) {
             open->raise();
             open->activateWindow();
             return;
