@@ -105,6 +105,30 @@ private Q_SLOTS:
         QCOMPARE(detail->charts()->points(SampleField::holders).last().y(), 700.0);
     }
 
+    void a_token_back_in_the_pool_gets_a_new_window()
+    {
+        Harness h;
+        const std::string finished = "0x3333333333333333333333333333333333333333";
+        h.window->handle_new_tokens(
+            json::array({ { { "contractAddress", finished }, { "progress", 1 } } }));
+        const TokenRecord first_record = h.pooled(finished);
+        Q_EMIT h.window->left_table()->token_activated(first_record);
+        h.clock->advance(1801);
+        h.window->cleanup_token_pool();
+        h.window->update_display();
+        QVERIFY(h.detail_windows().front()->left_the_pool());
+
+        // Still gone: the open window is raised.
+        Q_EMIT h.window->left_table()->token_activated(first_record);
+        QCOMPARE(h.detail_windows().size(), 1);
+        // Back through an update: a new token, a new window.
+        h.window->handle_update_tokens(
+            json::array({ { { "contractAddress", finished }, { "progress", 1 } } }));
+        Q_EMIT h.window->left_table()->token_activated(first_record);
+        QCOMPARE(h.detail_windows().size(), 2);
+        QVERIFY(!h.detail_windows().back()->left_the_pool());
+    }
+
     void a_closed_window_is_gone()
     {
         Harness h;
