@@ -77,6 +77,15 @@ void set_row(
     }
 }
 
+// Every row in sight: the table is short and a scroll bar would hide the total.
+void fit_height(QTableWidget& table)
+{
+    int height = table.horizontalHeader()->sizeHint().height() + 2 * table.frameWidth();
+    for (int row = 0; row < table.rowCount(); ++row)
+        height += table.rowHeight(row);
+    table.setFixedHeight(height);
+}
+
 }  // namespace
 
 TokenDetailWindow::TokenDetailWindow(
@@ -104,7 +113,8 @@ TokenDetailWindow::TokenDetailWindow(
     breakdown_table_->horizontalHeader()->setStretchLastSection(true);
     breakdown_table_->verticalHeader()->setVisible(false);
     breakdown_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    breakdown_table_->setMaximumHeight(190);
+    breakdown_table_->verticalHeader()->setDefaultSectionSize(24);
+    breakdown_table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(breakdown_table_);
 
     charts_ = new TokenDetailCharts(this);
@@ -259,6 +269,7 @@ void TokenDetailWindow::show_breakdown()
         table.setRowCount(1);
         set_row(table, 0, QStringLiteral("门槛"), QString(),
             QStringLiteral("无法读取：") + one_line_name(QString::fromUtf8(error.what())));
+        fit_height(table);
         return;
     }
     const bool passed = breakdown.gate == ScoreGate::none;
@@ -270,11 +281,12 @@ void TokenDetailWindow::show_breakdown()
     int row = 1;
     for (const ScorePartText& part : parts) {
         const QString inputs = part.inputs.isEmpty()
-            ? part.name + QLatin1Char(' ') + score_points_text(breakdown.market_cap)
+            ? part.name + QLatin1Char(' ') + format_number(FieldValue::real(breakdown.market_cap))
             : part.inputs;
         set_row(table, row++, part.name, part.points, inputs);
     }
     set_row(table, row, QStringLiteral("合计"), score_points_text(breakdown.total), QString());
+    fit_height(table);
 }
 
 void TokenDetailWindow::show_age()

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void page_bscscan_and_copy();
     void breakdown_of_a_passed_score();
     void breakdown_of_a_gated_score();
+    void breakdown_that_cannot_be_read();
     void chart_points_equal_the_history();
     void chart_times_read_as_utc8();
     void follows_the_store_and_redraws_only_on_a_new_sample();
@@ -274,7 +275,7 @@ void TestTokenDetailWindow::breakdown_of_a_passed_score()
     QCOMPARE(table.rowCount(), 6);
     QCOMPARE(row_texts(table, 0), (texts({ "门槛", "", "通过" })));
     QCOMPARE(row_texts(table, 1), (texts({ "社区", "35", "持有人 600，社媒 +5" })));
-    QCOMPARE(row_texts(table, 2), (texts({ "市值", "12", "市值 500000" })));
+    QCOMPARE(row_texts(table, 2), (texts({ "市值", "12", "市值 500.00K" })));
     QCOMPARE(row_texts(table, 3), (texts({ "活跃", "10.5", "成交 5000，买/卖 30.0，×1.5" })));
     QCOMPARE(row_texts(table, 4), (texts({ "安全", "30", "前十 10.00%，内部 0.00%，狙击 0.00%" })));
     QCOMPARE(row_texts(table, 5), (texts({ "合计", "87.5", "" })));
@@ -288,6 +289,19 @@ void TestTokenDetailWindow::breakdown_of_a_gated_score()
     QCOMPARE(row_texts(table, 0), (texts({ "门槛", "", "非独家" })));
     QCOMPARE(row_texts(table, 1), (texts({ "合计", "0", "" })));
     QCOMPARE(detail.window->score_label()->text(), QStringLiteral("潜力分 0"));
+}
+
+void TestTokenDetailWindow::breakdown_that_cannot_be_read()
+{
+    OpenDetail detail(json::object({ { "marketCap", nullptr } }));
+    const QTableWidget& table = *detail.window->breakdown_table();
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.item(0, TokenDetailWindow::BREAKDOWN_PART)->text(), QStringLiteral("门槛"));
+    QVERIFY(table.item(0, TokenDetailWindow::BREAKDOWN_INPUTS)
+                ->text()
+                .startsWith(QStringLiteral("无法读取：")));
+    // Its score chart has no point: the score could not be computed.
+    QVERIFY(detail.points(SampleField::score).isEmpty());
 }
 
 void TestTokenDetailWindow::chart_points_equal_the_history()
