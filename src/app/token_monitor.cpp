@@ -253,8 +253,8 @@ void TokenMonitor::show_token_detail(const TokenRecord& token)
     for (TokenDetailWindow* open : findChildren<TokenDetailWindow*>(Qt::FindDirectChildrenOnly)) {
         // A window whose token left the pool keeps its last data; the token
         // back in the pool is a new one, for a new window.
-        const bool came_back = open->left_the_pool()
-            && store_.all_tokens_pool().contains(address.toStdString());
+        const bool came_back
+            = open->left_the_pool() && store_.all_tokens_pool().contains(address.toStdString());
         if (open->address() == address && !came_back) {
             open->raise();
             open->activateWindow();
