@@ -30,13 +30,10 @@ constexpr SampledKey SAMPLED_KEYS[] = {
     { SampleField::sniper_share, SNIPER_SHARE_KEY },
 };
 
-double readable_figure(const CompactRecord& record, std::string_view key)
+double readable_figure(const FieldValue& value)
 {
-    const std::optional<FieldValue> value = record.find(key);
-    if (!value)
-        return NO_VALUE;
     try {
-        return coerce_float(*value);
+        return coerce_float(value);
     } catch (const ConversionError&) {
         return NO_VALUE;
     }
@@ -104,12 +101,22 @@ bool TokenSample::same_figures(const TokenSample& other) const
     return true;
 }
 
+// One pass over the record's members instead of a lookup per figure: a
+// lookup hashes the key's name, and a sample reads nine of them.
 TokenSample sample_of(const CompactRecord& record, double score, double time)
 {
     TokenSample sample;
     sample.time = time;
     for (const SampledKey& sampled : SAMPLED_KEYS)
-        sample.set(sampled.field, readable_figure(record, sampled.key));
+        sample.set(sampled.field, NO_VALUE);
+    record.for_each([&](std::string_view key, const FieldValue& value) {
+        for (const SampledKey& sampled : SAMPLED_KEYS) {
+            if (key == sampled.key) {
+                sample.set(sampled.field, readable_figure(value));
+                return;
+            }
+        }
+    });
     sample.set(SampleField::score, score);
     return sample;
 }
