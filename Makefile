@@ -4,7 +4,7 @@
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev qt6-multimedia-dev nlohmann-json3-dev \
+PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev nlohmann-json3-dev \
             ca-certificates openssl clang-format fonts-noto-cjk fonts-symbola desktop-file-utils \
             dpkg-dev file xvfb dbus-daemon dunst
 # lintian only checks what `make package` built; the test suite does not need it.
@@ -20,7 +20,7 @@ DEMO_PORT ?= 18765
 DEMO     := build/demo
 
 .PHONY: run run-build test test-asan fuzz bench build deps format demo demo-build soak flood \
-        screenshot alert-screenshots install package clean
+        screenshot detail-screenshot alert-screenshots install package clean
 
 # Standard output belongs to the monitor's own diagnostic lines.
 run: run-build
@@ -73,9 +73,11 @@ bench: build
 	$(BUILD)/bench/bench-ranking
 	$(BUILD)/bench/bench-parse
 	$(BUILD)/bench/bench-stream-turns
+	$(BUILD)/bench/bench-history
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-refresh
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-paint
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-hostile-text
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-detail-window
 
 build: deps
 	@cmake --preset $(PRESET) >&2
@@ -136,6 +138,13 @@ flood: demo-build
 screenshot: PACKAGES += $(X_PACKAGES)
 screenshot: demo-build
 	tools/scripts/screenshot.sh docs/screenshot.png $(DEMO)/src/app/token-monitor \
+	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
+
+# The README picture of a token's detail window, opened from the ranking's
+# context menu against the same market.
+detail-screenshot: PACKAGES += $(X_PACKAGES)
+detail-screenshot: demo-build
+	tools/scripts/detail_screenshot.sh docs/detail_window.png $(DEMO)/src/app/token-monitor \
 	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
 
 # The README pictures of the rule and its alerts: the ranking header's menu,

@@ -17,9 +17,12 @@
 #include "kept_settings.h"
 #include "rule_alerts.h"
 #include "stream_status_text.h"
+#include "tokens/tracked_tokens.h"
 #include "views/contract_search.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
+#include "views/table_cells.h"
+#include "views/token_detail_window.h"
 #include "views/token_links.h"
 
 namespace monitor {
@@ -152,6 +155,8 @@ QLayout* TokenMonitor::build_tables_row()
     ranking_title_->setAlignment(Qt::AlignCenter);
     right_layout->addWidget(ranking_title_);
     right_table_ = new RankingTable(*options_.clock, *this, this);
+    connect(left_table_, &NewTokenTable::token_activated, this, &TokenMonitor::show_token_detail);
+    connect(right_table_, &RankingTable::token_activated, this, &TokenMonitor::show_token_detail);
     right_layout->addWidget(right_table_);
     tables_layout->addLayout(right_layout, 2);
 
@@ -192,6 +197,8 @@ void TokenMonitor::update_display()
         print_refresh_error(QString::fromUtf8(failure.what()));
     }
     rule_alerts_->after_refresh();
+    track_shown_tokens(store_, right_table_->displayed_top_tokens(), options_.clock->now());
+    Q_EMIT refreshed();
 }
 
 // The failure's text may quote what the stream sent: escaped and cut, so the
@@ -283,6 +290,26 @@ void TokenMonitor::handle_clear_search()
 void TokenMonitor::copy_to_clipboard(const QString& text)
 {
     monitor::copy_to_clipboard(text, *this);
+}
+
+void TokenMonitor::show_token_detail(const TokenRecord& token)
+{
+    const QString address = token ? field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
+    for (TokenDetailWindow* open : findChildren<TokenDetailWindow*>(Qt::FindDirectChildrenOnly)) {
+        // A window whose token left the pool keeps its last data; the token
+        // back in the pool is a new one, for a new window.
+        const bool came_back
+            = open->left_the_pool() && store_.all_tokens_pool().contains(address.toStdString());
+        if (open->address() == address && !came_back) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    }
+    auto* window = new TokenDetailWindow(store_, token, *options_.clock, *this, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &TokenMonitor::refreshed, window, &TokenDetailWindow::follow_store);
+    window->show();
 }
 
 void TokenMonitor::closeEvent(QCloseEvent* event)

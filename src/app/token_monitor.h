@@ -71,6 +71,8 @@ public:
     void handle_search();
     void handle_clear_search();
     void copy_to_clipboard(const QString& text);
+    // Opens the token's detail window, or raises the one already open.
+    void show_token_detail(const TokenRecord& token);
 
     // Reached by tests and by the process entry.
     TokenStore& store() { return store_; }
@@ -93,6 +95,8 @@ public:
 Q_SIGNALS:
     // Every text the status line shows, lasting or temporary.
     void status_text_changed(const QString& text);
+    // After each update_display, for the open panels to follow.
+    void refreshed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -218,6 +218,7 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     entry->second.last_score.reset();
     const double score = compute_token_score_100(fields);
     entry->second.last_score = score;
+    history_.sample(entry->first, fields, score, now);
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
         file_candidate(entry->first, record);
@@ -240,9 +241,12 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
         finished_tokens_.track(key, fields);
 
     // Nothing the score reads has changed since it was last computed, and
-    // the candidates already hold what that score made of them.
-    if (!effect.score_inputs_changed && score_step_changes_nothing(*entry))
+    // the candidates already hold what that score made of them. The history
+    // still sees the update: the price is no input of the score.
+    if (!effect.score_inputs_changed && score_step_changes_nothing(*entry)) {
+        history_.sample(key, fields, *entry->second.last_score, now);
         return;
+    }
     entry->second.last_score.reset();
     double score = 0.0;
     try {
@@ -254,6 +258,7 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
         throw;
     }
     entry->second.last_score = score;
+    history_.sample(key, fields, score, now);
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
         file_candidate(key, record);
@@ -360,6 +365,7 @@ void TokenStore::remove_from_pool(RecordPool::iterator entry)
     pool_ages_.forget(entry->second.age);
     address_case_index_.remove(entry->first);
     right_table_candidates_.erase(entry->first);
+    history_.forget(entry->first);
     all_tokens_pool_.erase(entry);
 }
 

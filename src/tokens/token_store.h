@@ -16,6 +16,7 @@
 #include "tokens/candidate_map.h"
 #include "tokens/finished_token_index.h"
 #include "tokens/pool_age_index.h"
+#include "tokens/token_history.h"
 #include "tokens/token_record.h"
 #include "tokens/token_rule.h"
 
@@ -94,6 +95,11 @@ public:
     // The pool's addresses by folded letter case, for the contract search.
     const AddressCaseIndex& address_case_index() const { return address_case_index_; }
 
+    // The charted tokens' figures over time, sampled as updates are written
+    // and dropped with their token.
+    TokenHistory& history() { return history_; }
+    const TokenHistory& history() const { return history_; }
+
     // Batch operations over a JSON array of token objects. The batch is taken
     // by value, so a caller done with it hands it over with std::move. An
     // element that fails (not an object, or a score that cannot be read) ends
@@ -170,6 +176,7 @@ private:
     FinishedTokenIndex finished_tokens_;
     PoolAgeIndex pool_ages_;
     AddressCaseIndex address_case_index_;
+    TokenHistory history_;
 };
 
 }  // namespace monitor

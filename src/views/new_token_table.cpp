@@ -1,6 +1,7 @@
 #include "views/new_token_table.h"
 
 #include <QHeaderView>
+#include <QMenu>
 
 #include "tokens/new_token_rows.h"
 #include "tokens/token_keys.h"
@@ -10,6 +11,7 @@
 #include "views/creation_time.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
+#include "views/token_row_menu.h"
 
 namespace monitor {
 
@@ -55,6 +57,8 @@ NewTokenTable::NewTokenTable(StatusSink& status, QWidget* parent)
     setColumnWidth(COLUMN_CREATED, 83);
     setColumnWidth(COLUMN_EXCLUSIVE, 50);
     connect(this, &QTableWidget::cellClicked, this, &NewTokenTable::handle_left_table_click);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &NewTokenTable::show_row_menu);
 }
 
 CellReadError NewTokenTable::refresh_left_table(const TokenStore::RecordList& new_tokens_list)
@@ -82,6 +86,20 @@ void NewTokenTable::draw_row(int row, const FieldValue& record, CellReadError& f
 
     const bool exclusive = equals_one(field_or(record, EXCLUSIVE_KEY, ABSENT_TEXT));
     cells_.show(row, COLUMN_EXCLUSIVE, centered(exclusive ? QStringLiteral("✅") : QString()));
+}
+
+// The menu acts on the row as drawn, like a click on its name.
+void NewTokenTable::show_row_menu(const QPoint& position)
+{
+    const int row = rowAt(position.y());
+    if (row < 0 || static_cast<std::size_t>(row) >= displayed_new_tokens_.size())
+        return;
+    const TokenRecord token = displayed_new_tokens_[static_cast<std::size_t>(row)];
+    if (!token)
+        return;
+    make_token_row_menu(
+        token, status_, [this, token] { Q_EMIT token_activated(token); }, this)
+        ->popup(viewport()->mapToGlobal(position));
 }
 
 void NewTokenTable::handle_left_table_click(int row, int column)

@@ -16,6 +16,8 @@ class AddressCell;
 // The left table: the newest tokens, newest first, with name links, symbol,
 // address cell, creation time at UTC+8 and the exclusive mark.
 class NewTokenTable : public QTableWidget {
+    Q_OBJECT
+
 public:
     static constexpr int COLUMN_NAME = 0;
     static constexpr int COLUMN_SYMBOL = 1;
@@ -37,7 +39,12 @@ public:
     // The records of the rows as last drawn, row 0 first.
     const std::vector<TokenRecord>& displayed_new_tokens() const { return displayed_new_tokens_; }
 
+Q_SIGNALS:
+    // "查看详情" in a row's context menu.
+    void token_activated(const monitor::TokenRecord& token);
+
 private:
+    void show_row_menu(const QPoint& position);
     void draw_row(int row, const FieldValue& record, CellReadError& first_error);
 
     StatusSink& status_;

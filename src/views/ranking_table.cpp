@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QWidget>
 
 #include "tokens/token_keys.h"
@@ -12,6 +13,7 @@
 #include "views/score_tooltip.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
+#include "views/token_row_menu.h"
 
 namespace monitor {
 
@@ -109,6 +111,9 @@ RankingTable::RankingTable(const Clock& clock, StatusSink& status, QWidget* pare
         setColumnWidth(column, width);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(this, &QTableWidget::cellClicked, this, &RankingTable::handle_right_table_click);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &RankingTable::show_row_menu);
+    connect(this, &QTableWidget::cellDoubleClicked, this, &RankingTable::activate_row);
 }
 
 CellReadError RankingTable::refresh_right_table(const TokenStore& store)
@@ -200,6 +205,26 @@ void RankingTable::paint_row(const RankingMarks& marks, std::vector<CellLook>& l
                 look.background = COLOR_FLASH_GREEN;
         }
     }
+}
+
+void RankingTable::show_row_menu(const QPoint& position)
+{
+    const int row = rowAt(position.y());
+    if (row < 0 || static_cast<std::size_t>(row) >= displayed_top_tokens_.size())
+        return;
+    const TokenRecord token = displayed_top_tokens_[static_cast<std::size_t>(row)];
+    make_token_row_menu(
+        token, status_, [this, token] { Q_EMIT token_activated(token); }, this)
+        ->popup(viewport()->mapToGlobal(position));
+}
+
+// The name cell keeps its single click: the page.
+void RankingTable::activate_row(int row, int column)
+{
+    if (column == COLUMN_NAME || row < 0)
+        return;
+    if (static_cast<std::size_t>(row) < displayed_top_tokens_.size())
+        Q_EMIT token_activated(displayed_top_tokens_[static_cast<std::size_t>(row)]);
 }
 
 void RankingTable::handle_right_table_click(int row, int column)

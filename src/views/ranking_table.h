@@ -22,6 +22,8 @@ namespace monitor {
 // that enter the table. The rows and their marks come from
 // compute_ranking_rows; the table only paints the difference to what it shows.
 class RankingTable : public QTableWidget {
+    Q_OBJECT
+
 public:
     static constexpr int COLUMN_NAME = 0;
     static constexpr int COLUMN_SYMBOL = 1;
@@ -62,7 +64,14 @@ public:
         return seen_on_right_table_;
     }
 
+Q_SIGNALS:
+    // The trader asked to look into a row's token: "查看详情" in its context
+    // menu, or a double-click outside the name (which opens the page).
+    void token_activated(const monitor::TokenRecord& token);
+
 private:
+    void show_row_menu(const QPoint& position);
+    void activate_row(int row, int column);
     void draw_row(int row, const RankingRow& ranked, CellReadError& first_error);
     void show_address(int row, const RankingRow& ranked);
     static void paint_row(const RankingMarks& marks, std::vector<CellLook>& looks);

@@ -68,30 +68,29 @@ QString gate_reason(const ScoreBreakdown& b)
     return {};
 }
 
-QString community_text(const ScoreBreakdown& b)
+ScorePartText community_part(const ScoreBreakdown& b)
 {
-    QString text = QStringLiteral("社区 ") + points_text(b.community_points)
-        + QStringLiteral("（持有人 ") + QString::number(b.holders);
+    QString inputs = QStringLiteral("持有人 ") + QString::number(b.holders);
     if (b.has_social_link)
-        text += QStringLiteral("，社媒 +5");
-    return text + QStringLiteral("）");
+        inputs += QStringLiteral("，社媒 +5");
+    return { QStringLiteral("社区"), points_text(b.community_points), inputs };
 }
 
-QString activity_text(const ScoreBreakdown& b)
+ScorePartText activity_part(const ScoreBreakdown& b)
 {
-    QString text = QStringLiteral("活跃 ") + points_text(b.activity_points)
-        + QStringLiteral("（成交 ") + QString::number(b.trades) + QStringLiteral("，买/卖 ")
-        + ratio_text(b.buy_sell_ratio);
+    QString inputs = QStringLiteral("成交 ") + QString::number(b.trades)
+        + QStringLiteral("，买/卖 ") + ratio_text(b.buy_sell_ratio);
     if (b.multiplier != 1.0)
-        text += QStringLiteral("，×") + points_text(b.multiplier);
-    return text + QStringLiteral("）");
+        inputs += QStringLiteral("，×") + points_text(b.multiplier);
+    return { QStringLiteral("活跃"), points_text(b.activity_points), inputs };
 }
 
-QString safety_text(const ScoreBreakdown& b)
+ScorePartText safety_part(const ScoreBreakdown& b)
 {
-    return QStringLiteral("安全 ") + points_text(b.safety_points) + QStringLiteral("（前十 ")
-        + percent_text(b.top10_share) + QStringLiteral("，内部 ") + percent_text(b.insider_share)
-        + QStringLiteral("，狙击 ") + percent_text(b.sniper_share) + QStringLiteral("）");
+    return { QStringLiteral("安全"), points_text(b.safety_points),
+        QStringLiteral("前十 ") + percent_text(b.top10_share) + QStringLiteral("，内部 ")
+            + percent_text(b.insider_share) + QStringLiteral("，狙击 ")
+            + percent_text(b.sniper_share) };
 }
 
 // The second line, when the cell's number needs explaining. A stored score
@@ -113,13 +112,42 @@ QString stored_score_note(const FieldValue& record, double total)
 
 }  // namespace
 
+QString ScorePartText::line() const
+{
+    QString text = name + QLatin1Char(' ') + points;
+    if (!inputs.isEmpty())
+        text += QStringLiteral("（") + inputs + QStringLiteral("）");
+    return text;
+}
+
+std::vector<ScorePartText> score_part_texts(const ScoreBreakdown& b)
+{
+    return { community_part(b), { QStringLiteral("市值"), points_text(b.market_cap_points), {} },
+        activity_part(b), safety_part(b) };
+}
+
+QString score_gate_text(const ScoreBreakdown& b)
+{
+    return gate_reason(b);
+}
+
+QString score_points_text(double points)
+{
+    return points_text(points);
+}
+
 QString score_breakdown_text(const ScoreBreakdown& b)
 {
     if (b.gate != ScoreGate::none)
         return QStringLiteral("0 = 未评分：") + gate_reason(b);
-    return points_text(b.total) + QStringLiteral(" = ") + community_text(b)
-        + QStringLiteral("+ 市值 ") + points_text(b.market_cap_points) + QStringLiteral(" + ")
-        + activity_text(b) + QStringLiteral("+ ") + safety_text(b);
+    QString text = points_text(b.total) + QStringLiteral(" =");
+    bool first = true;
+    for (const ScorePartText& part : score_part_texts(b)) {
+        text += first ? QStringLiteral("\n") : QStringLiteral("\n+ ");
+        text += part.line();
+        first = false;
+    }
+    return text;
 }
 
 QString score_tooltip(const FieldValue& record)

@@ -37,11 +37,11 @@ json patched(const char* patch)
 }
 
 const QString BASE_TEXT
-    = QStringLiteral("45 = 社区 15（持有人 100）+ 市值 0 + 活跃 0（成交 0，买/卖 "
-                     "0.0）+ 安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）");
+    = QStringLiteral("45 =\n社区 15（持有人 100）\n+ 市值 0\n+ 活跃 0（成交 0，买/卖 0.0）\n+ 安全 "
+                     "30（前十 0.00%，内部 0.00%，狙击 0.00%）");
 const QString EXAMPLE_3_TEXT
-    = QStringLiteral("82.5 = 社区 30（持有人 600）+ 市值 12 + 活跃 10.5（成交 5000，买/卖 "
-                     "30.0，×1.5）+ 安全 30（前十 10.00%，内部 0.00%，狙击 0.00%）");
+    = QStringLiteral("82.5 =\n社区 30（持有人 600）\n+ 市值 12\n+ 活跃 10.5（成交 5000，买/卖 "
+                     "30.0，×1.5）\n+ 安全 30（前十 10.00%，内部 0.00%，狙击 0.00%）");
 
 json example_3()
 {
@@ -137,40 +137,39 @@ void TestScoreTooltip::texts_data()
             "holdersInsiderPercent":0.01,"holdersSniperPercent":0.02})"),
             100),
         QStringLiteral(
-            "100 = 社区 40（持有人 5000，社媒 +5）+ 市值 15 + 活跃 15（成交 10000，买/卖 "
-            "3.0，×1.5）+ 安全 30（前十 15.00%，内部 1.00%，狙击 2.00%）"));
+            "100 =\n社区 40（持有人 5000，社媒 +5）\n+ 市值 15\n+ 活跃 15（成交 10000，买/卖 "
+            "3.0，×1.5）\n+ 安全 30（前十 15.00%，内部 1.00%，狙击 2.00%）"));
     row("example 2: ×1.2, safety 10",
         scored(json::parse(R"({"exclusive":true,"progress":0.3,"holders":"300","liquidity":"5000",
             "marketCap":"200000","count":3000,"countBuy":700,"countSell":500,
             "holdersTop10Percent":"0.35","holdersInsiderPercent":0.06,"holdersSniperPercent":0})"),
             51.4),
-        QStringLiteral("51.4 = 社区 25（持有人 300）+ 市值 8 + 活跃 8.4（成交 3000，买/卖 "
-                       "1.4，×1.2）+ 安全 10（前十 35.00%，内部 6.00%，狙击 0.00%）"));
+        QStringLiteral("51.4 =\n社区 25（持有人 300）\n+ 市值 8\n+ 活跃 8.4（成交 3000，买/卖 "
+                       "1.4，×1.2）\n+ 安全 10（前十 35.00%，内部 6.00%，狙击 0.00%）"));
     row("example 4: no sells, no multiplier",
         scored(json::parse(R"({"exclusive":1,"progress":0.9,"holders":60,"liquidity":3000,
             "socials":{"website":"","twitter":""},"marketCap":50000,"count":5000,
             "countBuy":900,"countSell":0,"holdersTop10Percent":0.25,"holdersSniperPercent":0.08})"),
             41),
-        QStringLiteral("41 = 社区 15（持有人 60）+ 市值 4 + 活跃 7（成交 5000，买/卖 1.0）+ 安全 "
-                       "15（前十 25.00%，内部 0.00%，狙击 8.00%）"));
+        QStringLiteral("41 =\n社区 15（持有人 60）\n+ 市值 4\n+ 活跃 7（成交 5000，买/卖 1.0）\n+ "
+                       "安全 15（前十 25.00%，内部 0.00%，狙击 8.00%）"));
     row("example 6: passes the gates, never scored",
         json::parse(R"({"exclusive":1,"progress":0,"holders":10,"liquidity":3000,
             "holdersTop10Percent":0.6,"holdersInsiderPercent":0.2})"),
-        QStringLiteral(
-            "0 = 社区 0（持有人 10）+ 市值 0 + 活跃 0（成交 0，买/卖 0.0）+ 安全 0（前十 "
-            "60.00%，内部 20.00%，狙击 0.00%）")
+        QStringLiteral("0 =\n社区 0（持有人 10）\n+ 市值 0\n+ 活跃 0（成交 0，买/卖 0.0）\n+ 安全 "
+                       "0（前十 60.00%，内部 20.00%，狙击 0.00%）")
             + never);
     row("ratio just above 2",
         scored(patched(R"({"count":1001,"countBuy":2001,"countSell":1000})"), 55.5),
-        QStringLiteral("55.5 = 社区 15（持有人 100）+ 市值 0 + 活跃 10.5（成交 1001，买/卖 "
-                       "2.001，×1.5）+ 安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）"));
+        QStringLiteral("55.5 =\n社区 15（持有人 100）\n+ 市值 0\n+ 活跃 10.5（成交 1001，买/卖 "
+                       "2.001，×1.5）\n+ 安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）"));
     row("ratio just above 1.2",
         scored(patched(R"({"count":201,"countBuy":1201,"countSell":1000})"), 49.8),
-        QStringLiteral("49.8 = 社区 15（持有人 100）+ 市值 0 + 活跃 4.8（成交 201，买/卖 "
-                       "1.201，×1.2）+ 安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）"));
+        QStringLiteral("49.8 =\n社区 15（持有人 100）\n+ 市值 0\n+ 活跃 4.8（成交 201，买/卖 "
+                       "1.201，×1.2）\n+ 安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）"));
     row("ratio of thirds", scored(patched(R"({"countBuy":7,"countSell":3})"), 45),
-        QStringLiteral("45 = 社区 15（持有人 100）+ 市值 0 + 活跃 0（成交 0，买/卖 2.33，×1.5）+ "
-                       "安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）"));
+        QStringLiteral("45 =\n社区 15（持有人 100）\n+ 市值 0\n+ 活跃 0（成交 0，买/卖 "
+                       "2.33，×1.5）\n+ 安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）"));
 
     row("not exclusive, never scored", patched(R"({"exclusive":0})"),
         QStringLiteral("0 = 未评分：非独家") + never);
@@ -236,8 +235,8 @@ void TestScoreTooltip::follows_the_token_of_its_row()
     ranking.store.handle_update_tokens(json::array({ update }), ranking.clock.now());
     ranking.refresh();
     const QString overtaking
-        = QStringLiteral("90 = 社区 35（持有人 5000）+ 市值 15 + 活跃 10（成交 "
-                         "10000，买/卖 0.0）+ 安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）");
+        = QStringLiteral("90 =\n社区 35（持有人 5000）\n+ 市值 15\n+ 活跃 10（成交 10000，买/卖 "
+                         "0.0）\n+ 安全 30（前十 0.00%，内部 0.00%，狙击 0.00%）");
     QCOMPARE(ranking.score_item(0)->text(), QStringLiteral("90"));
     QCOMPARE(ranking.hover_score(0), overtaking);
     QCOMPARE(ranking.hover_score(1), EXAMPLE_3_TEXT);

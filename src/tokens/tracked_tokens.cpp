@@ -1,0 +1,50 @@
+#include "tokens/tracked_tokens.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "tokens/token_keys.h"
+#include "tokens/token_score.h"
+#include "tokens/token_store.h"
+#include "tokens/token_values.h"
+
+namespace monitor {
+
+namespace {
+
+double score_or_nan(const CompactRecord& record)
+{
+    try {
+        return compute_token_score_100(record);
+    } catch (const ConversionError&) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<TokenSeries> track_pooled_token(
+    TokenStore& store, std::string_view address, double now)
+{
+    const auto& pool = store.all_tokens_pool();
+    const auto entry = pool.find(std::string(address));
+    if (entry == pool.end())
+        return nullptr;
+    const CompactRecord& record = *entry->second;
+    return store.history().track(entry->first, record, score_or_nan(record), now);
+}
+
+void track_shown_tokens(TokenStore& store, const std::vector<TokenRecord>& shown, double now)
+{
+    for (const TokenRecord& record : shown) {
+        if (!record)
+            continue;
+        const std::optional<FieldValue> address = record->find(CONTRACT_ADDRESS_KEY);
+        if (!address || !address->is_string() || store.history().tracks(address->as_text()))
+            continue;
+        track_pooled_token(store, address->as_text(), now);
+    }
+}
+
+}  // namespace monitor

@@ -1,0 +1,25 @@
+#pragma once
+
+// Which tokens have a history: the ones a trader has seen ranked or opened.
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "tokens/token_history.h"
+#include "tokens/token_record.h"
+
+namespace monitor {
+
+class TokenStore;
+
+// Tracks the token of every shown row that the pool holds; a row whose token
+// left the pool (a pin, say) starts nothing, as nothing would follow it.
+void track_shown_tokens(TokenStore& store, const std::vector<TokenRecord>& shown, double now);
+
+// The series of the pool's token at `address`, tracked from now on if it was
+// not; nullptr when the pool does not hold the address.
+std::shared_ptr<TokenSeries> track_pooled_token(
+    TokenStore& store, std::string_view address, double now);
+
+}  // namespace monitor

@@ -1,0 +1,306 @@
+#include "views/token_detail_window.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "tokens/token_keys.h"
+#include "tokens/token_score_breakdown.h"
+#include "tokens/token_values.h"
+#include "tokens/tracked_tokens.h"
+#include "views/number_format.h"
+#include "views/score_tooltip.h"
+#include "views/table_cells.h"
+#include "views/token_detail_charts.h"
+#include "views/token_detail_links.h"
+#include "views/token_detail_text.h"
+#include "views/token_links.h"
+
+namespace monitor {
+
+namespace {
+
+const FieldValue ABSENT;
+const nlohmann::json EMPTY_OBJECT = nlohmann::json::object();
+constexpr qsizetype SHOWN_LINK_LIMIT = 48;
+
+// Every text here may come from the stream: never read as markup.
+QLabel* plain_label(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString address_of(const TokenRecord& token)
+{
+    return token ? field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
+}
+
+// The social link's text, empty when the record names none.
+QString social_text(const FieldValue& record, std::string_view key)
+{
+    const FieldValue socials = field_or(record, SOCIALS_KEY, EMPTY_OBJECT);
+    if (!socials.is_object())
+        return {};
+    const FieldValue link = field_or(socials, key, ABSENT);
+    if (!is_truthy(link))
+        return {};
+    return QString::fromStdString(text_form(link));
+}
+
+QString stored_score_text(const FieldValue& record)
+{
+    try {
+        return score_points_text(
+            ordering_value(field_or(record, SCORE_KEY, FieldValue::integer(0))));
+    } catch (const ConversionError&) {
+        return QStringLiteral("无法读取");
+    }
+}
+
+// Only a changed text is set: most refreshes leave the breakdown as it was.
+void set_row(
+    QTableWidget& table, int row, const QString& part, const QString& points, const QString& inputs)
+{
+    const QString texts[] = { part, points, inputs };
+    for (int column = 0; column < 3; ++column) {
+        QTableWidgetItem* item = table.item(row, column);
+        if (!item)
+            table.setItem(row, column, new QTableWidgetItem(texts[column]));
+        else if (item->text() != texts[column])
+            item->setText(texts[column]);
+    }
+}
+
+// Every row in sight: the table is short and a scroll bar would hide the total.
+void fit_height(QTableWidget& table)
+{
+    int height = table.horizontalHeader()->sizeHint().height() + 2 * table.frameWidth();
+    for (int row = 0; row < table.rowCount(); ++row)
+        height += table.rowHeight(row);
+    table.setFixedHeight(height);
+}
+
+}  // namespace
+
+TokenDetailWindow::TokenDetailWindow(
+    TokenStore& store, TokenRecord token, const Clock& clock, StatusSink& status, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , store_(store)
+    , token_(std::move(token))
+    , clock_(clock)
+    , status_(status)
+    , address_(address_of(token_))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(build_header());
+    layout->addLayout(build_links());
+
+    auto* score_row = new QHBoxLayout;
+    score_label_ = plain_label(QString(), this);
+    score_row->addWidget(score_label_);
+    score_row->addStretch(1);
+    layout->addLayout(score_row);
+
+    breakdown_table_ = new QTableWidget(0, 3, this);
+    breakdown_table_->setHorizontalHeaderLabels(
+        { QStringLiteral("项目"), QStringLiteral("分数"), QStringLiteral("依据") });
+    breakdown_table_->horizontalHeader()->setStretchLastSection(true);
+    breakdown_table_->verticalHeader()->setVisible(false);
+    breakdown_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    breakdown_table_->verticalHeader()->setDefaultSectionSize(24);
+    breakdown_table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(breakdown_table_);
+
+    charts_ = new TokenDetailCharts(this);
+    layout->addWidget(charts_, 1);
+    resize(1000, 960);
+
+    attach_to_history();
+    show_token();
+    show_age();
+}
+
+TokenDetailWindow::~TokenDetailWindow()
+{
+    if (series_)
+        series_->unwatch();
+}
+
+QLayout* TokenDetailWindow::build_header()
+{
+    auto* header = new QHBoxLayout;
+    name_label_ = plain_label(QString(), this);
+    QFont bold = name_label_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    name_label_->setFont(bold);
+    symbol_label_ = plain_label(QString(), this);
+    address_label_ = plain_label(address_, this);
+    address_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    copy_button_ = new QPushButton(QStringLiteral("复制"), this);
+    connect(copy_button_, &QPushButton::clicked, this,
+        [this] { copy_to_clipboard(address_, status_); });
+    age_label_ = plain_label(QString(), this);
+    gone_label_ = plain_label(QStringLiteral("已不在内存中"), this);
+    gone_label_->setStyleSheet(QStringLiteral("QLabel { color: #c62828; font-weight: bold; }"));
+    gone_label_->hide();
+
+    header->addWidget(name_label_);
+    header->addWidget(symbol_label_);
+    header->addSpacing(12);
+    header->addWidget(address_label_);
+    header->addWidget(copy_button_);
+    header->addSpacing(12);
+    header->addWidget(plain_label(QStringLiteral("币龄"), this));
+    header->addWidget(age_label_);
+    header->addStretch(1);
+    header->addWidget(gone_label_);
+    return header;
+}
+
+QLayout* TokenDetailWindow::build_links()
+{
+    auto* links = new QHBoxLayout;
+    page_button_ = new QPushButton(QStringLiteral("打开代币页面"), this);
+    connect(page_button_, &QPushButton::clicked, this, [this] { open_binance_link(token_); });
+    bscscan_button_ = new QPushButton(QStringLiteral("BscScan"), this);
+    connect(bscscan_button_, &QPushButton::clicked, this,
+        [this] { QDesktopServices::openUrl(bscscan_token_url(address_)); });
+    page_button_->setEnabled(!address_.isEmpty());
+    bscscan_button_->setEnabled(!address_.isEmpty());
+    links->addWidget(page_button_);
+    links->addWidget(bscscan_button_);
+    links->addSpacing(12);
+    website_link_ = social_link(WEBSITE_KEY, QStringLiteral("网站"), *links);
+    twitter_link_ = social_link(TWITTER_KEY, QStringLiteral("X"), *links);
+    links->addStretch(1);
+    return links;
+}
+
+// An http or https link shows its host and opens on click; any other text
+// shows as text and opens nothing.
+QWidget* TokenDetailWindow::social_link(std::string_view key, const QString& caption, QLayout& row)
+{
+    row.addWidget(plain_label(caption, this));
+    const QString text = token_ ? social_text(*token_, key) : QString();
+    QWidget* shown = nullptr;
+    if (const std::optional<QUrl> url = openable_social_url(text)) {
+        auto* button = new QPushButton(one_line_name(url->host(), SHOWN_LINK_LIMIT), this);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setToolTip(one_line_name(url->toDisplayString(), SHOWN_LINK_LIMIT));
+        connect(button, &QPushButton::clicked, this,
+            [link = *url] { QDesktopServices::openUrl(link); });
+        shown = button;
+    } else {
+        shown = plain_label(
+            text.isEmpty() ? QStringLiteral("无") : one_line_name(text, SHOWN_LINK_LIMIT), this);
+    }
+    row.addWidget(shown);
+    return shown;
+}
+
+// A token the pool holds is watched from now on; one it no longer holds
+// (a pinned or listed record after the cleanup) shows what it was.
+void TokenDetailWindow::attach_to_history()
+{
+    series_ = track_pooled_token(store_, address_.toStdString(), clock_.now());
+    if (series_) {
+        series_->watch();
+        token_ = store_.all_tokens_pool().at(address_.toStdString());
+    }
+    update_presence();
+}
+
+void TokenDetailWindow::update_presence()
+{
+    left_the_pool_ = !series_ || store_.history().find(address_.toStdString()) != series_;
+    gone_label_->setVisible(left_the_pool_);
+}
+
+void TokenDetailWindow::follow_store()
+{
+    update_presence();
+    show_age();
+    if (series_ && series_->revision() != drawn_revision_)
+        show_token();
+}
+
+void TokenDetailWindow::show_token()
+{
+    if (!left_the_pool_) {
+        // A new announcement may have replaced the pool's record.
+        const auto pooled = store_.all_tokens_pool().find(address_.toStdString());
+        if (pooled != store_.all_tokens_pool().end())
+            token_ = pooled->second;
+    }
+    const QString name = token_ ? field_text(*token_, NAME_KEY) : QString();
+    const QString symbol = token_ ? field_text(*token_, SYMBOL_KEY) : QString();
+    setWindowTitle(detail_window_title(name, symbol));
+    name_label_->setText(one_line_name(name));
+    symbol_label_->setText(one_line_name(symbol));
+    score_label_->setText(
+        QStringLiteral("潜力分 ") + (token_ ? stored_score_text(*token_) : QStringLiteral("0")));
+    show_breakdown();
+    if (series_) {
+        charts_->show_samples(series_->samples());
+        drawn_revision_ = series_->revision();
+    }
+}
+
+// The same parts and numbers as the ranking's score tooltip, as a table.
+void TokenDetailWindow::show_breakdown()
+{
+    QTableWidget& table = *breakdown_table_;
+    if (!token_) {
+        table.setRowCount(0);
+        return;
+    }
+    ScoreBreakdown breakdown;
+    try {
+        breakdown = compute_score_breakdown(*token_);
+    } catch (const ConversionError& error) {
+        table.setRowCount(1);
+        set_row(table, 0, QStringLiteral("门槛"), QString(),
+            QStringLiteral("无法读取：") + one_line_name(QString::fromUtf8(error.what())));
+        fit_height(table);
+        return;
+    }
+    const bool passed = breakdown.gate == ScoreGate::none;
+    const std::vector<ScorePartText> parts
+        = passed ? score_part_texts(breakdown) : std::vector<ScorePartText> {};
+    table.setRowCount(static_cast<int>(parts.size()) + 2);
+    set_row(table, 0, QStringLiteral("门槛"), QString(),
+        passed ? QStringLiteral("通过") : score_gate_text(breakdown));
+    int row = 1;
+    for (const ScorePartText& part : parts) {
+        const QString inputs = part.inputs.isEmpty()
+            ? part.name + QLatin1Char(' ') + format_number(FieldValue::real(breakdown.market_cap))
+            : part.inputs;
+        set_row(table, row++, part.name, part.points, inputs);
+    }
+    set_row(table, row, QStringLiteral("合计"), score_points_text(breakdown.total), QString());
+    fit_height(table);
+}
+
+void TokenDetailWindow::show_age()
+{
+    if (!token_)
+        return;
+    try {
+        const std::int64_t created
+            = coerce_int(field_or(*token_, CREATE_TIME_KEY, FieldValue::integer(0)));
+        age_label_->setText(
+            created > 0 ? token_age_text(created, clock_.now()) : QStringLiteral("未知"));
+    } catch (const ConversionError&) {
+        age_label_->setText(QStringLiteral("未知"));
+    }
+}
+
+}  // namespace monitor

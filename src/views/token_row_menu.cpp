@@ -1,0 +1,33 @@
+#include "views/token_row_menu.h"
+
+#include <QDesktopServices>
+#include <QMenu>
+
+#include "tokens/token_keys.h"
+#include "views/table_cells.h"
+#include "views/token_detail_links.h"
+#include "views/token_links.h"
+
+namespace monitor {
+
+QMenu* make_token_row_menu(const TokenRecord& token, StatusSink& status,
+    std::function<void()> show_detail, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString address = token ? field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
+    const bool has_address = !address.isEmpty();
+
+    menu->addAction(QStringLiteral("查看详情"), menu, std::move(show_detail));
+    QAction* copy = menu->addAction(QStringLiteral("复制合约地址"), menu,
+        [address, &status] { copy_to_clipboard(address, status); });
+    QAction* page = menu->addAction(
+        QStringLiteral("打开代币页面"), menu, [token] { open_binance_link(token); });
+    QAction* scan = menu->addAction(QStringLiteral("在 BscScan 查看"), menu,
+        [address] { QDesktopServices::openUrl(bscscan_token_url(address)); });
+    for (QAction* action : { copy, page, scan })
+        action->setEnabled(has_address);
+    return menu;
+}
+
+}  // namespace monitor

@@ -1,0 +1,42 @@
+#!/bin/bash
+# detail_screenshot.sh <png> <monitor built for ws://127.0.0.1:<port>> <simulator> <port>
+# The README picture of a token's detail window: the monitor in a private X
+# server against a busy simulated market; the first ranking row's context
+# menu opens 查看详情, and the window is taken once its charts have filled a
+# little. The click assumes the maximised window on the 1920x1080 screen
+# set up here (the ranking's first row lies just below its header at y 97).
+set -eu
+out=$1 monitor=$2 simulator=$3 port=$4
+CHART_SECONDS=${CHART_SECONDS:-40}
+
+source "$(dirname "$0")/x_session.sh"
+trap x_session_cleanup EXIT
+
+x_session_start
+notes=$(mktemp)
+"$simulator" --port "$port" --seed 2026 --multiplier 10 --warmup-minutes 10 --snapshot 400 \
+    2>"$notes" &
+SIM_PID=$!
+wait_for_simulator "$notes" "$SIM_PID" || { cat "$notes" >&2; exit 1; }
+rm -f "$notes"
+"$monitor" >/dev/null 2>&1 &
+MONITOR_PID=$!
+timeout 30 xdotool search --sync --onlyvisible --name 'Korvanebsc' >/dev/null
+# The ranked rows are tracked from their first refresh: let the best ones settle.
+sleep 5
+xdotool mousemove 1400 122 click 3
+sleep 0.7
+xdotool key Down Return
+# A window that goes while xdotool walks the tree (the menu closing) makes a
+# search fail: ask again until the detail window shows.
+detail=
+for _ in $(seq 40); do
+    detail=$(xdotool search --onlyvisible --name '代币详情' 2>/dev/null | head -n1) || true
+    [ -n "$detail" ] && break
+    sleep 0.5
+done
+[ -n "$detail" ] || { echo "detail window did not open" >&2; exit 1; }
+sleep "$CHART_SECONDS"
+mkdir -p "$(dirname "$out")"
+import -window "$detail" "$out"
+echo "screenshot: $out ($(identify -format '%wx%h' "$out"))" >&2
