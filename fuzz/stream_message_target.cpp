@@ -264,21 +264,12 @@ void read_named(StoreOwner& owner)
     owner.named_since_read.clear();
 }
 
-void read_store(const TokenStore& store)
-{
-    for (const TokenRecord& record : store.new_tokens_list())
-        read_record(record);
-    for (const auto& [address, record] : store.all_tokens_pool())
-        read_record(record);
-    for (const auto& [address, record] : store.right_table_candidates())
-        read_record(record);
-}
-
 }  // namespace
 
 // Invariants after every message; every changed record read before a
-// cleanup may remove it, and every record once more at the end, which keeps
-// an input's cost linear.
+// cleanup may remove it, and those changed since at the end. So each state of
+// a record is read once (a record changes only when a batch names it), which
+// keeps an input's cost linear.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     StoreOwner owner;
@@ -298,6 +289,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         rest.remove_prefix(end + 1);
     }
-    read_store(owner.store);
+    read_named(owner);
     return 0;
 }
