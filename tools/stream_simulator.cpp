@@ -76,8 +76,9 @@ std::optional<recording::RecordingSummary> check_replay(const ReplayOptions& rep
             note(QStringLiteral("%1: the last line is cut short and left out").arg(name));
         return summary;
     } catch (const recording::RecordingError& error) {
-        const QString place
-            = error.line > 0 ? QStringLiteral("%1:%2").arg(name).arg(error.line) : name;
+        const QString place = error.line > 0
+            ? QStringLiteral("%1:%2").arg(name, QString::number(error.line))
+            : name;
         note(QStringLiteral("%1: not a recording: %2").arg(place, QString::fromUtf8(error.what())));
     } catch (const std::exception& error) {
         note(QString::fromUtf8(error.what()));

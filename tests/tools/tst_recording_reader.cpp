@@ -266,6 +266,21 @@ private Q_SLOTS:
         QCOMPARE(*first->text, std::string("a"));
     }
 
+    // A file name is data: one with "%1" in it is quoted as it is.
+    void the_refusal_quotes_the_file_name_as_given()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("day %1 of %2.jsonl"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a line of JSON\n");
+        file.close();
+        const SimulatorRun run = run_simulator_on(QFile::encodeName(path));
+        QCOMPARE(run.exit_code, 2);
+        QVERIFY2(run.notes.contains(QFile::encodeName(path) + ":1: not a recording: not JSON\n"),
+            run.notes.constData());
+    }
+
     // Each is refused before a byte of it is read: a FIFO would hold the
     // reader until a writer came, /dev/zero never ends.
     void a_file_that_is_not_regular_is_refused_data()
