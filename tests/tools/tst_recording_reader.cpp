@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,12 +39,12 @@ struct SimulatorRun {
 };
 
 // The simulator asked to replay `path`; a file it refuses ends it at start.
-SimulatorRun run_simulator_on(const QByteArray& path)
+SimulatorRun run_simulator_on(const QByteArray& path,
+    const QStringList& options = { QStringLiteral("--port"), QStringLiteral("1") })
 {
     QProcess simulator;
     simulator.start(QStringLiteral(STREAM_SIMULATOR_PATH),
-        { QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--replay"),
-            QFile::decodeName(path) });
+        options + QStringList { QStringLiteral("--replay"), QFile::decodeName(path) });
     SimulatorRun run;
     if (simulator.waitForFinished(20000) && simulator.exitStatus() == QProcess::NormalExit)
         run.exit_code = simulator.exitCode();
@@ -266,19 +267,39 @@ private Q_SLOTS:
         QCOMPARE(*first->text, std::string("a"));
     }
 
-    // A file name is data: one with "%1" in it is quoted as it is.
-    void the_refusal_quotes_the_file_name_as_given()
+    // A file name is data: one with "%1" in it is quoted as it is, in a
+    // refusal and in the note of what is served.
+    void a_file_name_is_quoted_as_given_data()
     {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<QByteArray>("after_name");
+        QTest::newRow("refused") << QByteArray("not a line of JSON\n") << 2
+                                 << QByteArray(":1: not a recording: not JSON\n");
+        QTest::newRow("served") << QByteArray::fromStdString(recording::message_line(0, "a")) << 0
+                                << QByteArray(": 1 messages over 0 s, speed 1)\n");
+    }
+
+    void a_file_name_is_quoted_as_given()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, exit_code);
+        QFETCH(QByteArray, after_name);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("day %1 of %2.jsonl"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a line of JSON\n");
+        file.write(content);
         file.close();
-        const SimulatorRun run = run_simulator_on(QFile::encodeName(path));
-        QCOMPARE(run.exit_code, 2);
-        QVERIFY2(run.notes.contains(QFile::encodeName(path) + ":1: not a recording: not JSON\n"),
-            run.notes.constData());
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QString port = QString::number(probe.serverPort());
+        probe.close();
+        const SimulatorRun run = run_simulator_on(QFile::encodeName(path),
+            { QStringLiteral("--port"), port, QStringLiteral("--duration"),
+                QStringLiteral("0.2") });
+        QCOMPARE(run.exit_code, exit_code);
+        QVERIFY2(run.notes.contains(QFile::encodeName(path) + after_name), run.notes.constData());
     }
 
     // Each is refused before a byte of it is read: a FIFO would hold the
