@@ -54,13 +54,19 @@ FUZZ_MAX_LEN  ?= 16384
 FUZZ_BUILD    := build/fuzz
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 
+# Allocation and free stacks are kept 5 frames deep (ASan's default, 30, cost
+# a quarter of the executions); a crasher kept in fuzz/corpus/crashers shows
+# them whole under make test-asan.
+FUZZ_ASAN_OPTIONS := malloc_context_size=5
+
 fuzz:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DMONITOR_FUZZ=ON -DMONITOR_BUILD_TESTS=OFF >&2
 	@cmake --build $(FUZZ_BUILD) --target fuzz-stream-message -j $(JOBS) >&2
 	@mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
-	nice -n 10 $(FUZZ_BUILD)/fuzz/fuzz-stream-message $(FUZZ_BUILD)/corpus fuzz/corpus/seeds \
+	ASAN_OPTIONS=$(FUZZ_ASAN_OPTIONS) nice -n 10 $(FUZZ_BUILD)/fuzz/fuzz-stream-message \
+	  $(FUZZ_BUILD)/corpus fuzz/corpus/seeds \
 	  -dict=fuzz/stream_message.dict -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=4096 \
 	  -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_BUILD)/artifacts/ \
 	  -print_final_stats=1 >&2

@@ -48,6 +48,10 @@ constexpr int MESSAGES_PER_CLEANUP = 3;
 // An error text quotes at most a bounded prefix of any received value.
 constexpr std::size_t MAX_ELEMENT_FAILURE_TEXT = 512;
 const json NO_VALUE;
+// A pool ceiling that an input of a few kilobytes can pass, so the eviction
+// above it is fuzzed too; a store sized for the real ceiling also cost each
+// input more than the input itself.
+constexpr std::size_t FUZZED_POOL_CEILING = 200;
 
 [[noreturn]] void violated(const char* invariant, const std::string& detail = {})
 {
@@ -66,7 +70,7 @@ void require(bool holds, const char* invariant, const std::string& detail = {})
 class StoreOwner final : public StreamOwner {
 public:
     ManualClock clock;
-    TokenStore store;
+    TokenStore store { FUZZED_POOL_CEILING };
     // Addresses of elements that carried their own "score" key: the merge
     // copies it over the annotation, so their candidates' scores are the
     // stream's, not the store's.
@@ -82,6 +86,10 @@ public:
     {
         note_batch(tokens);
         report(store.handle_new_tokens(std::move(tokens), clock.now()));
+        // As a search would: a token of the first batch is pinned, which the
+        // ceiling must spare.
+        if (!store.search_result_token() && !store.new_tokens_list().empty())
+            store.set_search_result_token(store.new_tokens_list().front());
     }
     void handle_update_tokens(json tokens) override
     {
@@ -199,10 +207,14 @@ void read_record(const TokenRecord& record)
 }
 
 // The list is checked whole (it holds at most 100); of the candidates, those
-// named since the last check, as no other can have changed.
-void check_store(StoreOwner& owner, std::size_t& seen_before)
+// named since the last check, as no other can have changed. The pool stays
+// within its ceiling and margin after a batch, and within the ceiling after a
+// cleanup, as what a cleanup spares (100 listed, 50 ranked, the pin) is fewer.
+void check_store(StoreOwner& owner, std::size_t& seen_before, std::size_t most_pooled)
 {
     const TokenStore& store = owner.store;
+    require(store.all_tokens_pool().size() <= most_pooled, "pool within its ceiling",
+        std::to_string(store.all_tokens_pool().size()));
     require(store.new_tokens_list().size() <= MAX_NEW_TOKENS_DISPLAY, "new-token list at most 100");
     std::unordered_set<std::string> listed;
     for (const TokenRecord& record : store.new_tokens_list()) {
@@ -252,21 +264,12 @@ void read_named(StoreOwner& owner)
     owner.named_since_read.clear();
 }
 
-void read_store(const TokenStore& store)
-{
-    for (const TokenRecord& record : store.new_tokens_list())
-        read_record(record);
-    for (const auto& [address, record] : store.all_tokens_pool())
-        read_record(record);
-    for (const auto& [address, record] : store.right_table_candidates())
-        read_record(record);
-}
-
 }  // namespace
 
 // Invariants after every message; every changed record read before a
-// cleanup may remove it, and every record once more at the end, which keeps
-// an input's cost linear.
+// cleanup may remove it, and those changed since at the end. So each state of
+// a record is read once (a record changes only when a batch names it), which
+// keeps an input's cost linear.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     StoreOwner owner;
@@ -276,16 +279,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t end = rest.find(MESSAGE_SEPARATOR);
         owner.clock.advance(SECONDS_BETWEEN_MESSAGES);
         dispatch_one(rest.substr(0, end), owner);
-        check_store(owner, seen);
+        check_store(owner, seen, FUZZED_POOL_CEILING + pool_trim_margin(FUZZED_POOL_CEILING));
         if (message % MESSAGES_PER_CLEANUP == 0) {
             read_named(owner);
             static_cast<void>(owner.store.cleanup_token_pool(owner.clock.now()));
-            check_store(owner, seen);
+            check_store(owner, seen, FUZZED_POOL_CEILING);
         }
         if (end == std::string_view::npos)
             break;
         rest.remove_prefix(end + 1);
     }
-    read_store(owner.store);
+    read_named(owner);
     return 0;
 }

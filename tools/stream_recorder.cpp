@@ -1,7 +1,9 @@
 // stream-recorder --out FILE [--minutes N] [--url URL] [--force]   (--help)
 // Keeps the market stream as JSON Lines: each message as received, with the
 // milliseconds since the recording started, and a line for each reconnect.
-// Ends after N minutes or on Ctrl+C or SIGTERM with one summary line on stderr.
+// Ends after N minutes or on Ctrl+C, SIGTERM or SIGHUP with one summary line
+// on stderr, and with exit status 1 at the first line it cannot keep (a write
+// that fails, or a file deleted or replaced while recording).
 
 #include "recorder/stream_recorder.h"
 #include "recorder/recorder_options.h"
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -27,6 +30,9 @@ int main(int argc, char* argv[])
 {
     using namespace recorder;
     monitor::ignore_broken_pipe();
+    // A file-size limit (ulimit -f) then fails the write with EFBIG, which
+    // is reported, instead of killing the recorder without its summary.
+    ::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QString error;
     const std::optional<RecorderOptions> options
@@ -52,7 +58,8 @@ int main(int argc, char* argv[])
     StreamRecorder stream_recorder(
         std::move(*file), settings, [&since_start] { return since_start.elapsed(); });
 
-    monitor::TerminationSignals termination;
+    // A closed terminal (SIGHUP) ends it as Ctrl+C does, with its summary.
+    monitor::TerminationSignals termination({ SIGINT, SIGTERM, SIGHUP });
     QObject::connect(&termination, &monitor::TerminationSignals::termination_requested,
         &stream_recorder, &StreamRecorder::finish);
     QTimer deadline;

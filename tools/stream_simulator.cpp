@@ -76,10 +76,10 @@ std::optional<recording::RecordingSummary> check_replay(const ReplayOptions& rep
             note(QStringLiteral("%1: the last line is cut short and left out").arg(name));
         return summary;
     } catch (const recording::RecordingError& error) {
-        note(QStringLiteral("%1:%2: not a recording: %3")
-                 .arg(name)
-                 .arg(error.line)
-                 .arg(QString::fromUtf8(error.what())));
+        const QString place = error.line > 0
+            ? QStringLiteral("%1:%2").arg(name, QString::number(error.line))
+            : name;
+        note(QStringLiteral("%1: not a recording: %2").arg(place, QString::fromUtf8(error.what())));
     } catch (const std::exception& error) {
         note(QString::fromUtf8(error.what()));
     }
@@ -91,12 +91,12 @@ QString serving_what(const SimulatorOptions& options,
 {
     if (!replay)
         return QStringLiteral("seed %1, %2 live tokens").arg(options.seed).arg(live_tokens);
+    // One arg() for all: the file's name may hold a "%1" of its own.
     return QStringLiteral("replay of %1: %2 messages over %3 s, speed %4%5")
-        .arg(QString::fromStdString(options.server.replay->path))
-        .arg(replay->messages)
-        .arg(double(replay->span_ms) / 1000.0)
-        .arg(options.server.replay->speed)
-        .arg(options.server.replay->loop ? QStringLiteral(", looped") : QString());
+        .arg(QFile::decodeName(QByteArray::fromStdString(options.server.replay->path)),
+            QString::number(replay->messages), QString::number(double(replay->span_ms) / 1000.0),
+            QString::number(options.server.replay->speed),
+            options.server.replay->loop ? QStringLiteral(", looped") : QString());
 }
 
 }  // namespace

@@ -32,7 +32,13 @@ void ignore_broken_pipe()
 }
 
 TerminationSignals::TerminationSignals(QObject* parent)
+    : TerminationSignals({ SIGINT, SIGTERM }, parent)
+{
+}
+
+TerminationSignals::TerminationSignals(std::vector<int> signal_numbers, QObject* parent)
     : QObject(parent)
+    , signal_numbers_(std::move(signal_numbers))
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signal_pipe) != 0) {
         qWarning("Cannot watch for termination signals: socketpair failed");
@@ -45,14 +51,14 @@ TerminationSignals::TerminationSignals(QObject* parent)
     action.sa_handler = on_termination_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal_number : signal_numbers_)
+        ::sigaction(signal_number, &action, nullptr);
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    for (const int signal_number : signal_numbers_)
+        ::signal(signal_number, SIG_DFL);
     if (signal_pipe[0] >= 0) {
         ::close(signal_pipe[0]);
         ::close(signal_pipe[1]);

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <vector>
+
 class QSocketNotifier;
 
 namespace monitor {
@@ -11,13 +13,14 @@ namespace monitor {
 // the diagnostic line is dropped.
 void ignore_broken_pipe();
 
-// Turns SIGINT and SIGTERM into a Qt signal on the GUI thread. The handler
-// only writes one byte into a pipe; everything else happens in the event
-// loop, where it is safe to close the window.
+// Turns SIGINT and SIGTERM (or the signals given) into a Qt signal on the
+// GUI thread. The handler only writes one byte into a pipe; everything else
+// happens in the event loop, where it is safe to close the window.
 class TerminationSignals final : public QObject {
     Q_OBJECT
 public:
     explicit TerminationSignals(QObject* parent = nullptr);
+    explicit TerminationSignals(std::vector<int> signal_numbers, QObject* parent = nullptr);
     ~TerminationSignals() override;
 
 Q_SIGNALS:
@@ -26,6 +29,7 @@ Q_SIGNALS:
 private:
     void drain();
 
+    std::vector<int> signal_numbers_;
     QSocketNotifier* notifier_ = nullptr;
 };
 

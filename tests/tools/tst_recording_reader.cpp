@@ -5,11 +5,17 @@
 #include "recording/recording_lines.h"
 #include "recording/recording_reader.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using recording::RecordingEntry;
 using recording::RecordingError;
@@ -22,6 +28,31 @@ std::string write_file(const QTemporaryDir& dir, const std::string& content)
     const std::string path = dir.filePath(QStringLiteral("recording.jsonl")).toStdString();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     return path;
+}
+
+// Far below the 2 GiB an unbounded read of the largest file would take.
+constexpr long MAX_SIMULATOR_RESIDENT_KIB = 400 * 1024;
+
+struct SimulatorRun {
+    int exit_code = -1;  // -1: it did not end by itself in time
+    QByteArray notes;
+};
+
+// The simulator asked to replay `path`; a file it refuses ends it at start.
+SimulatorRun run_simulator_on(const QByteArray& path,
+    const QStringList& options = { QStringLiteral("--port"), QStringLiteral("1") })
+{
+    QProcess simulator;
+    simulator.start(QStringLiteral(STREAM_SIMULATOR_PATH),
+        options + QStringList { QStringLiteral("--replay"), QFile::decodeName(path) });
+    SimulatorRun run;
+    if (simulator.waitForFinished(20000) && simulator.exitStatus() == QProcess::NormalExit)
+        run.exit_code = simulator.exitCode();
+    else
+        simulator.kill();
+    simulator.waitForFinished(5000);
+    run.notes = simulator.readAllStandardError();
+    return run;
 }
 
 std::vector<RecordingEntry> read_all(const std::string& path)
@@ -131,6 +162,22 @@ private Q_SLOTS:
             "\n"
             "{\"at_ms\": 99, \"text\": \"b\"}"
             "\n") << 3 << QStringLiteral("goes backwards (99 after 100)");
+        QTest::newRow("at_ms one past 2^53")
+            << good + "{\"at_ms\": 9007199254740993, \"text\": \"b\"}\n"
+            << 2 << QStringLiteral("beyond 2^53");
+        QTest::newRow("at_ms at the largest signed 64-bit number")
+            << QByteArray("{\"at_ms\": 9223372036854775807, \"text\": \"b\"}\n") << 1
+            << QStringLiteral("beyond 2^53");
+        QTest::newRow("at_ms at the largest unsigned 64-bit number")
+            << QByteArray("{\"at_ms\": 18446744073709551615, \"text\": \"b\"}\n") << 1
+            << QStringLiteral("beyond 2^53");
+        QTest::newRow("garbage without a newline")
+            << QByteArray(1000, 'x') << 1 << QStringLiteral("not JSON");
+        QTest::newRow("a JSON line over 2 MiB") << good + "{\"at_ms\": 1, \"text\": \""
+                + QByteArray(2 * 1024 * 1024, 'x') + "\"}\n"
+                + good << 2 << QStringLiteral("longer than 2 MiB");
+        QTest::newRow("10 MB without a newline")
+            << QByteArray(10'000'000, '%') << 1 << QStringLiteral("longer than 2 MiB");
     }
 
     void a_file_that_is_no_recording_is_refused()
@@ -149,17 +196,11 @@ private Q_SLOTS:
         }
 
         // The simulator refuses it at start, naming the file and the line.
-        QProcess simulator;
-        simulator.start(QStringLiteral(STREAM_SIMULATOR_PATH),
-            { QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--replay"),
-                QString::fromStdString(path) });
-        QVERIFY(simulator.waitForFinished(20000));
-        QCOMPARE(simulator.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(simulator.exitCode(), 2);
-        const QByteArray notes = simulator.readAllStandardError();
-        QVERIFY2(notes.contains(QByteArray::fromStdString(path) + ':' + QByteArray::number(line)
+        const SimulatorRun run = run_simulator_on(QByteArray::fromStdString(path));
+        QCOMPARE(run.exit_code, 2);
+        QVERIFY2(run.notes.contains(QByteArray::fromStdString(path) + ':' + QByteArray::number(line)
                      + ": not a recording: "),
-            notes.constData());
+            run.notes.constData());
     }
 
     // The recorder writes whole lines, so a line without its newline can only
@@ -224,6 +265,99 @@ private Q_SLOTS:
         QVERIFY(first);
         QCOMPARE(first->line, 1);
         QCOMPARE(*first->text, std::string("a"));
+    }
+
+    // A file name is data: one with "%1" in it is quoted as it is, in a
+    // refusal and in the note of what is served.
+    void a_file_name_is_quoted_as_given_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<QByteArray>("after_name");
+        QTest::newRow("refused") << QByteArray("not a line of JSON\n") << 2
+                                 << QByteArray(":1: not a recording: not JSON\n");
+        QTest::newRow("served") << QByteArray::fromStdString(recording::message_line(0, "a")) << 0
+                                << QByteArray(": 1 messages over 0 s, speed 1)\n");
+    }
+
+    void a_file_name_is_quoted_as_given()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, exit_code);
+        QFETCH(QByteArray, after_name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("day %1 of %2.jsonl"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QString port = QString::number(probe.serverPort());
+        probe.close();
+        const SimulatorRun run = run_simulator_on(QFile::encodeName(path),
+            { QStringLiteral("--port"), port, QStringLiteral("--duration"),
+                QStringLiteral("0.2") });
+        QCOMPARE(run.exit_code, exit_code);
+        QVERIFY2(run.notes.contains(QFile::encodeName(path) + after_name), run.notes.constData());
+    }
+
+    // Each is refused before a byte of it is read: a FIFO would hold the
+    // reader until a writer came, /dev/zero never ends.
+    void a_file_that_is_not_regular_is_refused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a directory") << QStringLiteral("directory");
+        QTest::newRow("a symbolic link to /dev/zero") << QStringLiteral("link to /dev/zero");
+    }
+
+    void a_file_that_is_not_regular_is_refused()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("recording.jsonl")));
+        if (kind == QStringLiteral("fifo"))
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (kind == QStringLiteral("directory"))
+            QVERIFY(QDir().mkdir(QFile::decodeName(path)));
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QFile::decodeName(path)));
+
+        try {
+            recording::check_recording(path.toStdString());
+            QFAIL("accepted");
+        } catch (const RecordingError& error) {
+            QCOMPARE(error.line, 0);
+            QCOMPARE(QByteArray(error.what()), QByteArray("not a regular file"));
+        }
+        const SimulatorRun run = run_simulator_on(path);
+        QCOMPARE(run.exit_code, 2);
+        QVERIFY2(run.notes.contains(path + ": not a recording: not a regular file\n"),
+            run.notes.constData());
+    }
+
+    // A line has a bound, so a file of one endless line costs the bound, not
+    // the file: the simulator stays small however large the file is.
+    void a_2_gib_sparse_file_is_refused_within_the_line_bound()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("recording.jsonl")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(2) * 1024 * 1024 * 1024));
+        file.close();
+        const QByteArray path = QFile::encodeName(file.fileName());
+
+        const SimulatorRun run = run_simulator_on(path);
+        QCOMPARE(run.exit_code, 2);
+        QVERIFY2(run.notes.contains(path + ":1: not a recording: longer than 2 MiB"),
+            run.notes.constData());
+        // The largest child this test has waited for, in KiB.
+        struct rusage usage { };
+        QCOMPARE(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+        QVERIFY(usage.ru_maxrss > 0);
+        QVERIFY2(usage.ru_maxrss < MAX_SIMULATOR_RESIDENT_KIB,
+            qPrintable(QString::number(usage.ru_maxrss)));
     }
 
     void a_missing_file_is_refused()

@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QTimer>
+
 #include <fstream>
+#include <limits>
 
 using simulator::ReplayFeed;
 using simulator::ReplayOptions;
@@ -86,6 +89,56 @@ private Q_SLOTS:
         QVERIFY(!feed.done());
         for (std::size_t i = 0; i < texts.size(); ++i)
             QCOMPARE(texts[i], std::string(1, char('a' + i % 3)));
+    }
+
+    // A QTimer waits at most 2^31 - 1 ms: a longer gap is waited in steps,
+    // each as long as a timer allows, and its message still comes on time.
+    // The clock is the test's, and the test fires the feed's timer itself.
+    void a_long_gap_is_waited_in_steps_data()
+    {
+        QTest::addColumn<qint64>("gap_ms");
+        QTest::addColumn<double>("speed");
+        QTest::newRow("2^31 ms") << (qint64(1) << 31) << 1.0;
+        QTest::newRow("2^32 + 1 ms") << (qint64(1) << 32) + 1 << 1.0;
+        QTest::newRow("2^40 ms at half speed") << (qint64(1) << 40) << 0.5;
+        QTest::newRow("2^53 ms") << (qint64(1) << 53) << 1.0;
+    }
+
+    void a_long_gap_is_waited_in_steps()
+    {
+        QFETCH(qint64, gap_ms);
+        QFETCH(double, speed);
+        constexpr qint64 LONGEST_TIMER_WAIT_MS = std::numeric_limits<int>::max();
+        QTemporaryDir dir;
+        ReplayOptions options;
+        options.path = write_recording(
+            dir, recording::message_line(0, "a") + recording::message_line(gap_ms, "b"));
+        options.speed = speed;
+        qint64 now_ms = 0;
+        std::vector<std::string> texts;
+        ReplayFeed feed(
+            options, [&](const std::string& text) { texts.push_back(text); },
+            [&now_ms] { return now_ms; });
+        feed.start();
+        QCOMPARE(texts, std::vector<std::string> { "a" });
+        auto* timer = feed.findChild<QTimer*>();
+        QVERIFY(timer);
+        const qint64 due_ms = qint64(double(gap_ms) / speed);
+
+        for (const qint64 at : { qint64(0), due_ms / 2, due_ms - 1 }) {
+            now_ms = at;
+            if (at > 0) {
+                timer->start(0);  // as if its wait had passed
+                QTest::qWait(20);
+            }
+            QCOMPARE(texts.size(), std::size_t(1));
+            QVERIFY(timer->isActive());
+            QCOMPARE(qint64(timer->interval()), std::min(due_ms - at, LONGEST_TIMER_WAIT_MS));
+        }
+        now_ms = due_ms;
+        timer->start(0);
+        QTRY_VERIFY(feed.done());
+        QCOMPARE(texts, (std::vector<std::string> { "a", "b" }));
     }
 
     void a_recording_without_messages_sends_nothing_data()

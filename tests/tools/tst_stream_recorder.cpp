@@ -20,6 +20,8 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,10 +97,13 @@ struct RecorderRun {
             [this] { notes += process.readAllStandardError(); });
         process.start(QStringLiteral(STREAM_RECORDER_PATH), arguments);
     }
-    // The exit code, or -1 if it did not end by itself in time.
+    // The exit code, or -1 if it did not end by itself in time. The test's
+    // own servers go on meanwhile.
     int finish(int timeout_ms = 20000)
     {
-        if (!process.waitForFinished(timeout_ms) || process.exitStatus() != QProcess::NormalExit)
+        const bool ended = QTest::qWaitFor(
+            [this] { return process.state() == QProcess::NotRunning; }, timeout_ms);
+        if (!ended || process.exitStatus() != QProcess::NormalExit)
             return -1;
         notes += process.readAllStandardError();
         return process.exitCode();
@@ -117,6 +122,29 @@ struct RecorderRun {
 };
 
 enum class ServerAction { Text, Binary, Oversized, InvalidJson, NormalClose, Drop };
+
+// A message the client takes without failing (no "d"), 110 bytes: its line
+// is 140 to 145 bytes long for any time under 1000 s.
+const QString PADDED_MESSAGE
+    = QStringLiteral("{\"pad\":\"%1\"}").arg(QString(100, QLatin1Char('x')));
+
+// A recorder on a local server, subscribed and ready for messages.
+struct RecordingSession {
+    LocalWsServer server;
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("stream.jsonl"));
+    RecorderRun run;
+
+    bool start()
+    {
+        if (!server.listen())
+            return false;
+        run.start(
+            { QStringLiteral("--out"), path, QStringLiteral("--url"), server.url().toString() });
+        return QTest::qWaitFor(
+            [this] { return server.texts_per_connection().value(0).size() == 2; }, 20000);
+    }
+};
 
 }  // namespace
 
@@ -430,6 +458,143 @@ private Q_SLOTS:
         const QByteArray summary
             = "0 messages, 0 bytes, " + QByteArray::number(lines.size()) + " reconnects";
         QVERIFY2(run.notes.contains(summary), run.notes.constData());
+    }
+
+    // A full disk, made without root: the file may not grow past a few
+    // bytes. The summary counts the lines the file holds, the failed line is
+    // taken back, and the recorder stops: a recording with a hole in it would
+    // replay as a market that went quiet.
+    void counts_only_the_lines_it_wrote_data()
+    {
+        QTest::addColumn<int>("file_size_limit");
+        QTest::addColumn<int>("lines_kept");
+        QTest::newRow("the first line does not fit") << 10 << 0;
+        QTest::newRow("the third line does not fit") << 300 << 2;
+    }
+
+    void counts_only_the_lines_it_wrote()
+    {
+        QFETCH(int, file_size_limit);
+        QFETCH(int, lines_kept);
+        RecordingSession session;
+        session.run.process.setChildProcessModifier([file_size_limit] {
+            const struct rlimit limit = { rlim_t(file_size_limit), rlim_t(file_size_limit) };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        QVERIFY(session.start());
+        for (int i = 0; i < 3; ++i)
+            session.server.send_text(PADDED_MESSAGE);
+
+        QCOMPARE(session.run.finish(), 1);
+        const QByteArray& notes = session.run.notes;
+        QVERIFY2(notes.count("stream-recorder: cannot write to ") == 1, notes.constData());
+        QVERIFY2(notes.contains("File too large\n"), notes.constData());
+        QVERIFY2(
+            notes.contains(QByteArray::number(lines_kept) + " messages, "
+                + QByteArray::number(lines_kept * PADDED_MESSAGE.size()) + " bytes, 0 reconnects"),
+            notes.constData());
+        const QByteArray content = read_file(session.path);
+        QVERIFY(content.isEmpty() || content.endsWith('\n'));
+        QCOMPARE(file_lines(session.path).size(), lines_kept);
+    }
+
+    // Lines written into a file that no path names any more are lost: the
+    // recorder stops at the first line after the change.
+    void stops_when_its_file_is_deleted_or_replaced_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced by another file") << true;
+    }
+
+    void stops_when_its_file_is_deleted_or_replaced()
+    {
+        QFETCH(bool, replace);
+        RecordingSession session;
+        QVERIFY(session.start());
+        session.server.send_text(PADDED_MESSAGE);
+        QTRY_COMPARE(file_lines(session.path).size(), 1);
+        const QByteArray other_content = "another file\n";
+        if (replace) {
+            const QString other = session.dir.filePath(QStringLiteral("other.jsonl"));
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(other_content);
+            file.close();
+            QCOMPARE(::rename(QFile::encodeName(other).constData(),
+                         QFile::encodeName(session.path).constData()),
+                0);
+        } else {
+            QVERIFY(QFile::remove(session.path));
+        }
+        session.server.send_text(PADDED_MESSAGE);
+
+        QCOMPARE(session.run.finish(), 1);
+        const QByteArray& notes = session.run.notes;
+        QVERIFY2(notes.count("stream-recorder: " + QFile::encodeName(session.path)
+                     + " is no longer the file being recorded")
+                == 1,
+            notes.constData());
+        QVERIFY2(notes.contains("1 messages, 110 bytes, 0 reconnects"), notes.constData());
+        if (replace)
+            QCOMPARE(read_file(session.path), other_content);
+        else
+            QVERIFY(!QFileInfo::exists(session.path));
+    }
+
+    void ends_on_a_signal_with_its_summary_data()
+    {
+        QTest::addColumn<int>("signal_number");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP: the terminal closed") << SIGHUP;
+    }
+
+    void ends_on_a_signal_with_its_summary()
+    {
+        QFETCH(int, signal_number);
+        RecordingSession session;
+        QVERIFY(session.start());
+        session.server.send_text(PADDED_MESSAGE);
+        QTRY_COMPARE(file_lines(session.path).size(), 1);
+        QVERIFY(session.run.signal(signal_number));
+        QCOMPARE(session.run.finish(), 0);
+        QVERIFY2(session.run.notes.contains("1 messages, 110 bytes, 0 reconnects, "),
+            session.run.notes.constData());
+    }
+
+    // It writes a file: a FIFO must not hang it, a device is no recording.
+    void refuses_an_output_that_is_no_regular_file_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo")
+                                << QStringLiteral("No such device or address");
+        QTest::newRow("a directory")
+            << QStringLiteral("directory") << QStringLiteral("Is a directory");
+        QTest::newRow("/dev/full")
+            << QStringLiteral("/dev/full") << QStringLiteral("not a regular file");
+    }
+
+    void refuses_an_output_that_is_no_regular_file()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("stream.jsonl"));
+        if (kind == QStringLiteral("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QStringLiteral("directory"))
+            QVERIFY(QDir().mkdir(path));
+        else
+            path = kind;
+        RecorderRun run;
+        run.start({ QStringLiteral("--out"), path, QStringLiteral("--force"),
+            QStringLiteral("--url"), QStringLiteral("ws://127.0.0.1:1/ws?meme") });
+        QCOMPARE(run.finish(), 1);
+        QVERIFY2(run.notes.contains(QFile::encodeName(path) + ": " + reason.toUtf8()),
+            run.notes.constData());
+        QVERIFY(!run.notes.contains("messages,"));
     }
 
     // The file holds every message that arrived whole and nothing of the one

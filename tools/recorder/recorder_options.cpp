@@ -16,7 +16,7 @@ constexpr double MAX_MINUTES = 20.0 * 24.0 * 60.0;
 const QCommandLineOption OUT({ QStringLiteral("out") },
     QStringLiteral("The recording to create (JSON Lines, mode 0600)."), QStringLiteral("file"));
 const QCommandLineOption MINUTES({ QStringLiteral("minutes") },
-    QStringLiteral("Stop after this many minutes (default: at Ctrl+C or SIGTERM)."),
+    QStringLiteral("Stop after this many minutes (default: at Ctrl+C, SIGTERM or SIGHUP)."),
     QStringLiteral("n"));
 const QCommandLineOption URL({ QStringLiteral("url") },
     QStringLiteral("Stream endpoint, ws:// or wss:// (default: the monitor's, %1).")

@@ -40,6 +40,8 @@ std::optional<RecordingFile> RecordingFile::create(
         error = QStringLiteral("cannot record into %1: not a regular file").arg(path);
         return std::nullopt;
     }
+    file.device_ = status.st_dev;
+    file.inode_ = status.st_ino;
     // An overwritten file keeps its old mode otherwise.
     if (::fchmod(descriptor, 0600) != 0 || ::fcntl(descriptor, F_SETFL, 0) != 0) {
         error = QStringLiteral("cannot set up %1: %2").arg(path, system_error(errno));
@@ -57,6 +59,9 @@ RecordingFile::RecordingFile(int descriptor, QString path)
 RecordingFile::RecordingFile(RecordingFile&& other) noexcept
     : descriptor_(other.descriptor_)
     , path_(std::move(other.path_))
+    , device_(other.device_)
+    , inode_(other.inode_)
+    , size_(other.size_)
 {
     other.descriptor_ = -1;
 }
@@ -68,6 +73,17 @@ RecordingFile::~RecordingFile()
 }
 
 bool RecordingFile::write_line(std::string_view line, QString& error)
+{
+    if (!write_whole(line, error)) {
+        // What went of the line is taken back, so the file ends with a whole line.
+        [[maybe_unused]] const int truncated = ::ftruncate(descriptor_, size_);
+        return false;
+    }
+    size_ += off_t(line.size());
+    return still_named_by_path(error);
+}
+
+bool RecordingFile::write_whole(std::string_view line, QString& error)
 {
     while (!line.empty()) {
         const ssize_t written = ::write(descriptor_, line.data(), line.size());
@@ -81,6 +97,20 @@ bool RecordingFile::write_line(std::string_view line, QString& error)
         line.remove_prefix(std::size_t(written));
     }
     return true;
+}
+
+bool RecordingFile::still_named_by_path(QString& error) const
+{
+    struct stat opened { };
+    struct stat named { };
+    const bool same = ::fstat(descriptor_, &opened) == 0 && opened.st_nlink > 0
+        && ::stat(QFile::encodeName(path_).constData(), &named) == 0 && named.st_dev == device_
+        && named.st_ino == inode_;
+    if (!same)
+        error
+            = QStringLiteral("%1 is no longer the file being recorded: it was deleted or replaced")
+                  .arg(path_);
+    return same;
 }
 
 }  // namespace recorder

@@ -4,13 +4,15 @@
 
 #include <optional>
 #include <string_view>
+#include <sys/types.h>
 
 namespace recorder {
 
 // The one file the recorder writes: created with mode 0600, never an existing
 // file unless overwriting is asked for, never through a symbolic link or onto
 // anything but a regular file. Each line goes to the system as it is written,
-// so a recording cut short is whole up to its last line.
+// so a recording cut short is whole up to its last line; a line that cannot
+// be written whole (a full disk) is taken back.
 class RecordingFile {
 public:
     static std::optional<RecordingFile> create(const QString& path, bool overwrite, QString& error);
@@ -20,15 +22,22 @@ public:
     RecordingFile(const RecordingFile&) = delete;
     ~RecordingFile();
 
-    // False, with the reason in `error`, when the line could not be written whole.
+    // False, with the reason in `error`, when the line could not be written
+    // whole, or when the path no longer names this file (deleted or
+    // replaced): a line then kept where nobody finds it is not kept.
     bool write_line(std::string_view line, QString& error);
     const QString& path() const { return path_; }
 
 private:
     RecordingFile(int descriptor, QString path);
+    bool write_whole(std::string_view line, QString& error);
+    bool still_named_by_path(QString& error) const;
 
     int descriptor_ = -1;
     QString path_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    off_t size_ = 0;  // of the whole lines written
 };
 
 }  // namespace recorder

@@ -66,10 +66,9 @@ void StreamRecorder::handle_stream_event(const monitor::StreamEvent& event)
     switch (event.kind) {
     case Kind::Connecting:
         // After a normal close the client connects again at once, without a failure.
-        if (connected_since_last_attempt_ && !failed_since_last_attempt_) {
+        if (connected_since_last_attempt_ && !failed_since_last_attempt_
+            && write(recording::reconnect_line(clock_(), CLOSED_BY_SERVER)))
             ++totals_.reconnects;
-            write(recording::reconnect_line(clock_(), CLOSED_BY_SERVER));
-        }
         connected_since_last_attempt_ = false;
         failed_since_last_attempt_ = false;
         break;
@@ -84,8 +83,8 @@ void StreamRecorder::handle_stream_event(const monitor::StreamEvent& event)
         break;
     case Kind::Failed:
         failed_since_last_attempt_ = true;
-        ++totals_.reconnects;
-        write(recording::reconnect_line(clock_(), failure_reason(event)));
+        if (write(recording::reconnect_line(clock_(), failure_reason(event))))
+            ++totals_.reconnects;
         break;
     }
 }
@@ -101,23 +100,26 @@ void StreamRecorder::handle_raw_message(const QByteArray& bytes, bool is_text)
         write(recording::sized_event_line(clock_(), recording::OVERSIZED_EVENT, size));
     } else if (!is_text) {
         write(recording::sized_event_line(clock_(), recording::BINARY_EVENT, size));
-    } else {
+    } else if (write(
+                   recording::message_line(clock_(), std::string_view(bytes.constData(), size)))) {
         ++totals_.messages;
         totals_.bytes += bytes.size();
-        write(recording::message_line(clock_(), std::string_view(bytes.constData(), size)));
     }
 }
 
-void StreamRecorder::write(const std::string& line)
+// A recording with a hole in it would replay as a market gone quiet, so the
+// first line that cannot be kept ends the recording.
+bool StreamRecorder::write(const std::string& line)
 {
     if (write_failed_)
-        return;
+        return false;
     QString error;
     if (file_.write_line(line, error))
-        return;
+        return true;
     write_failed_ = true;
     std::fprintf(stderr, "stream-recorder: %s\n", qPrintable(error));
     finish();
+    return false;
 }
 
 void StreamRecorder::on_client_finished()

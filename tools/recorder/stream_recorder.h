@@ -22,6 +22,7 @@ namespace recorder {
 inline constexpr std::int64_t RECORDER_MESSAGE_CAP = 64 * 1024 * 1024;
 
 struct RecordingTotals {
+    // Each counts only what the file holds.
     std::int64_t messages = 0;  // texts written as they came
     std::int64_t bytes = 0;  // of those texts
     std::int64_t reconnects = 0;
@@ -58,7 +59,8 @@ private:
     void handle_update_tokens(nlohmann::json tokens) override;
     void handle_raw_message(const QByteArray& bytes, bool is_text) override;
 
-    void write(const std::string& line);
+    // True when the line is in the file; the first failure is reported and ends the recorder.
+    bool write(const std::string& line);
     void on_client_finished();
 
     RecordingFile file_;

@@ -4,12 +4,25 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstring>
-
 namespace recording {
 
 namespace {
+
+std::int64_t read_at_ms(std::int64_t line, const nlohmann::json& at_ms)
+{
+    // A count above 2^63 is unsigned and one below 0 signed: each is read as
+    // what it is, never cast.
+    if (at_ms.is_number_unsigned()) {
+        const auto value = at_ms.get<std::uint64_t>();
+        if (value > std::uint64_t(MAX_AT_MS))
+            throw RecordingError(
+                line, "\"at_ms\" is beyond 2^53 ms (" + std::to_string(value) + ")");
+        return std::int64_t(value);
+    }
+    if (at_ms.is_number_integer() && at_ms.get<std::int64_t>() >= 0)
+        return at_ms.get<std::int64_t>();
+    throw RecordingError(line, "\"at_ms\" is not a whole number of milliseconds from 0");
+}
 
 RecordingEntry read_entry(std::int64_t line, const nlohmann::json& value)
 {
@@ -18,11 +31,9 @@ RecordingEntry read_entry(std::int64_t line, const nlohmann::json& value)
     const auto at_ms = value.find(AT_MS_KEY);
     if (at_ms == value.end())
         throw RecordingError(line, "no \"at_ms\"");
-    if (!at_ms->is_number_integer() || at_ms->get<std::int64_t>() < 0)
-        throw RecordingError(line, "\"at_ms\" is not a whole number of milliseconds from 0");
     RecordingEntry entry;
     entry.line = line;
-    entry.at_ms = at_ms->get<std::int64_t>();
+    entry.at_ms = read_at_ms(line, *at_ms);
     const auto text = value.find(TEXT_KEY);
     const auto event = value.find(EVENT_KEY);
     if (text != value.end() && text->is_string()) {
@@ -35,23 +46,34 @@ RecordingEntry read_entry(std::int64_t line, const nlohmann::json& value)
     return entry;
 }
 
+BoundedLineReader open_lines(const std::string& path)
+{
+    try {
+        return BoundedLineReader(path, MAX_LINE_BYTES);
+    } catch (const NotRegularFile& error) {
+        throw RecordingError(0, error.what());
+    }
+}
+
 }  // namespace
 
 RecordingReader::RecordingReader(const std::string& path)
-    : file_(path, std::ios::binary)
+    : lines_(open_lines(path))
 {
 }
 
 std::optional<RecordingEntry> RecordingReader::next()
 {
     std::string text;
-    if (!std::getline(file_, text))
+    const BoundedLineReader::Status status = lines_.next(text);
+    if (status == BoundedLineReader::Status::End)
         return std::nullopt;
     ++line_;
-    const bool has_newline = !file_.eof();
+    if (status == BoundedLineReader::Status::TooLong)
+        throw RecordingError(line_, "longer than 2 MiB");
     nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
     if (value.is_discarded()) {
-        if (!has_newline) {
+        if (status == BoundedLineReader::Status::LastLineWithoutNewline && line_ > 1) {
             cut_short_ = true;
             return std::nullopt;
         }
@@ -68,8 +90,7 @@ std::optional<RecordingEntry> RecordingReader::next()
 
 void RecordingReader::rewind()
 {
-    file_.clear();
-    file_.seekg(0);
+    lines_.rewind();
     line_ = 0;
     last_at_ms_ = 0;
     cut_short_ = false;
@@ -78,8 +99,6 @@ void RecordingReader::rewind()
 RecordingSummary check_recording(const std::string& path)
 {
     RecordingReader reader(path);
-    if (!reader.is_open())
-        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
     RecordingSummary summary;
     std::optional<std::int64_t> first_message_ms;
     while (const std::optional<RecordingEntry> entry = reader.next()) {

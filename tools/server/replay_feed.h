@@ -5,11 +5,12 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
 #include <string>
+
+class QTimer;
 
 namespace simulator {
 
@@ -27,7 +28,11 @@ class ReplayFeed : public QObject {
     Q_OBJECT
 public:
     using Send = std::function<void(const std::string& text)>;
+    // Milliseconds from any fixed start; monotonic.
+    using ElapsedClock = std::function<qint64()>;
+
     ReplayFeed(ReplayOptions options, Send send, QObject* parent = nullptr);
+    ReplayFeed(ReplayOptions options, Send send, ElapsedClock clock, QObject* parent = nullptr);
 
     void start();
     bool done() const { return done_; }
@@ -37,15 +42,19 @@ private:
     void read_next_message();
     void start_pass();
     void schedule();
+    void stop(const QString& why);
     qint64 due_ms(const recording::RecordingEntry& entry) const;
+    qint64 pass_elapsed_ms() const { return clock_() - pass_start_ms_; }
 
     ReplayOptions options_;
     Send send_;
-    recording::RecordingReader reader_;
+    ElapsedClock clock_;
+    QElapsedTimer steady_clock_;  // the clock unless one is given
+    std::optional<recording::RecordingReader> reader_;
     std::optional<recording::RecordingEntry> next_;
     std::int64_t first_at_ms_ = 0;
-    QElapsedTimer pass_clock_;
-    QTimer timer_;
+    qint64 pass_start_ms_ = 0;
+    QTimer* timer_;
     bool done_ = false;
 };
 
