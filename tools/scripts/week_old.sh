@@ -119,7 +119,7 @@ failures=()
 for rule in off on; do
     read -r fresh_cpu _ <<<"${figures[fresh-$rule]}"
     read -r old_cpu old_worst _ <<<"${figures[week-old-$rule]}"
-    ratio=$(awk -v a="$old_cpu" -v b="$fresh_cpu" 'BEGIN {printf "%.2f", b > 0 ? a / b : 0}')
+    ratio=$(awk -v a="$old_cpu" -v b="$fresh_cpu" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}')
     echo "rule $rule: week-old pool $old_cpu % / fresh pool $fresh_cpu % = ${ratio}x CPU" \
         "(goal at most ${CPU_RATIO_GOAL}x); longest wait $old_worst ms (goal at most $LONGEST_WAIT_MS ms)"
     awk -v r="$ratio" -v g="$CPU_RATIO_GOAL" 'BEGIN {exit !(r <= g)}' \
