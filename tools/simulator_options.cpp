@@ -45,6 +45,10 @@ const QCommandLineOption SNAPSHOT({ QStringLiteral("snapshot") },
 const QCommandLineOption DURATION({ QStringLiteral("duration") },
     QStringLiteral("Stop after this many seconds (default: run until stopped)."),
     QStringLiteral("s"));
+const QCommandLineOption FEED_SECONDS({ QStringLiteral("feed-seconds") },
+    QStringLiteral("Stop sending after this many seconds of serving; connections stay open "
+                   "(default: send until stopped)."),
+    QStringLiteral("s"));
 const QCommandLineOption TLS_CERT({ QStringLiteral("tls-cert") },
     QStringLiteral("PEM certificate: serve wss://."), QStringLiteral("file"));
 const QCommandLineOption TLS_KEY({ QStringLiteral("tls-key") },
@@ -155,8 +159,8 @@ std::optional<SimulatorOptions> parse_simulator_options(
         "127.0.0.1, with faults injected on a schedule."));
     const QCommandLineOption help = parser.addHelpOption();
     parser.addOptions({ PORT, SEED, START_MS, WARMUP, NEW_PER_DAY, UPDATES, FULL_RECORDS, WEEK_OLD,
-        MULTIPLIER, SNAPSHOT, DURATION, TLS_CERT, TLS_KEY, FAULTS, FAULT_EVERY, FAULT_LOOP,
-        OVERSIZED, STATS_FILE, SILENT, PRINT, REPLAY, SPEED, REPLAY_LOOP });
+        MULTIPLIER, SNAPSHOT, DURATION, FEED_SECONDS, TLS_CERT, TLS_KEY, FAULTS, FAULT_EVERY,
+        FAULT_LOOP, OVERSIZED, STATS_FILE, SILENT, PRINT, REPLAY, SPEED, REPLAY_LOOP });
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -189,6 +193,7 @@ std::optional<SimulatorOptions> parse_simulator_options(
         && read_number<qint64>(parser, SNAPSHOT, 0, 100000, snapshot, error)
         && read_number<qint64>(parser, WEEK_OLD, 0, 1000000, week_old, error)
         && read_number(parser, DURATION, 0.0, 1e9, options.duration_seconds, error)
+        && read_number(parser, FEED_SECONDS, 0.0, 1e9, options.feed_seconds, error)
         && read_number(parser, FAULT_EVERY, 0.05, 1e6, fault_every, error)
         && read_number<qint64>(parser, OVERSIZED, 1, qint64(1) << 30, oversized, error)
         && read_number(parser, PRINT, 0, 1 << 30, options.print_messages, error);

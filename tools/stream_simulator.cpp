@@ -156,6 +156,9 @@ int main(int argc, char* argv[])
             [&] { write_stats(options->stats_file, server, market, since_start.elapsed()); });
         stats_timer.start(1000);
     }
+    if (options->feed_seconds > 0.0)
+        QTimer::singleShot(
+            qint64(options->feed_seconds * 1000.0), &server, [&server] { server.stop_feeding(); });
     if (options->duration_seconds > 0.0)
         QTimer::singleShot(
             qint64(options->duration_seconds * 1000.0), &app, &QCoreApplication::quit);

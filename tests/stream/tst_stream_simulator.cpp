@@ -440,6 +440,8 @@ void TestStreamSimulator::rejects_bad_arguments_data()
         QStringLiteral("18765"), QStringLiteral("--multiplier"), QStringLiteral("-1") });
     QTest::newRow("week-old tokens not a number") << QStringList({ QStringLiteral("--port"),
         QStringLiteral("18765"), QStringLiteral("--week-old-tokens"), QStringLiteral("many") });
+    QTest::newRow("negative feed time") << QStringList({ QStringLiteral("--port"),
+        QStringLiteral("18765"), QStringLiteral("--feed-seconds"), QStringLiteral("-5") });
 }
 
 void TestStreamSimulator::rejects_bad_arguments()

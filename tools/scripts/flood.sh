@@ -36,7 +36,6 @@ source "$(dirname "$0")/process_figures.sh"
 cleanup() {
     [ -n "${PROBE_PID:-}" ] && kill "$PROBE_PID" 2>/dev/null
     [ -n "${TWIN_PID:-}" ] && kill "$TWIN_PID" 2>/dev/null
-    [ -n "${SIM_PID:-}" ] && kill -CONT "$SIM_PID" 2>/dev/null
     x_session_cleanup
 }
 trap cleanup EXIT
@@ -45,7 +44,7 @@ fail() { echo "flood: FAILED: $*" >&2; exit 1; }
 
 x_session_start bare
 "$simulator" --port "$port" "${FLOOD_RATES[@]}" --warmup-minutes 1 \
-    --stats-file "$work/stats.json" 2>"$work/simulator.log" &
+    --feed-seconds $((minutes * 60 + 15)) --stats-file "$work/stats.json" 2>"$work/simulator.log" &
 SIM_PID=$!
 wait_for_simulator "$work/simulator.log" "$SIM_PID" \
     || fail "the simulator did not start: $(cat "$work/simulator.log")"
@@ -86,16 +85,22 @@ for minute in $(seq "$minutes"); do
 done
 cpu_all=$(cpu_percent "$cpu_start" "$(cpu_ticks_of "$MONITOR_PID")" $((minutes * 60)))
 
-# The feed stops (the simulator is frozen, its connections open) and the
-# twin reads what is on the wire; then every token sent must be pooled.
-kill -STOP "$SIM_PID"
-sleep 10
+# The feed ends a little after the last minute, connections kept; once the
+# simulator has sent nothing for 3 s and the twin has read what is on the
+# wire, every token sent must be pooled.
+last_sent=-1
+while :; do
+    sent=$(stat_of messages)
+    [ "$sent" = "$last_sent" ] && break
+    last_sent=$sent
+    sleep 3
+done
+sleep 5
 pool=$(twin_pool) sent=$(stat_of tokens_sent)
 kept=no
 [ -n "$connection" ] && [ -n "$twin_connection" ] \
     && [ "$(connection_of "$MONITOR_PID" "$port")" = "$connection" ] \
     && [ "$(connection_of "$TWIN_PID" "$port")" = "$twin_connection" ] && kept=yes
-kill -CONT "$SIM_PID"
 expected_pool=$((sent < MAX_POOL_TOKENS ? sent : MAX_POOL_TOKENS))
 
 longest=$(worst_wait "$work/waits" 1 $((minutes * 60)))
