@@ -57,6 +57,7 @@ void write_stats(const QString& path, const SimulatorServer& server,
         { "messages", stats.messages_sent },
         { "bad_records", stats.bad_records_sent },
         { "tokens_sent", stats.tokens_sent.size() },
+        { "new_tokens_sent", stats.new_tokens_sent.size() },
         { "live_tokens", market.live_tokens() },
     };
     QSaveFile file(path);

@@ -43,12 +43,22 @@ fail() { echo "flood: FAILED: $*" >&2; exit 1; }
 [[ "$bytes_per_token" =~ ^[0-9]+$ ]] || fail "no per-token cost from make bench: '$bytes_per_token'"
 
 x_session_start bare
+stat_of() { sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p" "$work/stats.json" 2>/dev/null; }
+# The last pool size the twin traced.
+twin_pool() { sed -n 's/^trace [0-9]* tables [0-9]* [0-9]* pool \([0-9]*\)$/\1/p' "$work/twin.stderr" | tail -n 1; }
 "$simulator" --port "$port" "${FLOOD_RATES[@]}" --warmup-minutes 1 \
     --feed-seconds $((minutes * 60 + 15)) --stats-file "$work/stats.json" 2>"$work/simulator.log" &
 SIM_PID=$!
 wait_for_simulator "$work/simulator.log" "$SIM_PID" \
     || fail "the simulator did not start: $(cat "$work/simulator.log")"
 
+# The twin subscribes first, so every new token sent reaches it.
+QT_QPA_PLATFORM=offscreen "$traced" >"$work/twin.stdout" 2>"$work/twin.stderr" &
+TWIN_PID=$!
+for _ in $(seq 100); do
+    [ "$(stat_of subscriptions)" = 1 ] && break
+    sleep 0.1
+done
 "$monitor" >"$work/stdout" 2>"$work/stderr" &
 MONITOR_PID=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$MONITOR_PID" 2>/dev/null | head -n 1)
@@ -57,17 +67,12 @@ start_rss=$(rss_kb_of "$MONITOR_PID")
 "$probe" "$window" $((minutes * 60 + 5)) >"$work/waits" 2>"$work/probe.log" &
 PROBE_PID=$!
 xdotool windowsize "$window" 1920 1080 2>/dev/null
-QT_QPA_PLATFORM=offscreen "$traced" >"$work/twin.stdout" 2>"$work/twin.stderr" &
-TWIN_PID=$!
 sleep 2
 connection=$(connection_of "$MONITOR_PID" "$port") twin_connection=$(connection_of "$TWIN_PID" "$port")
 
-stat_of() { sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p" "$work/stats.json"; }
-# The last pool size the twin traced.
-twin_pool() { sed -n 's/^trace [0-9]* tables [0-9]* [0-9]* pool \([0-9]*\)$/\1/p' "$work/twin.stderr" | tail -n 1; }
 
 rss_budget_kb=$((start_rss + MAX_POOL_TOKENS * bytes_per_token / 1024))
-printf '%6s %9s %9s %7s %8s %8s %12s\n' minute worst_ms median_ms cpu_% rss_mb pool tokens_sent
+printf '%6s %9s %9s %7s %8s %8s %12s\n' minute worst_ms median_ms cpu_% rss_mb pool new_tokens
 max_rss=0 cpu_start=$(cpu_ticks_of "$MONITOR_PID")
 for minute in $(seq "$minutes"); do
     cpu_before=$(cpu_ticks_of "$MONITOR_PID")
@@ -81,7 +86,7 @@ for minute in $(seq "$minutes"); do
     printf '%6d %9s %9s %7s %8.1f %8d %12d\n' "$minute" "$(worst_wait "$work/waits" $from $to)" \
         "$(median_wait "$work/waits" $from $to)" \
         "$(cpu_percent "$cpu_before" "$(cpu_ticks_of "$MONITOR_PID")" 60)" \
-        "$(awk -v r="$rss" 'BEGIN {print r / 1024}')" "$(twin_pool)" "$(stat_of tokens_sent)"
+        "$(awk -v r="$rss" 'BEGIN {print r / 1024}')" "$(twin_pool)" "$(stat_of new_tokens_sent)"
 done
 cpu_all=$(cpu_percent "$cpu_start" "$(cpu_ticks_of "$MONITOR_PID")" $((minutes * 60)))
 
@@ -96,7 +101,7 @@ while :; do
     sleep 3
 done
 sleep 5
-pool=$(twin_pool) sent=$(stat_of tokens_sent)
+pool=$(twin_pool) sent=$(stat_of new_tokens_sent)
 kept=no
 [ -n "$connection" ] && [ -n "$twin_connection" ] \
     && [ "$(connection_of "$MONITOR_PID" "$port")" = "$connection" ] \
@@ -111,7 +116,7 @@ echo "median second $median ms (goal under $MEDIAN_GOAL_MS ms)"
 echo "CPU $cpu_all % of one core over $minutes min"
 echo "resident at most $((max_rss / 1024)) MB (budget $((rss_budget_kb / 1024)) MB:" \
     "$((start_rss / 1024)) MB at start + $MAX_POOL_TOKENS tokens x $bytes_per_token B)"
-echo "pool $pool after $sent tokens sent (expected $expected_pool to $((expected_pool + POOL_MARGIN)));" \
+echo "pool $pool after $sent new tokens sent (expected $expected_pool to $((expected_pool + POOL_MARGIN)));" \
     "each monitor kept its first connection: $kept"
 echo "every second's wait: $work/waits"
 failures=()
