@@ -92,7 +92,8 @@ cpu_all=$(cpu_percent "$cpu_start" "$(cpu_ticks_of "$MONITOR_PID")" $((minutes *
 
 # The feed ends a little after the last minute, connections kept; once the
 # simulator has sent nothing for 3 s and the twin has read what is on the
-# wire, every token sent must be pooled.
+# wire, every token sent in a new-token batch must be pooled (up to the
+# ceiling); the pool may also hold tokens first named by an update.
 last_sent=-1
 while :; do
     sent=$(stat_of messages)
@@ -101,7 +102,7 @@ while :; do
     sleep 3
 done
 sleep 5
-pool=$(twin_pool) sent=$(stat_of new_tokens_sent)
+pool=$(twin_pool) sent=$(stat_of new_tokens_sent) named=$(stat_of tokens_sent)
 kept=no
 [ -n "$connection" ] && [ -n "$twin_connection" ] \
     && [ "$(connection_of "$MONITOR_PID" "$port")" = "$connection" ] \
@@ -116,7 +117,8 @@ echo "median second $median ms (goal under $MEDIAN_GOAL_MS ms)"
 echo "CPU $cpu_all % of one core over $minutes min"
 echo "resident at most $((max_rss / 1024)) MB (budget $((rss_budget_kb / 1024)) MB:" \
     "$((start_rss / 1024)) MB at start + $MAX_POOL_TOKENS tokens x $bytes_per_token B)"
-echo "pool $pool after $sent new tokens sent (expected $expected_pool to $((expected_pool + POOL_MARGIN)));" \
+echo "pool $pool after $sent new tokens sent, $named tokens named (at least $expected_pool," \
+    "at most $((MAX_POOL_TOKENS + POOL_MARGIN)));" \
     "each monitor kept its first connection: $kept"
 echo "every second's wait: $work/waits"
 failures=()
@@ -124,7 +126,8 @@ failures=()
 [ "$max_rss" -le "$rss_budget_kb" ] || failures+=("resident memory passed its budget")
 [ -s "$work/waits" ] || failures+=("the probe measured nothing: $(cat "$work/probe.log")")
 [ "${pool:-0}" -ge "$expected_pool" ] || failures+=("the pool lacks tokens that were sent")
-[ "${pool:-0}" -le $((expected_pool + POOL_MARGIN)) ] || failures+=("the pool passed its ceiling")
+[ "${pool:-0}" -le $((MAX_POOL_TOKENS + POOL_MARGIN)) ] || failures+=("the pool passed its ceiling")
+[ "${pool:-0}" -le "$named" ] || failures+=("the pool holds tokens never sent")
 [ "$kept" = yes ] || failures+=("a connection was dropped")
 
 kill -TERM "$TWIN_PID" "$MONITOR_PID"
