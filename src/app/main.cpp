@@ -11,8 +11,8 @@
 #include "monitor_application.h"
 #include "rule_alerts.h"
 #include "termination_signals.h"
-#include "tokens/token_rule.h"
 #include "token_monitor.h"
+#include "tokens/token_rule.h"
 
 namespace {
 
