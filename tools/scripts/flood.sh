@@ -92,8 +92,9 @@ cpu_all=$(cpu_percent "$cpu_start" "$(cpu_ticks_of "$MONITOR_PID")" $((minutes *
 
 # The feed ends a little after the last minute, connections kept; once the
 # simulator has sent nothing for 3 s and the twin has read what is on the
-# wire, every token sent in a new-token batch must be pooled (up to the
-# ceiling); the pool may also hold tokens first named by an update.
+# wire, every token named to the twin, in a new-token batch or first in an
+# update (which the store takes as the record), must be pooled, up to the
+# ceiling.
 last_sent=-1
 while :; do
     sent=$(stat_of messages)
@@ -107,7 +108,7 @@ kept=no
 [ -n "$connection" ] && [ -n "$twin_connection" ] \
     && [ "$(connection_of "$MONITOR_PID" "$port")" = "$connection" ] \
     && [ "$(connection_of "$TWIN_PID" "$port")" = "$twin_connection" ] && kept=yes
-expected_pool=$((sent < MAX_POOL_TOKENS ? sent : MAX_POOL_TOKENS))
+expected_pool=$((named < MAX_POOL_TOKENS ? named : MAX_POOL_TOKENS))
 
 longest=$(worst_wait "$work/waits" 1 $((minutes * 60)))
 median=$(median_wait "$work/waits" 1 $((minutes * 60)))
@@ -117,7 +118,7 @@ echo "median second $median ms (goal under $MEDIAN_GOAL_MS ms)"
 echo "CPU $cpu_all % of one core over $minutes min"
 echo "resident at most $((max_rss / 1024)) MB (budget $((rss_budget_kb / 1024)) MB:" \
     "$((start_rss / 1024)) MB at start + $MAX_POOL_TOKENS tokens x $bytes_per_token B)"
-echo "pool $pool after $sent new tokens sent, $named tokens named (at least $expected_pool," \
+echo "pool $pool after $sent new tokens sent, $named tokens named (expected $expected_pool," \
     "at most $((MAX_POOL_TOKENS + POOL_MARGIN)));" \
     "each monitor kept its first connection: $kept"
 echo "every second's wait: $work/waits"
