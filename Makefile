@@ -20,7 +20,7 @@ DEMO_PORT ?= 18765
 DEMO     := build/demo
 
 .PHONY: run run-build test test-asan fuzz bench build deps format demo demo-build soak flood \
-        screenshot detail-screenshot alert-screenshots install package clean
+        week-old screenshot detail-screenshot alert-screenshots install package clean
 
 # Standard output belongs to the monitor's own diagnostic lines.
 run: run-build
@@ -132,13 +132,29 @@ soak: demo-build
 	tools/scripts/soak.sh $(SOAK_MINUTES) $(DEMO)/src/app/token-monitor \
 	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
 
-# A flood of new tokens: the demo build, traced, shown in a private X server
-# against 200 times the busiest rate with 250,000 launches a day; pool,
-# memory and GUI stalls checked each minute (make flood FLOOD_MINUTES=N).
+# make bench's cost of a pooled token, bytes resident: the flood's memory budget.
+BENCH_BYTES_PER_TOKEN = $$($(BUILD)/bench/bench-ingest | sed -n 's/^ *resident \([0-9]*\) B\/token.*/\1/p')
+
+# A flood: the production (demo) build shown in a private X server against
+# 200 times the busiest rate, 500 new tokens and 2,000 full-record updates a
+# second; per minute the longest and median second's GUI wait, CPU and
+# memory; the pool checked against what was sent through a traced twin
+# (make flood FLOOD_MINUTES=N).
 flood: PACKAGES += $(X_PACKAGES) libxcb1-dev
-flood: demo-build
-	tools/scripts/flood.sh $(FLOOD_MINUTES) $(DEMO)/src/app/token-monitor-traced \
-	  $(DEMO)/tools/stream-simulator $(DEMO)/tools/gui-stall-probe $(DEMO_PORT)
+flood: demo-build build
+	tools/scripts/flood.sh $(FLOOD_MINUTES) $(DEMO)/src/app/token-monitor \
+	  $(DEMO)/src/app/token-monitor-traced $(DEMO)/tools/stream-simulator \
+	  $(DEMO)/tools/gui-stall-probe $(DEMO_PORT) "$(BENCH_BYTES_PER_TOKEN)"
+
+# A week-old pool beside a fresh one: the production build's CPU and longest
+# GUI wait at the busiest real rate with 240,000 tokens pooled first, rule and
+# alerts off and on, shown at 1920x1080 (make week-old WEEK_OLD_SECONDS=N a run).
+WEEK_OLD_SECONDS ?= 90
+week-old: PACKAGES += $(X_PACKAGES) libxcb1-dev dbus-daemon dunst
+week-old: demo-build
+	tools/scripts/week_old.sh $(WEEK_OLD_SECONDS) $(DEMO)/src/app/token-monitor \
+	  $(DEMO)/src/app/token-monitor-rule-on $(DEMO)/tools/stream-simulator \
+	  $(DEMO)/tools/gui-stall-probe $(DEMO_PORT)
 
 # The README picture: the demo window with both tables full, under Xvfb.
 screenshot: PACKAGES += $(X_PACKAGES)

@@ -4,7 +4,10 @@
 // The kept-item tables are measured beside a baseline that replaces every
 // item and re-sets every address cell's style each tick, as the tables did
 // before they kept their items; both run interleaved, tick by tick, on
-// identical stores. Then the heap in use over many painted ticks.
+// identical stores. Beside them runs the kept-item table with its price
+// column fitted to its contents at every changed price cell, as Qt does
+// unaided, instead of once per refresh. Then the heap in use over many
+// painted ticks.
 // Prints its figures; it asserts nothing.
 // Run: QT_QPA_PLATFORM=offscreen build/release/bench/bench-paint
 
@@ -87,9 +90,10 @@ struct Monitor {
     RankingTable* right = new RankingTable(clock, status);
     bool replaces_every_item = false;
 
-    explicit Monitor(bool baseline)
+    explicit Monitor(bool baseline, bool price_column_fitted_once = true)
         : replaces_every_item(baseline)
     {
+        right->set_price_column_fitted_once(price_column_fitted_once);
         auto* layout = new QHBoxLayout(&window);
         layout->addWidget(left, 1);
         layout->addWidget(right, 2);
@@ -194,11 +198,12 @@ int bench()
 {
     Market market;
     Monitor kept(false);
+    Monitor fitted_per_cell(false, false);
     Monitor baseline(true);
     nlohmann::json announced = nlohmann::json::array();
     for (int i = 0; i < TOKENS; ++i)
         announced.push_back(market.announce());
-    for (Monitor* monitor : { &kept, &baseline })
+    for (Monitor* monitor : { &kept, &fitted_per_cell, &baseline })
         monitor->store.handle_new_tokens(announced, monitor->clock.now());
 
     const Workload workloads[]
@@ -207,11 +212,14 @@ int bench()
     const int TICKS = std::getenv("BENCH_TICKS") ? std::atoi(std::getenv("BENCH_TICKS")) : 200;
     std::printf("refresh + layout + paint per tick, 1920x1080, %d candidates (%d ticks each)\n",
         TOKENS, TICKS);
-    std::printf("  %-8s %12s %12s %8s\n", "workload", "kept items", "baseline", "ratio");
+    std::printf("  %-8s %12s %12s %8s %15s %8s\n", "workload", "kept items", "baseline", "ratio",
+        "price fit/cell", "ratio");
+    const std::vector<Monitor*> all { &kept, &baseline, &fitted_per_cell };
     for (const Workload& workload : workloads) {
-        run({ &kept, &baseline }, workload, WARM_UP, market);
-        const auto ms = run({ &kept, &baseline }, workload, TICKS, market);
-        std::printf("  %-8s %9.3f ms %9.3f ms %8.3f\n", workload.name, ms[0], ms[1], ms[0] / ms[1]);
+        run(all, workload, WARM_UP, market);
+        const auto ms = run(all, workload, TICKS, market);
+        std::printf("  %-8s %9.3f ms %9.3f ms %8.3f %12.3f ms %8.3f\n", workload.name, ms[0], ms[1],
+            ms[0] / ms[1], ms[2], ms[0] / ms[2]);
     }
 
     if (std::getenv("BENCH_SKIP_HEAP"))

@@ -30,6 +30,13 @@ const QCommandLineOption NEW_PER_DAY({ QStringLiteral("new-per-day") },
 const QCommandLineOption UPDATES({ QStringLiteral("updates-per-second") },
     QStringLiteral("Update records a second at average activity (default 40)."),
     QStringLiteral("n"));
+const QCommandLineOption FULL_RECORDS({ QStringLiteral("full-records") },
+    QStringLiteral("Updates carry the whole record (about 50 keys), not just the keys that "
+                   "changed."));
+const QCommandLineOption WEEK_OLD({ QStringLiteral("week-old-tokens") },
+    QStringLiteral("Quiet tokens of the past week a new subscriber gets before the snapshot "
+                   "(default 0): the pool of a monitor that has listened for days."),
+    QStringLiteral("n"));
 const QCommandLineOption MULTIPLIER({ QStringLiteral("multiplier") },
     QStringLiteral("Scales every rate, bursts included (default 1; 10 for stress)."),
     QStringLiteral("x"));
@@ -37,6 +44,10 @@ const QCommandLineOption SNAPSHOT({ QStringLiteral("snapshot") },
     QStringLiteral("Live tokens a new subscriber gets first (default 200)."), QStringLiteral("n"));
 const QCommandLineOption DURATION({ QStringLiteral("duration") },
     QStringLiteral("Stop after this many seconds (default: run until stopped)."),
+    QStringLiteral("s"));
+const QCommandLineOption FEED_SECONDS({ QStringLiteral("feed-seconds") },
+    QStringLiteral("Stop sending after this many seconds of serving; connections stay open "
+                   "(default: send until stopped)."),
     QStringLiteral("s"));
 const QCommandLineOption TLS_CERT({ QStringLiteral("tls-cert") },
     QStringLiteral("PEM certificate: serve wss://."), QStringLiteral("file"));
@@ -147,9 +158,9 @@ std::optional<SimulatorOptions> parse_simulator_options(
         "A local stand-in for the market stream: a living market of meme tokens served on "
         "127.0.0.1, with faults injected on a schedule."));
     const QCommandLineOption help = parser.addHelpOption();
-    parser.addOptions({ PORT, SEED, START_MS, WARMUP, NEW_PER_DAY, UPDATES, MULTIPLIER, SNAPSHOT,
-        DURATION, TLS_CERT, TLS_KEY, FAULTS, FAULT_EVERY, FAULT_LOOP, OVERSIZED, STATS_FILE, SILENT,
-        PRINT, REPLAY, SPEED, REPLAY_LOOP });
+    parser.addOptions({ PORT, SEED, START_MS, WARMUP, NEW_PER_DAY, UPDATES, FULL_RECORDS, WEEK_OLD,
+        MULTIPLIER, SNAPSHOT, DURATION, FEED_SECONDS, TLS_CERT, TLS_KEY, FAULTS, FAULT_EVERY,
+        FAULT_LOOP, OVERSIZED, STATS_FILE, SILENT, PRINT, REPLAY, SPEED, REPLAY_LOOP });
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -170,6 +181,7 @@ std::optional<SimulatorOptions> parse_simulator_options(
     double fault_every = 5.0;
     quint64 seed = options.seed;
     qint64 snapshot = qint64(options.server.snapshot_tokens);
+    qint64 week_old = 0;
     qint64 oversized = qint64(options.server.oversized_bytes);
     const bool numbers_ok = read_number<quint16>(parser, PORT, 1, 65535, options.port, error)
         && read_number<quint64>(parser, SEED, 0, 1ULL << 53, seed, error)
@@ -179,7 +191,9 @@ std::optional<SimulatorOptions> parse_simulator_options(
         && read_number(parser, UPDATES, 0.0, 1e5, options.rates.updates_per_second, error)
         && read_number(parser, MULTIPLIER, 0.0, 1000.0, options.rates.multiplier, error)
         && read_number<qint64>(parser, SNAPSHOT, 0, 100000, snapshot, error)
+        && read_number<qint64>(parser, WEEK_OLD, 0, 1000000, week_old, error)
         && read_number(parser, DURATION, 0.0, 1e9, options.duration_seconds, error)
+        && read_number(parser, FEED_SECONDS, 0.0, 1e9, options.feed_seconds, error)
         && read_number(parser, FAULT_EVERY, 0.05, 1e6, fault_every, error)
         && read_number<qint64>(parser, OVERSIZED, 1, qint64(1) << 30, oversized, error)
         && read_number(parser, PRINT, 0, 1 << 30, options.print_messages, error);
@@ -191,6 +205,8 @@ std::optional<SimulatorOptions> parse_simulator_options(
     }
     options.seed = seed;
     options.server.snapshot_tokens = std::size_t(snapshot);
+    options.rates.week_old_tokens = std::size_t(week_old);
+    options.rates.full_record_updates = parser.isSet(FULL_RECORDS);
     options.server.oversized_bytes = std::size_t(oversized);
     options.server.fault_every = std::chrono::milliseconds(qint64(fault_every * 1000.0));
     options.stats_file = parser.value(STATS_FILE);

@@ -19,6 +19,7 @@ struct SimulatorOptions {
     market::MarketRates rates;
     ServerOptions server;
     double duration_seconds = 0.0;  // 0: until stopped
+    double feed_seconds = 0.0;  // then no more messages, connections kept; 0: no end
     QString stats_file;
     int print_messages = 0;  // above 0: print that many messages and exit, no server
     // Set when --help was given: the usage text to print; nothing else is read.

@@ -57,6 +57,7 @@ void write_stats(const QString& path, const SimulatorServer& server,
         { "messages", stats.messages_sent },
         { "bad_records", stats.bad_records_sent },
         { "tokens_sent", stats.tokens_sent.size() },
+        { "new_tokens_sent", stats.new_tokens_sent.size() },
         { "live_tokens", market.live_tokens() },
     };
     QSaveFile file(path);
@@ -156,6 +157,9 @@ int main(int argc, char* argv[])
             [&] { write_stats(options->stats_file, server, market, since_start.elapsed()); });
         stats_timer.start(1000);
     }
+    if (options->feed_seconds > 0.0)
+        QTimer::singleShot(
+            qint64(options->feed_seconds * 1000.0), &server, [&server] { server.stop_feeding(); });
     if (options->duration_seconds > 0.0)
         QTimer::singleShot(
             qint64(options->duration_seconds * 1000.0), &app, &QCoreApplication::quit);

@@ -13,6 +13,7 @@
 #include "rule_alerts.h"
 #include "termination_signals.h"
 #include "token_monitor.h"
+#include "tokens/token_rule.h"
 
 namespace {
 
@@ -58,6 +59,14 @@ int main(int argc, char** argv)
 #ifdef MONITOR_END_TO_END_ALERTS
         // The alert test's build starts with 提醒 switched on, as a trader
         // would switch it on from the menu.
+        window->rule_alerts().actions().alerts->setChecked(true);
+#endif
+#ifdef MONITOR_START_WITH_RULE
+        // The week-old pool's measurement with the rule on: the strict
+        // anti-rug preset, the filtered ranking and 提醒, as a trader would
+        // set them from the menu.
+        window->rule_alerts().set_rule(strict_anti_rug_rule());
+        window->rule_alerts().actions().filter->setChecked(true);
         window->rule_alerts().actions().alerts->setChecked(true);
 #endif
         QObject::connect(&termination, &TerminationSignals::termination_requested, window.get(),

@@ -507,6 +507,19 @@ void WebSocketClient::fit_read_buffer()
     }
     const qint64 large = std::max(small, settings_.max_incoming_message_size + FRAME_HEADER_BYTES);
     const qint64 buffered = tcp->bytesAvailable();
+    if (buffered >= large && tcp->readBufferSize() >= large) {
+        // One frame longer than the largest message: the WebSocket would wait
+        // for the rest of it for good, so it is refused here, as the WebSocket
+        // refuses a message too big in several frames.
+        ConnectionFailure cause = failure_of(ConnectionFailure::Cause::MessageTooBig);
+        cause.close_code = QWebSocketProtocol::CloseCodeTooMuchData;
+        cause.qt_text
+            = QStringLiteral("a frame over %1 bytes").arg(settings_.max_incoming_message_size);
+        fail_and_abort(QStringLiteral("received a frame over %1 bytes")
+                           .arg(settings_.max_incoming_message_size),
+            std::move(cause));
+        return;
+    }
     if (buffered >= tcp->readBufferSize() && tcp->readBufferSize() < large) {
         tcp->setReadBufferSize(large);
     } else if (buffered < small && tcp->readBufferSize() > small) {

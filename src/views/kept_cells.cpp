@@ -71,4 +71,13 @@ void KeptCells::show(int row, int column, const CellLook& look)
     drawn = look;
 }
 
+bool KeptCells::would_change(int row, int column, const CellLook& look) const
+{
+    const auto& cells = drawn_.at(static_cast<std::size_t>(row));
+    const auto at = static_cast<std::size_t>(column);
+    if (at >= cells.size() || !cells[at] || !table_.item(row, column))
+        return true;
+    return *cells[at] != look;
+}
+
 }  // namespace monitor

@@ -39,6 +39,9 @@ public:
     // its item; later ones touch only the properties that changed.
     void show(int row, int column, const CellLook& look);
 
+    // Whether show(row, column, look) would change what the cell shows.
+    bool would_change(int row, int column, const CellLook& look) const;
+
 private:
     QTableWidget& table_;
     // What each cell shows, [row][column]; empty until its first look.

@@ -86,6 +86,44 @@ QString address_cell_style(const RankingMarks& marks)
 
 }  // namespace
 
+// Qt fits a ResizeToContents column again, over every visible row, each time
+// one of its cells changes and a cell's place is then asked for, which drawing
+// the next cell does. Held before the first change of a refresh, the column
+// keeps its width while cells change; handing the mode back at the end makes
+// Qt fit it once, by its own measure. A refresh that changes none of its cells
+// leaves it alone.
+class ColumnFittedAfterwards {
+public:
+    ColumnFittedAfterwards(QHeaderView& header, int column, bool wanted)
+        : header_(header)
+        , column_(column)
+        , wanted_(wanted && header.sectionResizeMode(column) == QHeaderView::ResizeToContents)
+    {
+    }
+    ~ColumnFittedAfterwards()
+    {
+        if (held_)
+            header_.setSectionResizeMode(column_, QHeaderView::ResizeToContents);
+    }
+    ColumnFittedAfterwards(const ColumnFittedAfterwards&) = delete;
+    ColumnFittedAfterwards& operator=(const ColumnFittedAfterwards&) = delete;
+
+    // Called before a cell of the column changes.
+    void hold()
+    {
+        if (wanted_ && !held_) {
+            header_.setSectionResizeMode(column_, QHeaderView::Fixed);
+            held_ = true;
+        }
+    }
+
+private:
+    QHeaderView& header_;
+    int column_;
+    bool wanted_;
+    bool held_ = false;
+};
+
 RankingTable::RankingTable(const Clock& clock, StatusSink& status, QWidget* parent)
     : QTableWidget(0, COLUMN_TOTAL, parent)
     , clock_(clock)
@@ -119,6 +157,7 @@ RankingTable::RankingTable(const Clock& clock, StatusSink& status, QWidget* pare
 CellReadError RankingTable::refresh_right_table(const TokenStore& store)
 {
     RankingRows ranking = compute_ranking_rows(store, seen_on_right_table_, clock_.now());
+    ColumnFittedAfterwards price_fit(*horizontalHeader(), COLUMN_PRICE, price_column_fitted_once_);
     CellReadError first_error;
     note_annotation_error(first_error, ranking.sort_error);
     displayed_top_tokens_.clear();
@@ -126,7 +165,7 @@ CellReadError RankingTable::refresh_right_table(const TokenStore& store)
         displayed_top_tokens_.push_back(ranked.record);
     cells_.set_row_count(static_cast<int>(ranking.rows.size()));
     for (int row = 0; row < rowCount(); ++row)
-        draw_row(row, ranking.rows[static_cast<std::size_t>(row)], first_error);
+        draw_row(row, ranking.rows[static_cast<std::size_t>(row)], first_error, price_fit);
     seen_on_right_table_ = std::move(ranking.display_set);
     return first_error;
 }
@@ -134,7 +173,8 @@ CellReadError RankingTable::refresh_right_table(const TokenStore& store)
 // Works out every cell's look from the drawn record and the row's marks, in
 // column order (which decides the first unreadable value reported), then
 // shows what differs.
-void RankingTable::draw_row(int row, const RankingRow& ranked, CellReadError& first_error)
+void RankingTable::draw_row(int row, const RankingRow& ranked, CellReadError& first_error,
+    ColumnFittedAfterwards& price_fit)
 {
     const FieldValue token = *ranked.record;
     const RankingMarks& marks = ranked.marks;
@@ -171,6 +211,8 @@ void RankingTable::draw_row(int row, const RankingRow& ranked, CellReadError& fi
 
     paint_row(marks, looks);
     show_address(row, ranked);
+    if (cells_.would_change(row, COLUMN_PRICE, looks[COLUMN_PRICE]))
+        price_fit.hold();
     for (int column = 0; column < COLUMN_TOTAL; ++column) {
         if (column != COLUMN_ADDRESS)
             cells_.show(row, column, looks[static_cast<std::size_t>(column)]);

@@ -17,6 +17,8 @@
 
 namespace monitor {
 
+class ColumnFittedAfterwards;
+
 // The right table: the best-scored candidates, the pinned search result on
 // top, with one-shot price and buy highlights and a 3-second flash for rows
 // that enter the table. The rows and their marks come from
@@ -52,6 +54,11 @@ public:
     // message of the first such value is returned. Other failures propagate.
     CellReadError refresh_right_table(const TokenStore& store);
 
+    // The price column fits its contents once per refresh (true, the
+    // default) or, as Qt does unaided, again at every changed price cell
+    // (false; kept as the benchmarks' baseline).
+    void set_price_column_fitted_once(bool once) { price_column_fitted_once_ = once; }
+
     // A click on a name opens the page of the token that row shows.
     void handle_right_table_click(int row, int column);
 
@@ -72,7 +79,8 @@ Q_SIGNALS:
 private:
     void show_row_menu(const QPoint& position);
     void activate_row(int row, int column);
-    void draw_row(int row, const RankingRow& ranked, CellReadError& first_error);
+    void draw_row(int row, const RankingRow& ranked, CellReadError& first_error,
+        ColumnFittedAfterwards& price_fit);
     void show_address(int row, const RankingRow& ranked);
     static void paint_row(const RankingMarks& marks, std::vector<CellLook>& looks);
 
@@ -81,6 +89,7 @@ private:
     std::vector<TokenRecord> displayed_top_tokens_;
     std::unordered_set<std::string> seen_on_right_table_;
     KeptCells cells_;
+    bool price_column_fitted_once_ = true;
 };
 
 }  // namespace monitor

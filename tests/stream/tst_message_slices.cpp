@@ -164,6 +164,8 @@ private Q_SLOTS:
     void full_queue_holds_the_socket();
     void message_larger_than_the_read_buffer_comes_through_data();
     void message_larger_than_the_read_buffer_comes_through();
+    void frame_over_the_largest_message_is_refused_at_once_data();
+    void frame_over_the_largest_message_is_refused_at_once();
     void lasting_backlog_is_reported_and_keep_alive_holds();
     void stop_drops_a_full_queue();
     void store_failure_drops_the_rest_of_the_queue();
@@ -281,6 +283,37 @@ void TestMessageSlices::message_larger_than_the_read_buffer_comes_through()
 
     QCOMPARE(s.owner.numbers(), range(0, 22));
     QCOMPARE(s.owner.failures(), 0);
+}
+
+void TestMessageSlices::frame_over_the_largest_message_is_refused_at_once_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
+// A single frame longer than the largest message never fits the socket's
+// buffer: it is refused as too big, not left to the keep-alive's time-out.
+void TestMessageSlices::frame_over_the_largest_message_is_refused_at_once()
+{
+    QFETCH(bool, tls);
+
+    StreamSettings settings;
+    settings.socket_read_buffer_bytes = 4 * 1024;
+    settings.max_incoming_message_size = 64 * 1024;
+    Setup s;
+    QVERIFY(s.start(settings, tls));
+    QTRY_VERIFY_WITH_TIMEOUT(s.connected(), WAIT_MS);
+
+    send_burst(*s.server, 0, 3);
+    s.server->send_text_in_one_frame(message(3, 200 * 1024));
+    QTRY_COMPARE_WITH_TIMEOUT(s.owner.failures(), 1, WAIT_MS);
+
+    QCOMPARE(s.owner.numbers(), range(0, 3));
+    const StreamEvent& failed = s.owner.events.back();
+    QCOMPARE(failed.kind, StreamEvent::Kind::Failed);
+    QCOMPARE(failed.failure.cause, monitor::ConnectionFailure::Cause::MessageTooBig);
+    QCOMPARE(failed.failure.close_code, 1009);
 }
 
 // A store slower than the stream: the backlog is reported while the queue

@@ -186,6 +186,9 @@ private Q_SLOTS:
     void launches_at_the_busiest_days_rate();
     void same_seed_same_bytes();
     void quiet_warmup_leaves_the_same_market();
+    void updates_carry_whole_records_when_asked_data();
+    void updates_carry_whole_records_when_asked();
+    void week_old_tokens_come_before_the_snapshot();
     void serves_a_subscribed_client_data();
     void serves_a_subscribed_client();
     void rejects_bad_arguments_data();
@@ -286,6 +289,71 @@ void TestStreamSimulator::quiet_warmup_leaves_the_same_market()
         QCOMPARE(texts_of(quiet.advance()), texts_of(heard.advance()));
 }
 
+void TestStreamSimulator::updates_carry_whole_records_when_asked_data()
+{
+    QTest::addColumn<bool>("full_records");
+    QTest::newRow("changed keys") << false;
+    QTest::newRow("whole records") << true;
+}
+
+void TestStreamSimulator::updates_carry_whole_records_when_asked()
+{
+    QFETCH(bool, full_records);
+    market::MarketRates rates;
+    rates.full_record_updates = full_records;
+    rates.multiplier = 10;
+    market::MarketModel model(3, rates, START_MS);
+    std::map<std::string, std::size_t> record_keys;
+    int updates = 0;
+    int whole = 0;
+    for (int tick = 0; tick < 600; ++tick) {
+        for (const market::MarketMessage& message : model.advance()) {
+            const json parsed = json::parse(message.text);
+            for (const json& record : parsed.at(monitor::market_protocol::DATA_KEY)) {
+                const std::string address = record.at("contractAddress").get<std::string>();
+                if (message.new_tokens) {
+                    record_keys[address] = record.size();
+                    continue;
+                }
+                const auto launched = record_keys.find(address);
+                QVERIFY(launched != record_keys.end());
+                ++updates;
+                whole += record.size() >= launched->second;
+            }
+        }
+    }
+    QVERIFY(updates > 1000);
+    if (full_records)
+        QCOMPARE(whole, updates);
+    else
+        QVERIFY(whole * 10 < updates);
+}
+
+void TestStreamSimulator::week_old_tokens_come_before_the_snapshot()
+{
+    market::MarketRates rates;
+    rates.week_old_tokens = 120;
+    market::MarketModel model(5, rates, START_MS);
+    model.run_quietly(60 * 1000);
+    const std::vector<market::MarketMessage> messages = model.snapshot(10);
+    std::set<std::string> addresses;
+    std::size_t week_old = 0;
+    for (const market::MarketMessage& message : messages) {
+        QVERIFY(message.new_tokens);
+        const json batch = json::parse(message.text).at(monitor::market_protocol::DATA_KEY);
+        QVERIFY(batch.size() <= market::MarketModel::SNAPSHOT_BATCH);
+        for (const json& record : batch) {
+            addresses.insert(record.at("contractAddress").get<std::string>());
+            const auto created = record.at("createTime").get<std::int64_t>();
+            QVERIFY(created <= model.now_ms());
+            QVERIFY(created >= model.now_ms() - 7LL * 24 * 3600 * 1000);
+            week_old += addresses.size() <= 120 ? 1 : 0;
+        }
+    }
+    QCOMPARE(week_old, std::size_t(120));
+    QCOMPARE(addresses.size(), std::size_t(130));  // then the 10 latest live tokens
+}
+
 void TestStreamSimulator::serves_a_subscribed_client_data()
 {
     QTest::addColumn<bool>("tls");
@@ -370,6 +438,10 @@ void TestStreamSimulator::rejects_bad_arguments_data()
         QStringLiteral("18765"), QStringLiteral("--tls-cert"), cert_path("server_127.0.0.1.pem") });
     QTest::newRow("negative multiplier") << QStringList({ QStringLiteral("--port"),
         QStringLiteral("18765"), QStringLiteral("--multiplier"), QStringLiteral("-1") });
+    QTest::newRow("week-old tokens not a number") << QStringList({ QStringLiteral("--port"),
+        QStringLiteral("18765"), QStringLiteral("--week-old-tokens"), QStringLiteral("many") });
+    QTest::newRow("negative feed time") << QStringList({ QStringLiteral("--port"),
+        QStringLiteral("18765"), QStringLiteral("--feed-seconds"), QStringLiteral("-5") });
 }
 
 void TestStreamSimulator::rejects_bad_arguments()

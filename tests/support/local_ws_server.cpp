@@ -64,6 +64,14 @@ void LocalWsServer::send_text(const QString& text)
     client_->sendTextMessage(text);
 }
 
+void LocalWsServer::send_text_in_one_frame(const QString& text)
+{
+    const quint64 usual = client_->outgoingFrameSize();
+    client_->setOutgoingFrameSize(QWebSocket::maxOutgoingFrameSize());
+    client_->sendTextMessage(text);
+    client_->setOutgoingFrameSize(usual);
+}
+
 void LocalWsServer::send_binary(const QByteArray& bytes)
 {
     client_->sendBinaryMessage(bytes);

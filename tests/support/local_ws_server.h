@@ -38,6 +38,8 @@ public:
     bool has_open_client() const;
 
     void send_text(const QString& text);
+    // Qt cuts a long message into frames of 512 KiB; this one goes whole.
+    void send_text_in_one_frame(const QString& text);
     void send_binary(const QByteArray& bytes);
     void close_client(QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal,
         const QString& reason = QString());

@@ -27,6 +27,8 @@
 using namespace monitor;
 using nlohmann::json;
 
+Q_DECLARE_METATYPE(json)
+
 namespace {
 
 constexpr double START = 1'700'000'000.0;
@@ -165,6 +167,9 @@ private slots:
     void quiet_refresh_touches_nothing();
     void price_move_touches_only_its_cell();
     void moved_rows_keep_their_items_and_show_their_new_token();
+    void price_column_fits_its_contents_data();
+    void price_column_fits_its_contents();
+    void price_column_fitted_once_per_refresh();
 };
 
 void TestRankingTable::set_up_data()
@@ -904,6 +909,121 @@ void TestRankingTable::moved_rows_keep_their_items_and_show_their_new_token()
     ranking.table.handle_right_table_click(1, RankingTable::COLUMN_NAME);
     QCOMPARE(catcher.urls.size(), 1);
     QCOMPARE(catcher.urls.front().path(), QStringLiteral("/zh-CN/token/bsc/") + qaddress(1));
+}
+
+namespace {
+
+// The width Qt's ResizeToContents gives a column of `table`'s contents: the
+// same cells in a plain table of the same size that fits that column.
+int fitted_width(const QTableWidget& table, int column)
+{
+    QTableWidget reference(table.rowCount(), table.columnCount());
+    QStringList labels;
+    for (int c = 0; c < table.columnCount(); ++c)
+        labels.append(table.horizontalHeaderItem(c)->text());
+    reference.setHorizontalHeaderLabels(labels);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (int c = 0; c < table.columnCount(); ++c) {
+            if (const QTableWidgetItem* item = table.item(row, c))
+                reference.setItem(row, c, item->clone());
+        }
+    }
+    reference.horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    reference.resize(table.size());
+    reference.show();
+    QCoreApplication::processEvents();
+    return reference.columnWidth(column);
+}
+
+json priced(int n, const json& price)
+{
+    json record = token(n, 51 + n);  // distinct scores keep the rows in place
+    record["price"] = price;
+    return record;
+}
+
+// Counts how often the view measures its price column for a fit.
+class FitCountingTable : public RankingTable {
+public:
+    using RankingTable::RankingTable;
+    int sizeHintForColumn(int column) const override
+    {
+        if (column == COLUMN_PRICE)
+            ++price_fits;
+        return RankingTable::sizeHintForColumn(column);
+    }
+    mutable int price_fits = 0;
+};
+
+}  // namespace
+
+void TestRankingTable::price_column_fits_its_contents_data()
+{
+    QTest::addColumn<json>("before");
+    QTest::addColumn<json>("after");
+    QTest::newRow("a wider price arrives")
+        << json::array({ 0.5, 0.25, 0.125 }) << json::array({ 0.5, 12345678.5, 0.125 });
+    QTest::newRow("the widest price narrows")
+        << json::array({ 0.5, 12345678.5, 0.125 }) << json::array({ 0.5, 0.25, 0.125 });
+    QTest::newRow("the widest price becomes unreadable")
+        << json::array({ 987654321.5, 0.25, 0.125 }) << json::array({ "n/a", 0.25, 0.125 });
+    QTest::newRow("every price moves")
+        << json::array({ 1, 2, 3 }) << json::array({ 1e9, 2e10, 3e11 });
+    QTest::newRow("nothing moves") << json::array({ 1e6, 2, 3 }) << json::array({ 1e6, 2, 3 });
+}
+
+void TestRankingTable::price_column_fits_its_contents()
+{
+    QFETCH(json, before);
+    QFETCH(json, after);
+    Ranking ranking;
+    ranking.table.resize(1300, 600);
+    ranking.table.show();
+    json announced = json::array();
+    for (int n = 0; n < 3; ++n)
+        announced.push_back(priced(n, before[std::size_t(n)]));
+    ranking.announce(announced);
+    ranking.refresh();
+    QCoreApplication::processEvents();
+    const int column = RankingTable::COLUMN_PRICE;
+    QCOMPARE(ranking.table.columnWidth(column), fitted_width(ranking.table, column));
+
+    json updates = json::array();
+    for (int n = 0; n < 3; ++n)
+        updates.push_back(update(n, { { "price", after[std::size_t(n)] } }));
+    ranking.receive(updates);
+    ranking.clock.advance(1);
+    ranking.refresh();
+    QCoreApplication::processEvents();
+    QCOMPARE(ranking.table.columnWidth(column), fitted_width(ranking.table, column));
+    QCOMPARE(
+        ranking.table.horizontalHeader()->sectionResizeMode(column), QHeaderView::ResizeToContents);
+}
+
+void TestRankingTable::price_column_fitted_once_per_refresh()
+{
+    ManualClock clock { START };
+    test::RecordingStatusSink status;
+    TokenStore store;
+    FitCountingTable table(clock, status);
+    table.resize(1300, 900);
+    table.show();
+    json announced = json::array();
+    for (int n = 0; n < 20; ++n)
+        announced.push_back(priced(n, 0.001 * (n + 1)));
+    store.handle_new_tokens(announced, clock.now());
+    table.refresh_right_table(store);
+    QCoreApplication::processEvents();
+
+    json updates = json::array();
+    for (int n = 0; n < 20; ++n)
+        updates.push_back(update(n, { { "price", 0.002 * (n + 1) } }));
+    store.handle_update_tokens(updates, clock.now());
+    table.price_fits = 0;
+    clock.advance(1);
+    table.refresh_right_table(store);
+    QCoreApplication::processEvents();
+    QCOMPARE(table.price_fits, 1);
 }
 
 QTEST_MAIN(TestRankingTable)

@@ -14,6 +14,7 @@ namespace {
 
 constexpr double FADED_VITALITY = 0.02;  // a token this quiet has died
 constexpr int PICK_ATTEMPTS = 24;
+constexpr std::int64_t WEEK_MS = 7LL * 24 * 3600 * 1000;
 
 }  // namespace
 
@@ -87,7 +88,7 @@ nlohmann::json MarketModel::trade_tokens(
         if (token == nullptr)
             break;
         if (with_text)
-            batch.push_back(trade(*token, random_, now_ms_));
+            batch.push_back(trade(*token, random_, now_ms_, rates_.full_record_updates));
         else
             trade_quietly(*token, random_, now_ms_);
         addresses.push_back(token->address());
@@ -130,9 +131,31 @@ std::string MarketModel::envelope(
     return message.dump();
 }
 
-std::vector<MarketMessage> MarketModel::snapshot(std::size_t how_many)
+// Launched over the past week and long quiet; made afresh for each
+// subscriber from the side source, and kept by nobody but the subscriber.
+std::vector<MarketMessage> MarketModel::week_old_snapshot()
 {
     std::vector<MarketMessage> messages;
+    for (std::size_t start = 0; start < rates_.week_old_tokens; start += SNAPSHOT_BATCH) {
+        MarketMessage message;
+        message.new_tokens = true;
+        nlohmann::json batch = nlohmann::json::array();
+        for (std::size_t i = start; i < std::min(rates_.week_old_tokens, start + SNAPSHOT_BATCH);
+             ++i) {
+            LiveToken token
+                = factory_.launch(side_random_, now_ms_ - side_random_.between(0, WEEK_MS));
+            message.addresses.push_back(token.address());
+            batch.push_back(std::move(token.record));
+        }
+        message.text = envelope(side_random_, protocol::NEW_TOKENS_STREAM, std::move(batch));
+        messages.push_back(std::move(message));
+    }
+    return messages;
+}
+
+std::vector<MarketMessage> MarketModel::snapshot(std::size_t how_many)
+{
+    std::vector<MarketMessage> messages = week_old_snapshot();
     const std::size_t first = live_.size() > how_many ? live_.size() - how_many : 0;
     for (std::size_t start = first; start < live_.size(); start += SNAPSHOT_BATCH) {
         MarketMessage message;

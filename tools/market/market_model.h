@@ -20,6 +20,12 @@ struct MarketRates {
     double updates_per_second = 40.0;
     // Scales both, bursts included: 10 for a stress run.
     double multiplier = 1.0;
+    // Updates carry the whole record, as the service sends some, instead of
+    // the keys that changed.
+    bool full_record_updates = false;
+    // Quiet tokens of the past week that a new subscriber gets before the
+    // snapshot: the pool that days of listening leave behind.
+    std::size_t week_old_tokens = 0;
 };
 
 // One message for the wire, with what the simulator keeps books on.
@@ -47,7 +53,8 @@ public:
     // The messages of the next tick: at most one batch of new tokens and one
     // batch of updates, each in either envelope.
     std::vector<MarketMessage> advance() { return advance_tick(true); }
-    // The latest live tokens as they stand, oldest first, as new-token batches.
+    // The latest live tokens as they stand, oldest first, as new-token
+    // batches, after the week-old tokens of the rates.
     std::vector<MarketMessage> snapshot(std::size_t how_many);
 
     // Injected faults. They, and snapshots, draw from a random source of their
@@ -65,6 +72,7 @@ private:
     nlohmann::json launch_tokens(int how_many, std::vector<std::string>& addresses);
     nlohmann::json trade_tokens(int how_many, std::vector<std::string>& addresses, bool with_text);
     LiveToken* pick_trading_token();
+    std::vector<MarketMessage> week_old_snapshot();
     void bury_the_faded();
     static std::string envelope(
         RandomSource& random, const char* stream, nlohmann::json batch, bool with_text = true);

@@ -76,14 +76,14 @@ nlohmann::json fields_of(const LiveToken& token)
 
 }  // namespace
 
-nlohmann::json trade(LiveToken& token, RandomSource& random, std::int64_t now_ms)
+nlohmann::json trade(LiveToken& token, RandomSource& random, std::int64_t now_ms, bool full_record)
 {
     bring_record_up_to_date(token);
     trade_round_at(token, random, now_ms);
     nlohmann::json after = fields_of(token);
     nlohmann::json update = changed_keys(token.record, after);
     token.record.update(std::move(after));
-    return update;
+    return full_record ? token.record : update;
 }
 
 void trade_quietly(LiveToken& token, RandomSource& random, std::int64_t now_ms)

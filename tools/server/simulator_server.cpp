@@ -114,6 +114,10 @@ void SimulatorServer::accept_client()
         ++stats_.connections;
         Client& client = clients_[socket];
         client.socket = socket;
+        // Qt cuts a long message into frames at a byte count, which can fall
+        // inside a character, and Qt's reader then ends the connection (close
+        // code 1007): each message goes whole in one frame.
+        socket->setOutgoingFrameSize(QWebSocket::maxOutgoingFrameSize());
         client.transport = transports_by_port_.take(socket->peerPort());
         client.fault_timer = new QTimer(socket);
         client.fault_timer->setSingleShot(true);
