@@ -50,7 +50,7 @@ public:
     // A value that a cell cannot read blanks that cell (an unreadable
     // annotation counts as absent) and the refresh goes on to the end; the
     // message of the first such value is returned. Other failures propagate.
-    CellReadError refresh_right_table(const TokenStore& store);
+    CellReadError refresh_right_table(TokenStore& store);
 
     // A click on a name opens the page of the token that row shows.
     void handle_right_table_click(int row, int column);
