@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "diagnostics.h"
+#include "shared/diagnostics.h"
 #include "stream/stream_owner.h"
 #include "stream/websocket_client.h"
 #include "tokens/clock.h"
