@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "build_settings.h"
 #include "kept_settings.h"
 #include "rule_alerts.h"
 #include "stream_status_text.h"
@@ -53,7 +54,7 @@ TokenMonitor::TokenMonitor(MonitorOptions options)
     , store_(options_.max_pool_tokens)
     , lasting_status_(INITIAL_STATUS)
 {
-    setWindowTitle(QStringLiteral("Korvanebsc打狗监控 v1.2 - 无交易版"));
+    setWindowTitle(QString::fromUtf8(build_settings::WINDOW_TITLE));
     ws_client_ = std::make_unique<WebSocketClient>(*this, options_.stream);
     init_ui();
     rule_alerts_ = std::make_unique<RuleAlerts>(store_, *options_.clock, *this, this);
