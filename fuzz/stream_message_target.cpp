@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "diagnostics.h"
+#include "shared/diagnostics.h"
 #include "stream/bounded_message_parse.h"
 #include "stream/stream_message_router.h"
 #include "stream/stream_owner.h"

@@ -8,7 +8,7 @@
 #include "recorder/stream_recorder.h"
 #include "recorder/recorder_options.h"
 #include "recorder/recording_file.h"
-#include "termination_signals.h"
+#include "shared/termination_signals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

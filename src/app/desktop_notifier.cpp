@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 
+#include "build_settings.h"
 #include "views/status_sink.h"
 
 namespace monitor {
@@ -18,6 +19,8 @@ const QString SERVICE = QStringLiteral("org.freedesktop.Notifications");
 const QString PATH = QStringLiteral("/org/freedesktop/Notifications");
 const QString INTERFACE = QStringLiteral("org.freedesktop.Notifications");
 const QString DEFAULT_ACTION = QStringLiteral("default");
+// The desktop entry's name, also the icon's.
+const QString DESKTOP_ENTRY = QStringLiteral("token-monitor");
 constexpr int CALL_TIMEOUT_MS = 5000;
 constexpr int BALLOON_MS = 10000;
 constexpr int STATUS_MS = 5000;
@@ -98,9 +101,9 @@ void DesktopNotifier::send_notification(const AlertMessage& message)
 {
     QDBusMessage call = notifications_call(QStringLiteral("Notify"));
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("token-monitor"));
-    call << QStringLiteral("Korvanebsc打狗监控") << uint(0) << QStringLiteral("token-monitor")
-         << message.title << body_text(message, body_markup_.value_or(false))
+    hints.insert(QStringLiteral("desktop-entry"), DESKTOP_ENTRY);
+    call << QString::fromUtf8(build_settings::APP_NAME) << uint(0) << DESKTOP_ENTRY << message.title
+         << body_text(message, body_markup_.value_or(false))
          << QStringList { DEFAULT_ACTION, QStringLiteral("显示") } << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, CALL_TIMEOUT_MS), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, message] {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "diagnostics.h"
+#include "shared/diagnostics.h"
 
 namespace monitor {
 

@@ -16,6 +16,7 @@ class StatusSink;
 // while 记住这些设置 is ticked: the file exists exactly while it is on. Without
 // that file nothing is read or written.
 class KeptSettings final : public QObject {
+    Q_OBJECT
 public:
     // `rules` and `status` must outlive this.
     KeptSettings(QString file_path, RuleAlerts& rules, StatusSink& status);

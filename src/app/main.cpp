@@ -6,12 +6,12 @@
 #include <QAction>
 #include <QString>
 
-#include "diagnostics.h"
 #include "end_to_end_trace.h"
 #include "kept_settings.h"
 #include "monitor_application.h"
 #include "rule_alerts.h"
-#include "termination_signals.h"
+#include "shared/diagnostics.h"
+#include "shared/termination_signals.h"
 #include "token_monitor.h"
 #include "tokens/token_rule.h"
 

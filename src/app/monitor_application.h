@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "diagnostics.h"
+#include "shared/diagnostics.h"
 
 namespace monitor {
 

@@ -16,10 +16,10 @@ MonitorTray::MonitorTray(const RuleMenuActions& actions, QObject* parent)
 {
     actions.add_tray_entries_to(*menu_);
     icon_->setContextMenu(menu_.get());
-    connect(icon_, &QSystemTrayIcon::activated, this,
-        [show = actions.show_window](QSystemTrayIcon::ActivationReason reason) {
+    connect(
+        icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-                show->trigger();
+                Q_EMIT show_window_requested();
         });
     icon_->show();
 }

@@ -5,74 +5,58 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDBusConnection>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
 #include "alert_sound_effect.h"
 #include "desktop_notifier.h"
 #include "monitor_tray.h"
-#include "token_monitor.h"
-#include "views/ranking_table.h"
+#include "tokens/token_store.h"
 #include "views/rule_dialog.h"
+#include "views/status_sink.h"
 
 namespace monitor {
 
-namespace {
-
-const QString RANKING_TITLE = QStringLiteral("独家潜力币排行榜 (点击名称跳转)");
-const QString FILTERED_SUFFIX = QStringLiteral(" · 已筛选");
-
-}  // namespace
-
-RuleAlerts::RuleAlerts(TokenMonitor& window, const Clock& clock)
-    : window_(window)
+RuleAlerts::RuleAlerts(
+    TokenStore& store, const Clock& clock, StatusSink& status, QWidget* dialog_parent)
+    : store_(store)
     , clock_(clock)
+    , status_(status)
+    , dialog_parent_(dialog_parent)
     , batcher_(clock)
     , actions_(new RuleMenuActions(this))
-    , header_menu_(new QMenu(&window))
+    , header_menu_(std::make_unique<QMenu>())
 {
     actions_->add_table_entries_to(*header_menu_);
     connect(actions_->edit_rule, &QAction::triggered, this, &RuleAlerts::edit_rule);
     connect(actions_->filter, &QAction::toggled, this, &RuleAlerts::set_filtered);
     connect(actions_->alerts, &QAction::toggled, this, &RuleAlerts::set_alerts_on);
-    connect(actions_->show_window, &QAction::triggered, this, &RuleAlerts::show_window);
-    // Exactly what the window's close button does.
-    connect(actions_->quit, &QAction::triggered, &window_, &QWidget::close);
+    connect(actions_->show_window, &QAction::triggered, this, &RuleAlerts::show_window_requested);
 
-    QHeaderView* header = window_.right_table()->horizontalHeader();
-    header->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header, &QWidget::customContextMenuRequested, this, &RuleAlerts::show_header_menu);
-
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = std::make_unique<MonitorTray>(*actions_);
+        connect(tray_.get(), &MonitorTray::show_window_requested, this,
+            &RuleAlerts::show_window_requested);
+    }
 }
 
 RuleAlerts::~RuleAlerts() = default;
 
-void RuleAlerts::show_header_menu(const QPoint& position)
-{
-    header_menu_->popup(window_.right_table()->horizontalHeader()->mapToGlobal(position));
-}
-
 const TokenRule& RuleAlerts::rule() const
 {
-    return window_.store().rule();
+    return store_.rule();
 }
 
+// Whoever shows the ranking redraws it on rule_changed while it is filtered.
 void RuleAlerts::set_rule(const TokenRule& rule)
 {
-    window_.store().set_rule(rule);
-    if (actions_->filter->isChecked())
-        window_.update_display();
+    store_.set_rule(rule);
     Q_EMIT rule_changed();
 }
 
 void RuleAlerts::edit_rule()
 {
-    RuleDialog dialog(rule(), &window_);
+    RuleDialog dialog(rule(), dialog_parent_);
     dialog.keep_settings_box->setChecked(actions_->keep_settings->isChecked());
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -82,9 +66,8 @@ void RuleAlerts::edit_rule()
 
 void RuleAlerts::set_filtered(bool on)
 {
-    window_.store().set_ranking_filtered(on);
-    window_.ranking_title()->setText(on ? RANKING_TITLE + FILTERED_SUFFIX : RANKING_TITLE);
-    window_.update_display();
+    store_.set_ranking_filtered(on);
+    Q_EMIT filter_changed(on);
 }
 
 // Alerts start quietly: what passes already is counted as known, and only
@@ -92,43 +75,33 @@ void RuleAlerts::set_filtered(bool on)
 // gathering when alerts go off are dropped.
 void RuleAlerts::set_alerts_on(bool on)
 {
-    TokenStore& store = window_.store();
-    store.set_noting_new_passers(on);
+    store_.set_noting_new_passers(on);
     if (!on) {
         batcher_.drop_pending();
         return;
     }
-    store.right_table_candidates().visit_ranked(true, [&](const CandidateMap::value_type& entry) {
+    store_.right_table_candidates().visit_ranked(true, [&](const CandidateMap::value_type& entry) {
         batcher_.mark_known(entry.first);
         return true;
     });
-    window_.show_temp_status(QStringLiteral("提醒已开启: 当前 %1 个代币符合规则")
-                                 .arg(store.right_table_candidates().passing_count()));
-}
-
-void RuleAlerts::show_window()
-{
-    window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
-    window_.show();
-    window_.raise();
-    window_.activateWindow();
+    status_.show_temp_status(QStringLiteral("提醒已开启: 当前 %1 个代币符合规则")
+                                 .arg(store_.right_table_candidates().passing_count()));
 }
 
 void RuleAlerts::open_alert(const QString& address)
 {
-    show_window();
-    window_.search_input()->setText(address);
-    window_.handle_search();
+    Q_EMIT show_window_requested();
+    Q_EMIT pin_requested(address);
 }
 
-void RuleAlerts::after_refresh()
+void RuleAlerts::after_refresh(std::optional<double> last_market_message_at)
 {
     const bool alerts_on = actions_->alerts->isChecked();
     if (alerts_on)
         announce_new_passers();
     if (!alerts_on && !tray_)
         return;
-    tool_tip_ = describe_state();
+    tool_tip_ = describe_state(last_market_message_at);
     if (tray_)
         tray_->set_tool_tip(tool_tip_);
     if (!alerts_on)
@@ -143,17 +116,16 @@ void RuleAlerts::after_refresh()
 
 void RuleAlerts::announce_new_passers()
 {
-    for (NewPasser& passer : window_.store().take_new_passers())
+    for (NewPasser& passer : store_.take_new_passers())
         batcher_.announce(passer.address, std::move(passer.record));
 }
 
-QString RuleAlerts::describe_state() const
+QString RuleAlerts::describe_state(std::optional<double> last) const
 {
-    const CandidateMap& candidates = window_.store().right_table_candidates();
+    const CandidateMap& candidates = store_.right_table_candidates();
     const QString pass = QStringLiteral("符合规则: %1 / %2 个候选代币")
                              .arg(candidates.passing_count())
                              .arg(candidates.size());
-    const std::optional<double> last = window_.last_market_message_at();
     if (!last)
         return pass + QStringLiteral("\n尚未收到行情消息");
     const double ago = std::max(0.0, std::floor(clock_.now() - *last));
@@ -164,7 +136,7 @@ AlertChannel& RuleAlerts::channel()
 {
     if (!channel_) {
         channel_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus(),
-            tray_ ? &tray_->icon() : nullptr, window_,
+            tray_ ? &tray_->icon() : nullptr, status_,
             [this](const QString& address) { open_alert(address); });
     }
     return *channel_;

@@ -13,40 +13,44 @@
 #include "views/rule_menu_actions.h"
 
 class QMenu;
-class QPoint;
+class QWidget;
 
 namespace monitor {
 
 class MonitorTray;
-class TokenMonitor;
+class StatusSink;
+class TokenStore;
 
 // The trader's rule and what it drives: the filtered ranking, alerts for
 // tokens that pass, their sound, the tray and the ranking header's menu.
 // With its three switches off (as it starts) it changes nothing the window
-// shows.
+// shows. It knows no window: what it asks of one goes out as signals.
 class RuleAlerts final : public QObject {
     Q_OBJECT
 public:
-    // `window` and `clock` must outlive this; the window's menu is its child.
-    RuleAlerts(TokenMonitor& window, const Clock& clock);
+    // `store`, `clock` and `status` must outlive this; `dialog_parent` (may
+    // be null) is where the rule dialog opens.
+    RuleAlerts(TokenStore& store, const Clock& clock, StatusSink& status, QWidget* dialog_parent);
     ~RuleAlerts() override;
 
     // After each refresh tick: announces the candidates that started to pass
     // since the last tick (while alerts are on), sends the batch whose merge
-    // window closed, and keeps the tray's tooltip current.
-    void after_refresh();
+    // window closed, and keeps the tray's tooltip current, which tells how
+    // long ago `last_market_message_at` was.
+    void after_refresh(std::optional<double> last_market_message_at);
 
     // The rule lives in the store, which judges each candidate on write.
     const TokenRule& rule() const;
     void set_rule(const TokenRule& rule);
     void edit_rule();
 
-    // What a click on an alert does: the window shown and raised, the token
-    // pinned as a search for its address pins it.
+    // What a click on an alert does: asks for the window, then for the
+    // token to be pinned as a search for its address pins it.
     void open_alert(const QString& address);
 
     RuleMenuActions& actions() { return *actions_; }
     QMenu& header_menu() { return *header_menu_; }
+    // Null where the desktop has no tray.
     MonitorTray* tray() { return tray_.get(); }
     // The tray's tooltip text, also where there is no tray.
     QString tool_tip() const { return tool_tip_; }
@@ -54,6 +58,12 @@ public:
 Q_SIGNALS:
     // After every set_rule, also with the same rule.
     void rule_changed();
+    // The ranking shows only the passing candidates, or all again.
+    void filter_changed(bool on);
+    // 显示窗口, or a click on an alert.
+    void show_window_requested();
+    // A click on an alert: the token to pin at the top of the ranking.
+    void pin_requested(const QString& address);
 
 public:
     // Tests replace where alerts and sounds go.
@@ -63,18 +73,18 @@ public:
 private:
     void set_filtered(bool on);
     void set_alerts_on(bool on);
-    void show_window();
-    void show_header_menu(const QPoint& position);
     void announce_new_passers();
-    QString describe_state() const;
+    QString describe_state(std::optional<double> last_market_message_at) const;
     AlertChannel& channel();
     AlertSound& sound();
 
-    TokenMonitor& window_;
+    TokenStore& store_;
     const Clock& clock_;
+    StatusSink& status_;
+    QWidget* dialog_parent_;
     AlertBatcher batcher_;
     RuleMenuActions* actions_;
-    QMenu* header_menu_;
+    std::unique_ptr<QMenu> header_menu_;
     std::unique_ptr<MonitorTray> tray_;
     std::unique_ptr<AlertChannel> channel_;
     std::unique_ptr<AlertSound> sound_;

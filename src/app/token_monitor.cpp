@@ -3,17 +3,21 @@
 #include <exception>
 #include <utility>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "build_settings.h"
 #include "kept_settings.h"
 #include "rule_alerts.h"
 #include "stream_status_text.h"
@@ -30,6 +34,8 @@ namespace monitor {
 namespace {
 
 const QString INITIAL_STATUS = QStringLiteral("正在初始化...");
+const QString RANKING_TITLE = QStringLiteral("独家潜力币排行榜 (点击名称跳转)");
+const QString FILTERED_SUFFIX = QStringLiteral(" · 已筛选");
 
 // Every label shows its text as written: the status line quotes what servers
 // and the stream send, and no label of this window reads markup.
@@ -48,10 +54,11 @@ TokenMonitor::TokenMonitor(MonitorOptions options)
     , store_(options_.max_pool_tokens)
     , lasting_status_(INITIAL_STATUS)
 {
-    setWindowTitle(QStringLiteral("Korvanebsc打狗监控 v1.2 - 无交易版"));
+    setWindowTitle(QString::fromUtf8(build_settings::WINDOW_TITLE));
     ws_client_ = std::make_unique<WebSocketClient>(*this, options_.stream);
     init_ui();
-    rule_alerts_ = std::make_unique<RuleAlerts>(*this, *options_.clock);
+    rule_alerts_ = std::make_unique<RuleAlerts>(store_, *options_.clock, *this, this);
+    connect_parts();
 
     temp_status_timer_ = new QTimer(this);
     temp_status_timer_->setSingleShot(true);
@@ -119,22 +126,13 @@ QLayout* TokenMonitor::build_controls_row()
     controls_layout->addWidget(search_input_);
 
     search_button_ = new QPushButton(QStringLiteral("查找"), this);
-    connect(search_button_, &QPushButton::clicked, this, &TokenMonitor::handle_search);
     controls_layout->addWidget(search_button_);
 
     clear_search_button_ = new QPushButton(QStringLiteral("清除"), this);
-    connect(clear_search_button_, &QPushButton::clicked, this, &TokenMonitor::handle_clear_search);
     controls_layout->addWidget(clear_search_button_);
 
-    // Ctrl+F from anywhere in the window: ready to type over the last key.
-    auto* find_shortcut = new QShortcut(QKeySequence::Find, this);
-    connect(find_shortcut, &QShortcut::activated, this, [this] {
-        search_input_->setFocus(Qt::ShortcutFocusReason);
-        search_input_->selectAll();
-    });
-
-    contract_search_ = std::make_unique<ContractSearch>(
-        store_, *search_input_, *this, [this] { update_display(); });
+    find_shortcut_ = new QShortcut(QKeySequence::Find, this);
+    contract_search_ = std::make_unique<ContractSearch>(store_, *search_input_, *this);
     return controls_layout;
 }
 
@@ -151,16 +149,71 @@ QLayout* TokenMonitor::build_tables_row()
     tables_layout->addLayout(left_layout, 1);
 
     auto* right_layout = new QVBoxLayout;
-    ranking_title_ = plain_label(QStringLiteral("独家潜力币排行榜 (点击名称跳转)"), this);
+    ranking_title_ = plain_label(RANKING_TITLE, this);
     ranking_title_->setAlignment(Qt::AlignCenter);
     right_layout->addWidget(ranking_title_);
     right_table_ = new RankingTable(*options_.clock, *this, this);
-    connect(left_table_, &NewTokenTable::token_activated, this, &TokenMonitor::show_token_detail);
-    connect(right_table_, &RankingTable::token_activated, this, &TokenMonitor::show_token_detail);
+    right_table_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     right_layout->addWidget(right_table_);
     tables_layout->addLayout(right_layout, 2);
 
     return tables_layout;
+}
+
+// The one place where the parts meet: the search, the tables, the rule's
+// switches, the tray and the alerts only emit signals, and what each one
+// does to the window is connected here.
+void TokenMonitor::connect_parts()
+{
+    connect(search_button_, &QPushButton::clicked, this, &TokenMonitor::handle_search);
+    connect(clear_search_button_, &QPushButton::clicked, this, &TokenMonitor::handle_clear_search);
+    // Ctrl+F from anywhere in the window: ready to type over the last key.
+    connect(find_shortcut_, &QShortcut::activated, this, [this] {
+        search_input_->setFocus(Qt::ShortcutFocusReason);
+        search_input_->selectAll();
+    });
+    connect(
+        contract_search_.get(), &ContractSearch::pin_changed, this, &TokenMonitor::update_display);
+
+    connect(left_table_, &NewTokenTable::token_activated, this, &TokenMonitor::show_token_detail);
+    connect(right_table_, &RankingTable::token_activated, this, &TokenMonitor::show_token_detail);
+    QHeaderView* header = right_table_->horizontalHeader();
+    connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& at) {
+        rule_alerts_->header_menu().popup(header->mapToGlobal(at));
+    });
+
+    RuleAlerts& rules = *rule_alerts_;
+    connect(&rules, &RuleAlerts::filter_changed, this, &TokenMonitor::show_ranking_filtered);
+    connect(&rules, &RuleAlerts::rule_changed, this, [this] {
+        if (store_.ranking_filtered())
+            update_display();
+    });
+    connect(&rules, &RuleAlerts::show_window_requested, this, &TokenMonitor::show_window);
+    connect(&rules, &RuleAlerts::pin_requested, this, &TokenMonitor::pin_token);
+    // Exactly what the window's close button does.
+    connect(rules.actions().quit, &QAction::triggered, this, &QWidget::close);
+    connect(this, &TokenMonitor::refreshed, &rules,
+        [this] { rule_alerts_->after_refresh(last_market_message_at_); });
+}
+
+void TokenMonitor::show_ranking_filtered(bool on)
+{
+    ranking_title_->setText(on ? RANKING_TITLE + FILTERED_SUFFIX : RANKING_TITLE);
+    update_display();
+}
+
+void TokenMonitor::show_window()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TokenMonitor::pin_token(const QString& address)
+{
+    search_input_->setText(address);
+    handle_search();
 }
 
 void TokenMonitor::start_websocket_task()
@@ -196,7 +249,6 @@ void TokenMonitor::update_display()
     } catch (const std::exception& failure) {
         print_refresh_error(QString::fromUtf8(failure.what()));
     }
-    rule_alerts_->after_refresh();
     track_shown_tokens(store_, right_table_->displayed_top_tokens(), options_.clock->now());
     Q_EMIT refreshed();
 }

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "diagnostics.h"
+#include "shared/diagnostics.h"
 #include "stream/stream_owner.h"
 #include "stream/websocket_client.h"
 #include "tokens/clock.h"
@@ -19,6 +19,7 @@ class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShortcut;
 class QTimer;
 
 namespace monitor {
@@ -71,6 +72,10 @@ public:
     void handle_search();
     void handle_clear_search();
     void copy_to_clipboard(const QString& text);
+    // Shows the window, unminimised and raised (显示窗口, the tray, an alert).
+    void show_window();
+    // Pins the token as a search for its address does (a click on an alert).
+    void pin_token(const QString& address);
     // Opens the token's detail window, or raises the one already open.
     void show_token_detail(const TokenRecord& token);
 
@@ -95,7 +100,7 @@ public:
 Q_SIGNALS:
     // Every text the status line shows, lasting or temporary.
     void status_text_changed(const QString& text);
-    // After each update_display, for the open panels to follow.
+    // After each update_display, for the alerts and the open panels to follow.
     void refreshed();
 
 protected:
@@ -105,6 +110,8 @@ private:
     void init_ui();
     QLayout* build_controls_row();
     QLayout* build_tables_row();
+    void connect_parts();
+    void show_ranking_filtered(bool on);
     void keep_settings();
     void restore_status();
     void continue_cleanup();
@@ -121,6 +128,7 @@ private:
     QLineEdit* search_input_ = nullptr;
     QPushButton* search_button_ = nullptr;
     QPushButton* clear_search_button_ = nullptr;
+    QShortcut* find_shortcut_ = nullptr;
     NewTokenTable* left_table_ = nullptr;
     RankingTable* right_table_ = nullptr;
     QLabel* status_label_ = nullptr;

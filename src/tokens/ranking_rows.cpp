@@ -44,29 +44,27 @@ PriceMark price_mark(const FieldValue& state)
 // Starts the flash of a newly listed row and reads its deadline; marks and
 // consumes a price move and new buys. Without a pool record nothing is read
 // or written.
-void mark_row(RankingRow& row, bool newly_listed, double now)
+void mark_row(TokenStore& store, RankingRow& row, bool newly_listed, double now)
 {
     row.marks.is_newly_listed = newly_listed;
     if (!row.pool_record)
         return;
-    CompactRecord& pool = *row.pool_record;
     if (newly_listed)
-        pool.set(FLASH_UNTIL_KEY, FieldValue::real(now + FLASH_SECONDS));
+        store.start_row_flash(row.address, now + FLASH_SECONDS);
+    const CompactRecord& pool = *row.pool_record;
     row.marks.is_flashing = now < annotation_value(pool, FLASH_UNTIL_KEY, row.flash_error);
 
     row.marks.price = price_mark(field_or(pool, PRICE_CHANGE_STATE_KEY, UNCHANGED));
     row.marks.buys_shown = annotation_value(pool, BUY_CHANGE_KEY, row.buy_error) > 0;
-    if (row.marks.buys_shown)
-        pool.set(BUY_CHANGE_KEY, FieldValue::integer(0));
-    if (row.marks.price_changed())
-        pool.set(PRICE_CHANGE_STATE_KEY, FieldValue::text(PRICE_UNCHANGED));
+    store.consume_row_marks(row.address, row.marks.price_changed(), row.marks.buys_shown);
 }
 
-TokenRecord pool_record_of(const TokenStore& store, const std::string& address)
+std::shared_ptr<const CompactRecord> pool_record_of(
+    const TokenStore& store, const std::string& address)
 {
     const auto& pool = store.all_tokens_pool();
     const auto hit = pool.find(address);
-    return hit != pool.end() ? TokenRecord(hit->second) : TokenRecord();
+    return hit != pool.end() ? std::shared_ptr<const CompactRecord>(hit->second) : nullptr;
 }
 
 }  // namespace
@@ -102,7 +100,7 @@ std::vector<TokenRecord> ranked_records(
 }
 
 RankingRows compute_ranking_rows(
-    const TokenStore& store, const std::unordered_set<std::string>& seen_on_right_table, double now)
+    TokenStore& store, const std::unordered_set<std::string>& seen_on_right_table, double now)
 {
     RankingRows result;
     std::vector<TokenRecord> records = ranked_records(store, &result.sort_error);
@@ -114,7 +112,7 @@ RankingRows compute_ranking_rows(
         row.pool_record = pool_record_of(store, row.address);
         row.record = std::move(record);
         row.marks.is_search_result = pinned && result.rows.size() == 1;
-        mark_row(row, !seen_on_right_table.contains(row.address), now);
+        mark_row(store, row, !seen_on_right_table.contains(row.address), now);
         result.display_set.insert(row.address);
     }
     return result;

@@ -2,10 +2,11 @@
 
 // What the ranking table shows, as data: the ordered rows with their marks.
 // Working the rows out consumes the one-shot annotations of the pool's
-// records and starts the flashes, so this is the one place that writes
-// display annotations.
+// records and starts the flashes, through the store's calls for them, so
+// this is the one place that writes display annotations.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -39,7 +40,7 @@ struct RankingMarks {
 
 struct RankingRow {
     TokenRecord record;  // supplies every cell
-    TokenRecord pool_record;  // the pool's record of `address`, or none
+    std::shared_ptr<const CompactRecord> pool_record;  // the pool's record of `address`, or none
     std::string address;  // the record's contractAddress as text
     RankingMarks marks;
     // An annotation of the pool record that could not be read counts as
@@ -64,8 +65,8 @@ struct RankingRows {
 // move and new buys are marked and consumed. While the store's ranking is
 // filtered, only the candidates that pass its rule are ranked; the pinned
 // record stays on top anyway.
-RankingRows compute_ranking_rows(const TokenStore& store,
-    const std::unordered_set<std::string>& seen_on_right_table, double now);
+RankingRows compute_ranking_rows(
+    TokenStore& store, const std::unordered_set<std::string>& seen_on_right_table, double now);
 
 // The ordered records alone, without marks and without writing anything.
 std::vector<TokenRecord> ranked_records(

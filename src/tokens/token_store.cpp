@@ -165,6 +165,24 @@ TokenStore::TokenStore(std::size_t max_pool_tokens)
     address_case_index_.reserve(most);
 }
 
+void TokenStore::start_row_flash(const std::string& address, double until)
+{
+    if (const auto entry = all_tokens_pool_.find(address); entry != all_tokens_pool_.end())
+        entry->second->set(FLASH_UNTIL_KEY, FieldValue::real(until));
+}
+
+void TokenStore::consume_row_marks(const std::string& address, bool price_shown, bool buys_shown)
+{
+    const auto entry = all_tokens_pool_.find(address);
+    if (entry == all_tokens_pool_.end())
+        return;
+    CompactRecord& record = *entry->second;
+    if (buys_shown)
+        record.set(BUY_CHANGE_KEY, FieldValue::integer(0));
+    if (price_shown)
+        record.set(PRICE_CHANGE_STATE_KEY, FieldValue::text(PRICE_UNCHANGED));
+}
+
 std::vector<std::string> TokenStore::handle_new_tokens(nlohmann::json batch, double now)
 {
     auto failures = for_each_element(

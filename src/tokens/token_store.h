@@ -92,6 +92,15 @@ public:
 
     void set_search_result_token(TokenRecord record) { search_result_token_ = std::move(record); }
 
+    // The display marks, written as the ranking is drawn: the only writes
+    // into a pooled record outside the batches. Each concerns the pool's
+    // record of `address` and does nothing without one.
+    // A row that enters the ranking flashes until `until`.
+    void start_row_flash(const std::string& address, double until);
+    // The row's one-shot marks were shown: a shown price move goes back to
+    // unchanged, shown new buys to none.
+    void consume_row_marks(const std::string& address, bool price_shown, bool buys_shown);
+
     // The pool's addresses by folded letter case, for the contract search.
     const AddressCaseIndex& address_case_index() const { return address_case_index_; }
 

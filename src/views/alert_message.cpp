@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 #include "views/code_points.h"
 #include "views/number_format.h"
@@ -22,7 +23,7 @@ constexpr qsizetype WHOLE = std::numeric_limits<qsizetype>::max();
 std::optional<double> score_of(const FieldValue& record)
 {
     try {
-        return ordering_value(field_or(record, "score", ZERO));
+        return ordering_value(field_or(record, SCORE_KEY, ZERO));
     } catch (const ConversionError&) {
         return std::nullopt;
     }
@@ -49,10 +50,10 @@ QString alert_line(const Announcement& announcement, double now)
     const FieldValue& record = *announcement.record;
     const std::optional<double> score = score_of(record);
     QString line = QStringLiteral("%1 %2 · 潜力分 %3 · 市值 %4 · 流动性 %5 · %6")
-                       .arg(name_text(record, "name"), name_text(record, "symbol"),
+                       .arg(name_text(record, NAME_KEY), name_text(record, SYMBOL_KEY),
                            score ? score_text(*score) : QString(),
-                           format_number(field_or(record, "marketCap", ZERO)),
-                           format_number(field_or(record, "liquidity", ZERO)),
+                           format_number(field_or(record, MARKET_CAP_KEY, ZERO)),
+                           format_number(field_or(record, LIQUIDITY_KEY, ZERO)),
                            short_address(announcement.address));
     if (const std::optional<QString> age = token_age_text(record, now))
         line += QStringLiteral(" · ") + *age;
@@ -73,7 +74,7 @@ AlertMessage alert_message(const std::vector<Announcement>& batch, double now)
     AlertMessage message;
     message.token_count = batch.size();
     message.title = single_line_text(batch.size() == 1
-            ? QStringLiteral("潜力币提醒: ") + name_text(*batch.front().record, "symbol")
+            ? QStringLiteral("潜力币提醒: ") + name_text(*batch.front().record, SYMBOL_KEY)
             : QStringLiteral("潜力币提醒: %1 个代币").arg(batch.size()),
         TITLE_MAX_CHARS);
     message.first_address = QString::fromStdString(ordered.front()->address);

@@ -8,6 +8,7 @@ namespace monitor {
 // "10K", "2.5M", "1B", or plain below a thousand. Typing accepts the same,
 // with the unit in either case.
 class AmountSpinBox : public QDoubleSpinBox {
+    Q_OBJECT
 public:
     explicit AmountSpinBox(QWidget* parent = nullptr);
 

@@ -30,12 +30,10 @@ QString found_name(const FieldValue& record, const QString& key)
 
 }  // namespace
 
-ContractSearch::ContractSearch(TokenStore& store, QLineEdit& search_input, StatusSink& status,
-    std::function<void()> update_display)
+ContractSearch::ContractSearch(TokenStore& store, QLineEdit& search_input, StatusSink& status)
     : store_(store)
     , search_input_(search_input)
     , status_(status)
-    , update_display_(std::move(update_display))
 {
 }
 
@@ -81,7 +79,7 @@ void ContractSearch::handle_search()
     }
     const QString name = found_name(*found, *key);
     store_.set_search_result_token(std::move(found));
-    update_display_();
+    Q_EMIT pin_changed();
     status_.show_temp_status(
         QStringLiteral("已找到并置顶: ") + single_line_text(name, STATUS_NAME_MAX_CHARS));
 }
@@ -92,7 +90,7 @@ void ContractSearch::handle_clear_search()
     if (!store_.search_result_token())
         return;
     store_.set_search_result_token(nullptr);
-    update_display_();
+    Q_EMIT pin_changed();
     status_.show_temp_status(QStringLiteral("已清除查找结果"));
 }
 

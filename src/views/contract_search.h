@@ -1,9 +1,9 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
+#include <QObject>
 #include <QString>
 
 #include "tokens/token_store.h"
@@ -16,10 +16,10 @@ namespace monitor {
 // Looks a typed contract address up in the pool and pins its token at the
 // top of the ranking until cleared. The window owns the field and buttons and
 // forwards their clicks here.
-class ContractSearch {
+class ContractSearch : public QObject {
+    Q_OBJECT
 public:
-    ContractSearch(TokenStore& store, QLineEdit& search_input, StatusSink& status,
-        std::function<void()> update_display);
+    ContractSearch(TokenStore& store, QLineEdit& search_input, StatusSink& status);
 
     void handle_search();
     void handle_clear_search();
@@ -33,11 +33,14 @@ public:
     // byte-wise, if several).
     static TokenRecord find_in_pool(const TokenStore& store, const QString& key);
 
+Q_SIGNALS:
+    // A token was pinned or the pin was cleared: the ranking is to be redrawn.
+    void pin_changed();
+
 private:
     TokenStore& store_;
     QLineEdit& search_input_;
     StatusSink& status_;
-    std::function<void()> update_display_;
 };
 
 }  // namespace monitor

@@ -154,7 +154,7 @@ RankingTable::RankingTable(const Clock& clock, StatusSink& status, QWidget* pare
     connect(this, &QTableWidget::cellDoubleClicked, this, &RankingTable::activate_row);
 }
 
-CellReadError RankingTable::refresh_right_table(const TokenStore& store)
+CellReadError RankingTable::refresh_right_table(TokenStore& store)
 {
     RankingRows ranking = compute_ranking_rows(store, seen_on_right_table_, clock_.now());
     ColumnFittedAfterwards price_fit(*horizontalHeader(), COLUMN_PRICE, price_column_fitted_once_);

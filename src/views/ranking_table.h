@@ -52,7 +52,7 @@ public:
     // A value that a cell cannot read blanks that cell (an unreadable
     // annotation counts as absent) and the refresh goes on to the end; the
     // message of the first such value is returned. Other failures propagate.
-    CellReadError refresh_right_table(const TokenStore& store);
+    CellReadError refresh_right_table(TokenStore& store);
 
     // The price column fits its contents once per refresh (true, the
     // default) or, as Qt does unaided, again at every changed price cell

@@ -18,6 +18,7 @@ class AmountSpinBox;
 // the ranking shows (amounts as K/M, shares in %), a preset for a strict
 // anti-rug rule, whether to keep the settings across starts, 确定 and 取消.
 class RuleDialog : public QDialog {
+    Q_OBJECT
 public:
     explicit RuleDialog(const TokenRule& rule, QWidget* parent = nullptr);
 

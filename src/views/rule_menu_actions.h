@@ -11,6 +11,7 @@ namespace monitor {
 // by the tray menu and the ranking header's context menu, so both show the
 // same switches. Every switch starts off.
 class RuleMenuActions : public QObject {
+    Q_OBJECT
 public:
     explicit RuleMenuActions(QObject* parent = nullptr);
 

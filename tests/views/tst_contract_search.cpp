@@ -74,7 +74,8 @@ void TestContractSearch::init()
     input_ = std::make_unique<QLineEdit>();
     status_ = std::make_unique<RecordingStatusSink>();
     pins_seen_by_redraw_.clear();
-    search_ = std::make_unique<ContractSearch>(*store_, *input_, *status_,
+    search_ = std::make_unique<ContractSearch>(*store_, *input_, *status_);
+    QObject::connect(search_.get(), &ContractSearch::pin_changed,
         [this] { pins_seen_by_redraw_.append(store_->search_result_token()); });
 }
 

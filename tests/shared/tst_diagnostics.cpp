@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-#include "diagnostics.h"
+#include "shared/diagnostics.h"
 
 using namespace monitor;
 

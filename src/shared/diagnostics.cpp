@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "shared/diagnostics.h"
 
 #include <algorithm>
 #include <cstdio>
