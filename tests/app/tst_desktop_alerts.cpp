@@ -23,8 +23,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "build_settings.h"
-
 namespace {
 
 const QByteArray CLOSE_LINES = "Close event triggered. Shutting down...\n"
@@ -288,7 +286,7 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT((history = desktop.dunstctl({ QStringLiteral("history") }).out)
                                       .contains(first.summary.toUtf8()),
             history.constData(), 5000);
-        QVERIFY(history.contains(monitor::build_settings::APP_NAME));
+        QVERIFY(history.contains("Korvanebsc打狗监控"));
 
         // Standard output still carries only the diagnostic lines.
         QCOMPARE(::kill(static_cast<pid_t>(monitor.process.processId()), SIGTERM), 0);

@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "build_settings.h"
 #include "token_monitor.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
@@ -72,7 +71,7 @@ private Q_SLOTS:
     {
         Harness h;
         TokenMonitor& w = *h.window;
-        QCOMPARE(w.windowTitle(), QString::fromUtf8(build_settings::WINDOW_TITLE));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Korvanebsc打狗监控 v1.2 - 无交易版"));
         QVERIFY(w.isWindow());
 
         auto* main_layout = qobject_cast<QVBoxLayout*>(w.layout());
