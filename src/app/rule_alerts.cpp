@@ -12,6 +12,7 @@
 #include "desktop_notifier.h"
 #include "monitor_tray.h"
 #include "tokens/token_store.h"
+#include "tokens/tracked_tokens.h"
 #include "views/rule_dialog.h"
 #include "views/status_sink.h"
 
@@ -112,6 +113,9 @@ void RuleAlerts::after_refresh(std::optional<double> last_market_message_at)
     channel().deliver(alert_message(due, clock_.now()));
     if (actions_->sound->isChecked())
         sound().play();
+    // A trader who was told of a token may look into it: its history starts now.
+    for (const Announcement& announced : due)
+        track_pooled_token(store_, announced.address, clock_.now());
 }
 
 void RuleAlerts::announce_new_passers()

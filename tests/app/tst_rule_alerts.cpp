@@ -252,6 +252,26 @@ private Q_SLOTS:
         QCOMPARE(h.alerts->messages.back().title, QStringLiteral("潜力币提醒: T1"));
     }
 
+    // An announced token has a history from its alert on, also when the
+    // ranking does not show it.
+    void an_announced_token_is_tracked_beyond_the_shown_rows()
+    {
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.actions().alerts->setChecked(true);
+        json batch = json::array();
+        for (int n = 100; n < 160; ++n)
+            batch.push_back(token(n, 1001, 5000));  // 77 each, none passes
+        batch.push_back(token(3, 51, 20000));  // 57, passes, ranked 61st
+        h.window->handle_new_tokens(std::move(batch));
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+        QVERIFY(!h.ranking_names().contains(QStringLiteral("Token 3")));
+        QVERIFY(h.window->store().history().tracks(address(3)));
+        QVERIFY(!h.window->store().history().tracks(address(159)));
+    }
+
     void one_sound_per_alert_with_sound_on()
     {
         Harness h;

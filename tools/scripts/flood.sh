@@ -7,7 +7,8 @@
 # median second's wait, the monitor's CPU and resident memory, and keeps every
 # second's wait in a file. Fails on a second with a wait over 250 ms, memory
 # over its budget (the process at start plus <bytes per token>, make bench's
-# figure, times the pool's ceiling), a token sent that the pool lacks (up to
+# figure, times the pool's ceiling, plus allowances for churn and the tokens'
+# history), a token sent that the pool lacks (up to
 # the ceiling), a dropped connection, a crash or an unclean end.
 #
 # Waits are measured from outside: the probe sends the window the window
@@ -71,7 +72,11 @@ sleep 2
 connection=$(connection_of "$MONITOR_PID" "$port") twin_connection=$(connection_of "$TWIN_PID" "$port")
 
 
-rss_budget_kb=$((start_rss + MAX_POOL_TOKENS * bytes_per_token / 1024))
+# Beyond the pool itself: the allocator's churn at the ceiling (records freed
+# and made every second) and the tokens' history at its bound.
+CHURN_ALLOWANCE_MB=${CHURN_ALLOWANCE_MB:-100} HISTORY_BOUND_MB=${HISTORY_BOUND_MB:-64}
+rss_budget_kb=$((start_rss + MAX_POOL_TOKENS * bytes_per_token / 1024
+    + (CHURN_ALLOWANCE_MB + HISTORY_BOUND_MB) * 1024))
 printf '%6s %9s %9s %7s %8s %8s %12s\n' minute worst_ms median_ms cpu_% rss_mb pool new_tokens
 max_rss=0 cpu_start=$(cpu_ticks_of "$MONITOR_PID")
 for minute in $(seq "$minutes"); do
@@ -117,7 +122,8 @@ echo "longest wait $longest ms (goal at most $LONGEST_WAIT_MS ms); seconds over 
 echo "median second $median ms (goal under $MEDIAN_GOAL_MS ms)"
 echo "CPU $cpu_all % of one core over $minutes min"
 echo "resident at most $((max_rss / 1024)) MB (budget $((rss_budget_kb / 1024)) MB:" \
-    "$((start_rss / 1024)) MB at start + $MAX_POOL_TOKENS tokens x $bytes_per_token B)"
+    "$((start_rss / 1024)) MB at start + $MAX_POOL_TOKENS tokens x $bytes_per_token B" \
+    "+ $CHURN_ALLOWANCE_MB MB churn + $HISTORY_BOUND_MB MB history)"
 echo "pool $pool after $sent new tokens sent, $named tokens named (expected $expected_pool," \
     "at most $((MAX_POOL_TOKENS + POOL_MARGIN)));" \
     "each monitor kept its first connection: $kept"
