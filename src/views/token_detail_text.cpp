@@ -3,43 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QList>
-
-#include "views/code_points.h"
+#include "views/single_line_text.h"
 
 namespace monitor {
 
-namespace {
-
-bool kept_in_one_line(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-    case QChar::Other_Surrogate:
-        return false;
-    default:
-        return true;
-    }
-}
-
-}  // namespace
-
 QString one_line_name(const QString& text, qsizetype limit)
 {
-    QString kept;
-    kept.reserve(text.size());
-    for (const uint c : text.toUcs4()) {
-        const auto code = static_cast<char32_t>(c);
-        if (kept_in_one_line(code))
-            kept += QString::fromUcs4(&code, 1);
-    }
-    kept = kept.trimmed();
-    if (code_point_count(kept) <= limit)
-        return kept;
-    return first_code_points(kept, limit - 1) + QStringLiteral("…");
+    // The same cleaning as every other one-line place outside the tables.
+    return single_line_text(QStringView(text).trimmed(), limit).trimmed();
 }
 
 QString detail_window_title(const QString& name, const QString& symbol)
