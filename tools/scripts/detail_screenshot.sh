@@ -13,14 +13,7 @@ source "$(dirname "$0")/x_session.sh"
 trap x_session_cleanup EXIT
 
 x_session_start
-notes=$(mktemp)
-"$simulator" --port "$port" --seed 2026 --multiplier 10 --warmup-minutes 10 --snapshot 400 \
-    2>"$notes" &
-SIM_PID=$!
-wait_for_simulator "$notes" "$SIM_PID" || { cat "$notes" >&2; exit 1; }
-rm -f "$notes"
-"$monitor" >/dev/null 2>&1 &
-MONITOR_PID=$!
+start_picture_market "$simulator" "$port" "$monitor" || exit 1
 timeout 30 xdotool search --sync --onlyvisible --name 'Korvanebsc' >/dev/null
 # The ranked rows are tracked from their first refresh: let the best ones settle.
 sleep 5

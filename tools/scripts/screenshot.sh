@@ -10,14 +10,7 @@ source "$(dirname "$0")/x_session.sh"
 trap x_session_cleanup EXIT
 
 x_session_start
-notes=$(mktemp)
-"$simulator" --port "$port" --seed 2026 --multiplier 10 --warmup-minutes 10 --snapshot 400 \
-    2>"$notes" &
-SIM_PID=$!
-wait_for_simulator "$notes" "$SIM_PID" || { cat "$notes" >&2; exit 1; }
-rm -f "$notes"
-"$monitor" >/dev/null 2>&1 &
-MONITOR_PID=$!
+start_picture_market "$simulator" "$port" "$monitor" || exit 1
 window=$(xdotool search --sync --onlyvisible --name 'Korvanebsc' | head -n1)
 # The snapshot fills both tables; then the market moves prices and ranks.
 sleep "$SETTLE_SECONDS"

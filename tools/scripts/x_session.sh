@@ -46,3 +46,17 @@ wait_for_simulator() {
     done
     return 1
 }
+
+# start_picture_market <simulator> <port> <monitor>: the busy simulated market
+# the README pictures are taken against (the same seed each time), and the
+# monitor dialling it; sets SIM_PID and MONITOR_PID.
+start_picture_market() {
+    local notes
+    notes=$(mktemp)
+    "$1" --port "$2" --seed 2026 --multiplier 10 --warmup-minutes 10 --snapshot 400 2>"$notes" &
+    SIM_PID=$!
+    wait_for_simulator "$notes" "$SIM_PID" || { cat "$notes" >&2; rm -f "$notes"; return 1; }
+    rm -f "$notes"
+    "$3" >/dev/null 2>&1 &
+    MONITOR_PID=$!
+}
