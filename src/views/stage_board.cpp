@@ -1,5 +1,6 @@
 #include "views/stage_board.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -92,6 +93,11 @@ QWidget* StageBoard::make_column(TokenStage stage)
         StageTableModel::progress, new StageProgressDelegate(column.view));
     column.view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     column.view->setSortingEnabled(true);
+    auto* default_order = new QAction(QStringLiteral("默认顺序"), column.view);
+    connect(default_order, &QAction::triggered, column.view,
+        [view = column.view] { view->sortByColumn(-1, Qt::AscendingOrder); });
+    column.view->horizontalHeader()->addAction(default_order);
+    column.view->horizontalHeader()->setContextMenuPolicy(Qt::ActionsContextMenu);
     column.view->verticalHeader()->hide();
     column.view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     column.view->installEventFilter(this);

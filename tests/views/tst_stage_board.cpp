@@ -146,8 +146,23 @@ private Q_SLOTS:
         QStringList reversed = ascending.split(u' ');
         std::reverse(reversed.begin(), reversed.end());
         QCOMPARE(names(*view.model()), reversed.join(u' '));
-        view.sortByColumn(-1, Qt::AscendingOrder);
+        // The header's menu brings the newest-first order back.
+        const QList<QAction*> menu = view.horizontalHeader()->actions();
+        QCOMPARE(menu.size(), 1);
+        QCOMPARE(menu.front()->text(), QStringLiteral("默认顺序"));
+        menu.front()->trigger();
         QCOMPARE(names(*view.model()), QStringLiteral("Gamma Beta Alpha"));
+    }
+
+    void a_refresh_keeps_the_chosen_order()
+    {
+        Fixture f;
+        StageBoard board(f.store, f.clock);
+        QTableView& view = board.view(TokenStage::fresh);
+        view.sortByColumn(StageTableModel::market_cap, Qt::AscendingOrder);
+        f.store.handle_new_tokens(json::array({ token("Kappa", 0.1, 20, 5000, true) }), T0 + 5);
+        board.refresh();
+        QCOMPARE(names(*view.model()), QStringLiteral("Gamma Alpha Kappa Beta"));
     }
 
     void the_rule_switch_keeps_only_passing_candidates()
