@@ -25,6 +25,7 @@
 #include "views/contract_search.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
+#include "views/stage_board.h"
 #include "views/table_cells.h"
 #include "views/token_detail_window.h"
 #include "views/token_links.h"
@@ -190,6 +191,8 @@ void TokenMonitor::connect_parts()
     });
     connect(&rules, &RuleAlerts::show_window_requested, this, &TokenMonitor::show_window);
     connect(&rules, &RuleAlerts::pin_requested, this, &TokenMonitor::pin_token);
+    connect(
+        rules.actions().stage_board, &QAction::triggered, this, &TokenMonitor::show_stage_board);
     // Exactly what the window's close button does.
     connect(rules.actions().quit, &QAction::triggered, this, &QWidget::close);
     connect(this, &TokenMonitor::refreshed, &rules,
@@ -362,6 +365,20 @@ void TokenMonitor::show_token_detail(const TokenRecord& token)
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &TokenMonitor::refreshed, window, &TokenDetailWindow::follow_store);
     window->show();
+}
+
+void TokenMonitor::show_stage_board()
+{
+    if (auto* open = findChild<StageBoard*>(QString(), Qt::FindDirectChildrenOnly)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* board = new StageBoard(store_, *options_.clock, this);
+    board->setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &TokenMonitor::refreshed, board, &StageBoard::refresh);
+    board->show();
 }
 
 void TokenMonitor::closeEvent(QCloseEvent* event)

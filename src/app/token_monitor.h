@@ -78,6 +78,8 @@ public:
     void pin_token(const QString& address);
     // Opens the token's detail window, or raises the one already open.
     void show_token_detail(const TokenRecord& token);
+    // Opens the lifecycle board, or raises the one open.
+    void show_stage_board();
 
     // Reached by tests and by the process entry.
     TokenStore& store() { return store_; }

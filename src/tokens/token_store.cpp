@@ -230,6 +230,7 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     // A record it replaced may have been filed.
     if (!inserted || FinishedTokenIndex::files(fields))
         finished_tokens_.track(entry->first, fields);
+    stages_.track(entry->first, fields, now);
 
     // A score of 0 leaves an existing candidate entry alone, even when it
     // still refers to the record this announcement just replaced in the pool.
@@ -257,6 +258,7 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
     file_last_updated(*entry, now);
     if (effect.was_filed || FinishedTokenIndex::files(fields))
         finished_tokens_.track(key, fields);
+    stages_.track(key, fields, now);
 
     // Nothing the score reads has changed since it was last computed, and
     // the candidates already hold what that score made of them. The history
@@ -377,9 +379,17 @@ TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
     return entry;
 }
 
+void TokenStore::set_stage_threshold(double threshold, double now)
+{
+    stages_.set_threshold(threshold);
+    for (auto& [address, token] : all_tokens_pool_)
+        stages_.track(address, *token, now);
+}
+
 void TokenStore::remove_from_pool(RecordPool::iterator entry)
 {
     finished_tokens_.forget(entry->first);
+    stages_.forget(entry->first);
     pool_ages_.forget(entry->second.age);
     address_case_index_.remove(entry->first);
     right_table_candidates_.erase(entry->first);

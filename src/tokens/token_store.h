@@ -19,6 +19,7 @@
 #include "tokens/token_history.h"
 #include "tokens/token_record.h"
 #include "tokens/token_rule.h"
+#include "tokens/token_stage.h"
 
 namespace monitor {
 
@@ -104,6 +105,12 @@ public:
     // The pool's addresses by folded letter case, for the contract search.
     const AddressCaseIndex& address_case_index() const { return address_case_index_; }
 
+    // The pool's tokens by lifecycle stage, newest entry first.
+    const StageIndex& stages() const { return stages_; }
+    // Files every pool token again under the new threshold; a token that
+    // changes stage enters its new one at `now`.
+    void set_stage_threshold(double threshold, double now);
+
     // The charted tokens' figures over time, sampled as updates are written
     // and dropped with their token.
     TokenHistory& history() { return history_; }
@@ -186,6 +193,7 @@ private:
     PoolAgeIndex pool_ages_;
     AddressCaseIndex address_case_index_;
     TokenHistory history_;
+    StageIndex stages_;
 };
 
 }  // namespace monitor

@@ -23,6 +23,7 @@ RuleMenuActions::RuleMenuActions(QObject* parent)
     , filter(new_switch(QStringLiteral("只看符合规则的代币"), this))
     , alerts(new_switch(QStringLiteral("提醒"), this))
     , sound(new_switch(QStringLiteral("声音"), this))
+    , stage_board(new QAction(QStringLiteral("代币阶段看板"), this))
     , show_window(new QAction(QStringLiteral("显示窗口"), this))
     , quit(new QAction(QStringLiteral("退出"), this))
     , keep_settings(new_switch(QStringLiteral("记住这些设置"), this))
@@ -36,6 +37,8 @@ void RuleMenuActions::add_table_entries_to(QMenu& menu) const
     menu.addAction(filter);
     menu.addAction(alerts);
     menu.addAction(sound);
+    menu.addSeparator();
+    menu.addAction(stage_board);
 }
 
 void RuleMenuActions::add_tray_entries_to(QMenu& menu) const

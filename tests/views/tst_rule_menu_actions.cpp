@@ -21,7 +21,8 @@ QStringList entries(const QMenu& menu)
 }
 
 const QStringList TABLE_ENTRIES { QStringLiteral("筛选与提醒…"), QStringLiteral("-"),
-    QStringLiteral("只看符合规则的代币"), QStringLiteral("提醒"), QStringLiteral("声音") };
+    QStringLiteral("只看符合规则的代币"), QStringLiteral("提醒"), QStringLiteral("声音"),
+    QStringLiteral("-"), QStringLiteral("代币阶段看板") };
 
 }  // namespace
 

@@ -1,0 +1,167 @@
+#include "views/stage_board.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "tokens/clock.h"
+#include "tokens/token_store.h"
+#include "views/stage_progress_delegate.h"
+#include "views/stage_table_model.h"
+#include "views/token_links.h"
+
+namespace monitor {
+
+namespace {
+
+QString stage_title(TokenStage stage)
+{
+    switch (stage) {
+    case TokenStage::fresh:
+        return QStringLiteral("新创建");
+    case TokenStage::filling:
+        return QStringLiteral("即将打满");
+    case TokenStage::filled:
+        return QStringLiteral("已打满");
+    }
+    return {};
+}
+
+const QString PAUSED_SUFFIX = QStringLiteral("  ⏸ 已暂停");
+
+}  // namespace
+
+StageBoard::StageBoard(TokenStore& store, const Clock& clock, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , store_(store)
+    , clock_(clock)
+    , rule_switch_(new QCheckBox(QStringLiteral("只看符合规则的代币"), this))
+    , threshold_box_(new QDoubleSpinBox(this))
+{
+    setWindowTitle(QStringLiteral("代币阶段看板"));
+    threshold_box_->setRange(1.0, 99.0);
+    threshold_box_->setDecimals(0);
+    threshold_box_->setSuffix(QStringLiteral("%"));
+    threshold_box_->setPrefix(QStringLiteral("即将打满自 "));
+    threshold_box_->setValue(store_.stages().threshold() * 100.0);
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(rule_switch_);
+    controls->addWidget(threshold_box_);
+    controls->addStretch();
+    auto* tables = new QHBoxLayout;
+    for (TokenStage stage : { TokenStage::fresh, TokenStage::filling, TokenStage::filled })
+        tables->addWidget(make_column(stage));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addLayout(tables);
+    resize(1500, 700);
+
+    connect(rule_switch_, &QCheckBox::toggled, this, [this](bool on) {
+        for (Column& column : columns_)
+            column.model->set_rule_only(on);
+        refresh();
+    });
+    connect(threshold_box_, &QDoubleSpinBox::valueChanged, this, [this](double percent) {
+        store_.set_stage_threshold(percent / 100.0, clock_.now());
+        refresh();
+    });
+}
+
+QWidget* StageBoard::make_column(TokenStage stage)
+{
+    Column& column = columns_[static_cast<std::size_t>(stage)];
+    auto* box = new QWidget(this);
+    column.title = new QLabel(stage_title(stage), box);
+    column.title->setTextFormat(Qt::PlainText);
+    column.model = new StageTableModel(store_, stage, clock_, this);
+    // The proxy sorts only when asked, so a paused column keeps its order.
+    auto* sorted = new QSortFilterProxyModel(this);
+    sorted->setSourceModel(column.model);
+    sorted->setSortRole(Qt::UserRole);
+    sorted->setDynamicSortFilter(false);
+    column.view = new QTableView(box);
+    column.view->setModel(sorted);
+    column.view->setItemDelegateForColumn(
+        StageTableModel::progress, new StageProgressDelegate(column.view));
+    column.view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    column.view->setSortingEnabled(true);
+    auto* default_order = new QAction(QStringLiteral("默认顺序"), column.view);
+    connect(default_order, &QAction::triggered, column.view,
+        [view = column.view] { view->sortByColumn(-1, Qt::AscendingOrder); });
+    column.view->horizontalHeader()->addAction(default_order);
+    column.view->horizontalHeader()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    column.view->verticalHeader()->hide();
+    column.view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    column.view->installEventFilter(this);
+    connect(column.view, &QTableView::clicked, this,
+        [this, &column](const QModelIndex& index) { open_name(column, index); });
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(column.title);
+    layout->addWidget(column.view);
+    return box;
+}
+
+StageTableModel& StageBoard::model(TokenStage stage) const
+{
+    return *columns_[static_cast<std::size_t>(stage)].model;
+}
+
+QTableView& StageBoard::view(TokenStage stage) const
+{
+    return *columns_[static_cast<std::size_t>(stage)].view;
+}
+
+QLabel& StageBoard::title(TokenStage stage) const
+{
+    return *columns_[static_cast<std::size_t>(stage)].title;
+}
+
+void StageBoard::refresh()
+{
+    for (Column& column : columns_)
+        column.model->refresh();
+}
+
+bool StageBoard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        for (Column& column : columns_) {
+            if (column.view == watched)
+                set_paused(column, event->type() == QEvent::Enter);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StageBoard::set_paused(Column& column, bool on)
+{
+    if (column.model->paused() == on)
+        return;
+    column.model->set_paused(on);
+    const QString title = stage_title(column.model->stage());
+    column.title->setText(on ? title + PAUSED_SUFFIX : title);
+    if (!on)
+        column.model->refresh();
+}
+
+void StageBoard::open_name(const Column& column, const QModelIndex& index)
+{
+    if (index.column() != StageTableModel::name)
+        return;
+    const auto* sorted = static_cast<const QSortFilterProxyModel*>(column.view->model());
+    const int row = sorted->mapToSource(index).row();
+    const auto entry = store_.all_tokens_pool().find(column.model->address_at(row).toStdString());
+    if (entry != store_.all_tokens_pool().end())
+        open_binance_link(entry->second);
+}
+
+}  // namespace monitor

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QAbstractTableModel>
+
+#include "tokens/token_record.h"
+#include "tokens/token_stage.h"
+
+namespace monitor {
+
+class Clock;
+class TokenStore;
+
+inline constexpr int STAGE_BOARD_ROWS = 50;
+
+// One stage's tokens on the board, newest entry into the stage first, at
+// most STAGE_BOARD_ROWS of them. Qt::UserRole gives each cell's value to
+// sort by (a number, or the text for name and symbol).
+class StageTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { name, symbol, age, market_cap, liquidity, holders, progress, score, count };
+
+    StageTableModel(
+        const TokenStore& store, TokenStage stage, const Clock& clock, QObject* parent = nullptr);
+
+    TokenStage stage() const { return stage_; }
+    // Only the candidates that pass the store's rule.
+    void set_rule_only(bool on);
+    // While paused the rows keep their tokens and order; their values still
+    // follow the records.
+    void set_paused(bool on);
+    bool paused() const { return paused_; }
+    // Reads the stage again (only the values while paused).
+    void refresh();
+
+    QString address_at(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Row {
+        std::string address;
+        TokenRecord record;
+    };
+    std::vector<Row> read_rows() const;
+    QVariant display(const Row& row, int column) const;
+    QVariant sort_value(const Row& row, int column) const;
+    std::optional<double> score_of(const Row& row) const;
+
+    const TokenStore& store_;
+    TokenStage stage_;
+    const Clock& clock_;
+    bool rule_only_ = false;
+    bool paused_ = false;
+    std::vector<Row> rows_;
+};
+
+}  // namespace monitor

@@ -1,0 +1,150 @@
+#include "record/field_value.h"
+#include "tokens/token_stage.h"
+#include "tokens/token_store.h"
+
+#include <QtTest>
+
+#include <optional>
+
+using monitor::FieldValue;
+using monitor::StageIndex;
+using monitor::TokenStage;
+using monitor::TokenStore;
+using nlohmann::json;
+
+Q_DECLARE_METATYPE(std::optional<TokenStage>)
+
+namespace {
+
+constexpr double T0 = 1'700'000'000.0;
+
+json token(const std::string& address, const json& progress)
+{
+    return { { "contractAddress", address }, { "progress", progress } };
+}
+
+// The stage's addresses newest first, space-separated.
+QString newest_first(const TokenStore& store, TokenStage stage)
+{
+    QStringList addresses;
+    store.stages().visit_newest_first(stage, [&](const std::string& address, double) {
+        addresses << QString::fromStdString(address);
+        return true;
+    });
+    return addresses.join(u' ');
+}
+
+}  // namespace
+
+class TestTokenStage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stage_of_progress_data();
+    void stage_of_progress();
+    void entering_a_stage_keeps_its_time();
+    void newest_entry_comes_first();
+    void leaving_every_stage_and_removal();
+    void a_new_threshold_refiles_the_pool();
+};
+
+void TestTokenStage::stage_of_progress_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<std::optional<TokenStage>>("expected");
+    const auto fresh = std::optional(TokenStage::fresh);
+    const auto filling = std::optional(TokenStage::filling);
+    const auto filled = std::optional(TokenStage::filled);
+    const std::optional<TokenStage> none;
+    QTest::newRow("zero") << QByteArray(R"({"progress":0})") << fresh;
+    QTest::newRow("negative") << QByteArray(R"({"progress":-0.2})") << fresh;
+    QTest::newRow("just below") << QByteArray(R"({"progress":0.6999})") << fresh;
+    QTest::newRow("at threshold") << QByteArray(R"({"progress":0.7})") << filling;
+    QTest::newRow("above threshold") << QByteArray(R"({"progress":0.95})") << filling;
+    QTest::newRow("just below one") << QByteArray(R"({"progress":0.999999})") << filling;
+    QTest::newRow("one") << QByteArray(R"({"progress":1})") << filled;
+    QTest::newRow("one real") << QByteArray(R"({"progress":1.0})") << filled;
+    QTest::newRow("above one") << QByteArray(R"({"progress":1.2})") << filled;
+    QTest::newRow("true reads as one") << QByteArray(R"({"progress":true})") << filled;
+    QTest::newRow("absent reads as one") << QByteArray(R"({})") << filled;
+    QTest::newRow("numeric text") << QByteArray(R"({"progress":"0.75"})") << filling;
+    QTest::newRow("word text") << QByteArray(R"({"progress":"half"})") << none;
+    QTest::newRow("empty text") << QByteArray(R"({"progress":""})") << none;
+    QTest::newRow("null") << QByteArray(R"({"progress":null})") << none;
+    QTest::newRow("nan text") << QByteArray(R"({"progress":"nan"})") << none;
+    QTest::newRow("array") << QByteArray(R"({"progress":[0.5]})") << none;
+}
+
+void TestTokenStage::stage_of_progress()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(std::optional<TokenStage>, expected);
+    const json object = json::parse(record.toStdString());
+    QCOMPARE(monitor::stage_of(FieldValue(object), monitor::DEFAULT_FILLING_THRESHOLD), expected);
+}
+
+void TestTokenStage::entering_a_stage_keeps_its_time()
+{
+    TokenStore store;
+    store.handle_new_tokens(json::array({ token("0xa", 0.1) }), T0);
+    QCOMPARE(store.stages().find("0xa")->entered, T0);
+    store.handle_update_tokens(json::array({ token("0xa", 0.3) }), T0 + 5);
+    QCOMPARE(store.stages().find("0xa")->entered, T0);  // still fresh
+    store.handle_update_tokens(json::array({ token("0xa", 0.8) }), T0 + 9);
+    QCOMPARE(store.stages().find("0xa")->stage, TokenStage::filling);
+    QCOMPARE(store.stages().find("0xa")->entered, T0 + 9);
+    QCOMPARE(store.stages().size(TokenStage::fresh), std::size_t { 0 });
+    // An update that repeats what the score read still lands in the stage.
+    store.handle_update_tokens(json::array({ token("0xa", 0.8) }), T0 + 12);
+    QCOMPARE(store.stages().find("0xa")->entered, T0 + 9);
+    store.handle_update_tokens(json::array({ token("0xa", 1) }), T0 + 20);
+    QCOMPARE(store.stages().find("0xa")->stage, TokenStage::filled);
+    QCOMPARE(store.stages().find("0xa")->entered, T0 + 20);
+    QCOMPARE(newest_first(store, TokenStage::filling), QString());
+}
+
+void TestTokenStage::newest_entry_comes_first()
+{
+    TokenStore store;
+    store.handle_new_tokens(json::array({ token("0xa", 0.1), token("0xb", 0.2) }), T0);
+    store.handle_new_tokens(json::array({ token("0xc", 0.3) }), T0 + 1);
+    QCOMPARE(newest_first(store, TokenStage::fresh), QStringLiteral("0xc 0xb 0xa"));
+    // Moving on and back makes a token the newest entry again.
+    store.handle_update_tokens(json::array({ token("0xa", 0.9) }), T0 + 2);
+    store.handle_update_tokens(json::array({ token("0xa", 0.1) }), T0 + 3);
+    QCOMPARE(newest_first(store, TokenStage::fresh), QStringLiteral("0xa 0xc 0xb"));
+}
+
+void TestTokenStage::leaving_every_stage_and_removal()
+{
+    TokenStore store;
+    store.handle_new_tokens(json::array({ token("0xa", 0.1), token("0xb", 1) }), T0);
+    store.handle_update_tokens(json::array({ token("0xa", "broken") }), T0 + 1);
+    QVERIFY(!store.stages().find("0xa"));
+    QCOMPARE(newest_first(store, TokenStage::fresh), QString());
+    store.handle_update_tokens(json::array({ token("0xa", 0.2) }), T0 + 2);
+    QCOMPARE(store.stages().find("0xa")->entered, T0 + 2);
+
+    // A finished token idle past the expiry leaves the pool and its stage.
+    store.cleanup_token_pool(T0 + monitor::TOKEN_EXPIRATION_SECONDS + 10);
+    QVERIFY(!store.all_tokens_pool().contains("0xb"));
+    QVERIFY(!store.stages().find("0xb"));
+    QCOMPARE(newest_first(store, TokenStage::filled), QString());
+    QCOMPARE(newest_first(store, TokenStage::fresh), QStringLiteral("0xa"));
+}
+
+void TestTokenStage::a_new_threshold_refiles_the_pool()
+{
+    TokenStore store;
+    store.handle_new_tokens(json::array({ token("0xa", 0.5), token("0xb", 0.8) }), T0);
+    store.set_stage_threshold(0.4, T0 + 7);
+    QCOMPARE(newest_first(store, TokenStage::filling), QStringLiteral("0xa 0xb"));
+    QCOMPARE(store.stages().find("0xa")->entered, T0 + 7);
+    QCOMPARE(store.stages().find("0xb")->entered, T0);
+    // Later writes judge by the new threshold too.
+    store.handle_new_tokens(json::array({ token("0xc", 0.45) }), T0 + 8);
+    QCOMPARE(store.stages().find("0xc")->stage, TokenStage::filling);
+}
+
+QTEST_GUILESS_MAIN(TestTokenStage)
+#include "tst_token_stage.moc"

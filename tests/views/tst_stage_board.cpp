@@ -1,0 +1,223 @@
+// The lifecycle board on a store fed by a few tokens: each column's rows,
+// their order and texts, sorting on the header, the rule switch, the
+// threshold, and a column held still under the pointer.
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QtTest>
+
+#include "tokens/clock.h"
+#include "tokens/token_store.h"
+#include "views/stage_board.h"
+#include "views/stage_table_model.h"
+
+using namespace monitor;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr double T0 = 1'700'000'000.0;
+
+json token(const char* name, double progress, int holders, double market_cap, bool exclusive)
+{
+    return { { "contractAddress", std::string("0x") + name }, { "name", name },
+        { "symbol", std::string(name).substr(0, 3) }, { "progress", progress },
+        { "holders", holders }, { "liquidity", 5000 }, { "marketCap", market_cap },
+        { "exclusive", exclusive ? 1 : 0 }, { "createTime", (T0 - 75) * 1000 } };
+}
+
+struct Fixture {
+    ManualClock clock { T0 + 10 };
+    TokenStore store;
+    Fixture()
+    {
+        store.handle_new_tokens(json::array({ token("Alpha", 0.1, 300, 1500, true) }), T0);
+        store.handle_new_tokens(json::array({ token("Beta", 0.2, 50, 20000, true) }), T0 + 1);
+        store.handle_new_tokens(
+            json::array({ token("Gamma", 0.3, 500, 700, false), token("Delta", 0.8, 40, 9000, true),
+                token("Echo", 1.0, 900, 90000, true) }),
+            T0 + 2);
+    }
+};
+
+// A view's name column top to bottom, space-separated.
+QString names(const QAbstractItemModel& model)
+{
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shown << model.index(row, StageTableModel::name).data().toString();
+    return shown.join(u' ');
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TokenStage)
+
+class StageBoardTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void each_column_shows_its_stage_newest_first_data()
+    {
+        QTest::addColumn<TokenStage>("stage");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("new") << TokenStage::fresh << QStringLiteral("Gamma Beta Alpha");
+        QTest::newRow("about to fill") << TokenStage::filling << QStringLiteral("Delta");
+        QTest::newRow("filled") << TokenStage::filled << QStringLiteral("Echo");
+    }
+
+    void each_column_shows_its_stage_newest_first()
+    {
+        QFETCH(TokenStage, stage);
+        QFETCH(QString, expected);
+        Fixture f;
+        StageTableModel model(f.store, stage, f.clock);
+        QCOMPARE(names(model), expected);
+    }
+
+    void a_row_reads_its_token()
+    {
+        Fixture f;
+        StageTableModel model(f.store, TokenStage::fresh, f.clock);
+        const auto cell = [&](int column) { return model.index(2, column).data().toString(); };
+        QCOMPARE(cell(StageTableModel::name), QStringLiteral("Alpha"));
+        QCOMPARE(cell(StageTableModel::symbol), QStringLiteral("Alp"));
+        QCOMPARE(cell(StageTableModel::age), QStringLiteral("1分"));
+        QCOMPARE(cell(StageTableModel::market_cap), QStringLiteral("1.50K"));
+        QCOMPARE(cell(StageTableModel::liquidity), QStringLiteral("5.00K"));
+        QCOMPARE(cell(StageTableModel::holders), QStringLiteral("300"));
+        QCOMPARE(cell(StageTableModel::progress), QStringLiteral("10.00%"));
+        QVERIFY(cell(StageTableModel::score).toInt() > 0);
+        // Gamma is not exclusive: it scores nothing.
+        QCOMPARE(model.index(0, StageTableModel::score).data().toString(), QStringLiteral("0"));
+        QCOMPARE(model.headerData(StageTableModel::age, Qt::Horizontal, Qt::DisplayRole),
+            QVariant(QStringLiteral("年龄")));
+    }
+
+    void a_column_holds_at_most_fifty_rows()
+    {
+        ManualClock clock;
+        TokenStore store;
+        for (int i = 0; i < 60; ++i) {
+            const std::string name = std::to_string(100 + i);
+            store.handle_new_tokens(json::array({ { { "contractAddress", name }, { "name", name },
+                                        { "progress", 0 } } }),
+                T0 + i);
+        }
+        StageTableModel model(store, TokenStage::fresh, clock);
+        QCOMPARE(model.rowCount(), STAGE_BOARD_ROWS);
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("159"));
+        QCOMPARE(model.index(49, 0).data().toString(), QStringLiteral("110"));
+    }
+
+    void a_header_click_sorts_and_a_second_reverses_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("ascending");
+        QTest::newRow("name") << int(StageTableModel::name) << QStringLiteral("Alpha Beta Gamma");
+        QTest::newRow("market cap")
+            << int(StageTableModel::market_cap) << QStringLiteral("Gamma Alpha Beta");
+        QTest::newRow("holders") << int(StageTableModel::holders)
+                                 << QStringLiteral("Beta Alpha Gamma");
+        QTest::newRow("progress") << int(StageTableModel::progress)
+                                  << QStringLiteral("Alpha Beta Gamma");
+    }
+
+    void a_header_click_sorts_and_a_second_reverses()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, ascending);
+        Fixture f;
+        StageBoard board(f.store, f.clock);
+        QTableView& view = board.view(TokenStage::fresh);
+        const auto click = [&] {
+            const QHeaderView* header = view.horizontalHeader();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        };
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        click();
+        QCOMPARE(names(*view.model()), ascending);
+        click();
+        QStringList reversed = ascending.split(u' ');
+        std::reverse(reversed.begin(), reversed.end());
+        QCOMPARE(names(*view.model()), reversed.join(u' '));
+        // The header's menu brings the newest-first order back.
+        const QList<QAction*> menu = view.horizontalHeader()->actions();
+        QCOMPARE(menu.size(), 1);
+        QCOMPARE(menu.front()->text(), QStringLiteral("默认顺序"));
+        menu.front()->trigger();
+        QCOMPARE(names(*view.model()), QStringLiteral("Gamma Beta Alpha"));
+    }
+
+    void a_refresh_keeps_the_chosen_order()
+    {
+        Fixture f;
+        StageBoard board(f.store, f.clock);
+        QTableView& view = board.view(TokenStage::fresh);
+        view.sortByColumn(StageTableModel::market_cap, Qt::AscendingOrder);
+        f.store.handle_new_tokens(json::array({ token("Kappa", 0.1, 20, 5000, true) }), T0 + 5);
+        board.refresh();
+        QCOMPARE(names(*view.model()), QStringLiteral("Gamma Alpha Kappa Beta"));
+    }
+
+    void the_rule_switch_keeps_only_passing_candidates()
+    {
+        Fixture f;
+        TokenRule rule;
+        rule.min_holders = 200;
+        f.store.set_rule(rule);
+        StageBoard board(f.store, f.clock);
+        board.rule_switch().setChecked(true);
+        QCOMPARE(names(*board.view(TokenStage::fresh).model()), QStringLiteral("Alpha"));
+        QCOMPARE(names(*board.view(TokenStage::filling).model()), QString());
+        // The ranking's own switch is another one.
+        QVERIFY(!f.store.ranking_filtered());
+        board.rule_switch().setChecked(false);
+        QCOMPARE(names(*board.view(TokenStage::fresh).model()), QStringLiteral("Gamma Beta Alpha"));
+    }
+
+    void the_threshold_moves_tokens_between_columns()
+    {
+        Fixture f;
+        StageBoard board(f.store, f.clock);
+        board.threshold_box().setValue(25);
+        QCOMPARE(names(*board.view(TokenStage::fresh).model()), QStringLiteral("Beta Alpha"));
+        QCOMPARE(names(*board.view(TokenStage::filling).model()), QStringLiteral("Gamma Delta"));
+    }
+
+    void a_column_under_the_pointer_holds_its_rows()
+    {
+        Fixture f;
+        StageBoard board(f.store, f.clock);
+        QTableView& view = board.view(TokenStage::fresh);
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(&view, &enter);
+        QCOMPARE(board.title(TokenStage::fresh).text(), QStringLiteral("新创建  ⏸ 已暂停"));
+        QCOMPARE(board.title(TokenStage::filling).text(), QStringLiteral("即将打满"));
+
+        f.store.handle_new_tokens(json::array({ token("Zeta", 0.05, 20, 100, true) }), T0 + 5);
+        json update = token("Alpha", 0.15, 333, 1500, true);
+        f.store.handle_update_tokens(json::array({ update }), T0 + 6);
+        board.refresh();
+        QCOMPARE(names(*view.model()), QStringLiteral("Gamma Beta Alpha"));
+        QCOMPARE(view.model()->index(2, StageTableModel::holders).data().toString(),
+            QStringLiteral("333"));
+        // The column beside it goes on.
+        f.store.handle_new_tokens(json::array({ token("Eta", 0.9, 20, 100, true) }), T0 + 7);
+        board.refresh();
+        QCOMPARE(names(*board.view(TokenStage::filling).model()), QStringLiteral("Eta Delta"));
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&view, &leave);
+        QCOMPARE(board.title(TokenStage::fresh).text(), QStringLiteral("新创建"));
+        QCOMPARE(names(*view.model()), QStringLiteral("Zeta Gamma Beta Alpha"));
+    }
+};
+
+QTEST_MAIN(StageBoardTest)
+#include "tst_stage_board.moc"
