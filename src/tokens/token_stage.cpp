@@ -9,7 +9,8 @@ namespace monitor {
 
 namespace {
 
-const FieldValue ABSENT_FULL = FieldValue::integer(1);
+// As the ranking's progress column reads it: an absent value is 0.
+const FieldValue ABSENT_ZERO = FieldValue::integer(0);
 
 }  // namespace
 
@@ -17,7 +18,7 @@ std::optional<TokenStage> stage_of(const FieldValue& record, double threshold)
 {
     double progress = 0.0;
     try {
-        progress = coerce_float(field_or(record, PROGRESS_KEY, ABSENT_FULL));
+        progress = coerce_float(field_or(record, PROGRESS_KEY, ABSENT_ZERO));
     } catch (const ConversionError&) {
         return std::nullopt;
     }

@@ -19,8 +19,8 @@ inline constexpr double DEFAULT_FILLING_THRESHOLD = 0.70;
 
 // fresh below `threshold`, filling from it up to below 1, filled at 1 and
 // above (a curve cannot fill twice; a value past 1 is read as full). An
-// absent `progress` reads as 1, as the score reads it; a value coerce_float
-// cannot read, or NaN, gives no stage.
+// absent `progress` reads as 0, as the ranking's progress column reads it; a
+// value coerce_float cannot read, or NaN, gives no stage.
 std::optional<TokenStage> stage_of(const FieldValue& record, double threshold);
 
 // The pool's tokens by stage, each ordered by the time it entered its stage,

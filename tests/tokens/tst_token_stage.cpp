@@ -66,7 +66,7 @@ void TestTokenStage::stage_of_progress_data()
     QTest::newRow("one real") << QByteArray(R"({"progress":1.0})") << filled;
     QTest::newRow("above one") << QByteArray(R"({"progress":1.2})") << filled;
     QTest::newRow("true reads as one") << QByteArray(R"({"progress":true})") << filled;
-    QTest::newRow("absent reads as one") << QByteArray(R"({})") << filled;
+    QTest::newRow("absent reads as zero") << QByteArray(R"({})") << fresh;
     QTest::newRow("numeric text") << QByteArray(R"({"progress":"0.75"})") << filling;
     QTest::newRow("word text") << QByteArray(R"({"progress":"half"})") << none;
     QTest::newRow("empty text") << QByteArray(R"({"progress":""})") << none;
