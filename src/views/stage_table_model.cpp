@@ -1,5 +1,7 @@
 #include "views/stage_table_model.h"
 
+#include "views/address_cell.h"
+
 #include <cmath>
 
 #include "tokens/clock.h"
@@ -13,6 +15,9 @@
 namespace monitor {
 
 namespace {
+
+// As the ranking's address cell shortens an address.
+constexpr int SHORT_ADDRESS_PREFIX = 6;
 
 const FieldValue ABSENT_NULL;
 
@@ -124,8 +129,14 @@ QVariant StageTableModel::display(const Row& row, int column) const
 {
     const FieldValue record(*row.record);
     switch (column) {
-    case Column::name:
-        return field_text(record, NAME_KEY);
+    case Column::name: {
+        // A token heard of only through updates may have no name yet: its
+        // short address tells the rows apart.
+        const QString name = field_text(record, NAME_KEY);
+        return name.isEmpty()
+            ? AddressCell::shown_address(QString::fromStdString(row.address), SHORT_ADDRESS_PREFIX)
+            : name;
+    }
     case Column::symbol:
         return field_text(record, SYMBOL_KEY);
     case Column::age:

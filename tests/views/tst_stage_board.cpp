@@ -97,6 +97,19 @@ private Q_SLOTS:
             QVariant(QStringLiteral("年龄")));
     }
 
+    // A token heard of only through an update, without a name: its row
+    // shows the short address instead of an empty name.
+    void a_nameless_token_shows_its_short_address()
+    {
+        Fixture f;
+        const std::string address = "0x1234567890abcdef1234567890abcdef12345678";
+        f.store.handle_update_tokens(
+            json::array({ { { "contractAddress", address }, { "progress", 0.05 } } }), T0 + 3);
+        StageTableModel model(f.store, TokenStage::fresh, f.clock);
+        QCOMPARE(model.index(0, StageTableModel::name).data().toString(),
+            QStringLiteral("0x1234...345678"));
+    }
+
     void a_column_holds_at_most_fifty_rows()
     {
         ManualClock clock;
