@@ -9,6 +9,7 @@
 
 #include "rule_alerts.h"
 #include "token_monitor.h"
+#include "unreachable_stream.h"
 #include "views/stage_board.h"
 #include "views/stage_table_model.h"
 
@@ -17,13 +18,7 @@ using json = nlohmann::json;
 
 namespace {
 
-StreamSettings unreachable_stream()
-{
-    StreamSettings settings;
-    settings.url = QUrl(QStringLiteral("ws://127.0.0.1:1/ws?meme"));
-    settings.retry_pause = std::chrono::milliseconds(50);
-    return settings;
-}
+using monitor::test::unreachable_stream;
 
 std::unique_ptr<TokenMonitor> make_window()
 {

@@ -13,6 +13,7 @@
 #include "monitor_tray.h"
 #include "rule_alerts.h"
 #include "token_monitor.h"
+#include "unreachable_stream.h"
 #include "views/ranking_table.h"
 #include "views/rule_menu_actions.h"
 
@@ -25,13 +26,7 @@ const std::string HIGH = "0x1111111111111111111111111111111111111111";
 const std::string LOW = "0x2222222222222222222222222222222222222222";
 const QString FILTERED_TITLE = QStringLiteral("独家潜力币排行榜 (点击名称跳转) · 已筛选");
 
-StreamSettings unreachable_stream()
-{
-    StreamSettings settings;
-    settings.url = QUrl(QStringLiteral("ws://127.0.0.1:1/ws?meme"));
-    settings.retry_pause = std::chrono::milliseconds(50);
-    return settings;
-}
+using monitor::test::unreachable_stream;
 
 // The signals under test, each emitted by the part that owns it.
 enum class PartSignal { pin_requested, show_window_requested, filter_changed, rule_changed };

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "token_monitor.h"
+#include "unreachable_stream.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
 #include "views/token_detail_charts.h"
@@ -21,13 +22,7 @@ namespace {
 const std::string RANKED = "0x1111111111111111111111111111111111111111";
 const std::string UNRANKED = "0x2222222222222222222222222222222222222222";
 
-StreamSettings unreachable_stream()
-{
-    StreamSettings settings;
-    settings.url = QUrl(QStringLiteral("ws://127.0.0.1:1/ws?meme"));
-    settings.retry_pause = std::chrono::milliseconds(50);
-    return settings;
-}
+using monitor::test::unreachable_stream;
 
 struct Harness {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000.0);

@@ -23,6 +23,7 @@
 #include "kept_settings.h"
 #include "rule_alerts.h"
 #include "token_monitor.h"
+#include "unreachable_stream.h"
 
 using namespace monitor;
 
@@ -32,10 +33,7 @@ namespace {
 
 StreamSettings unreachable_stream()
 {
-    StreamSettings settings;
-    settings.url = QUrl(QStringLiteral("ws://127.0.0.1:1/ws?meme"));
-    settings.retry_pause = std::chrono::milliseconds(60'000);
-    return settings;
+    return monitor::test::unreachable_stream(std::chrono::milliseconds(60'000));
 }
 
 TokenRule liquid_and_spread()

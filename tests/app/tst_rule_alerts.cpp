@@ -19,6 +19,7 @@
 #include "desktop_notifier.h"
 #include "rule_alerts.h"
 #include "token_monitor.h"
+#include "unreachable_stream.h"
 #include "views/ranking_table.h"
 
 using namespace monitor;
@@ -30,13 +31,7 @@ namespace {
 
 const QString RANKING_TITLE = QStringLiteral("独家潜力币排行榜 (点击名称跳转)");
 
-StreamSettings unreachable_stream()
-{
-    StreamSettings settings;
-    settings.url = QUrl(QStringLiteral("ws://127.0.0.1:1/ws?meme"));
-    settings.retry_pause = std::chrono::milliseconds(50);
-    return settings;
-}
+using monitor::test::unreachable_stream;
 
 struct RecordedAlerts final : AlertChannel {
     std::vector<AlertMessage> messages;

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "token_monitor.h"
+#include "unreachable_stream.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
 
@@ -25,13 +26,7 @@ namespace {
 const QString CONNECTED = QStringLiteral("✅ 已连接");
 
 // A stream endpoint where nothing listens, so no test reaches the network.
-StreamSettings unreachable_stream()
-{
-    StreamSettings settings;
-    settings.url = QUrl(QStringLiteral("ws://127.0.0.1:1/ws?meme"));
-    settings.retry_pause = std::chrono::milliseconds(50);
-    return settings;
-}
+using monitor::test::unreachable_stream;
 
 struct Harness {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000.0);
