@@ -19,7 +19,7 @@ QString detail_window_title(const QString& name, const QString& symbol)
         + QStringLiteral(") · 代币详情");
 }
 
-QString token_age_text(std::int64_t created_ms, double now_seconds)
+QString detail_age_text(std::int64_t created_ms, double now_seconds)
 {
     const double age = std::floor(now_seconds - static_cast<double>(created_ms) / 1000.0);
     const auto seconds = age > 0 ? static_cast<std::int64_t>(std::min(age, 9.0e15)) : 0;

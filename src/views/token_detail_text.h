@@ -18,8 +18,9 @@ QString one_line_name(const QString& text, qsizetype limit = DETAIL_NAME_LIMIT);
 // "{name} ({symbol}) · 代币详情", both cleaned for one line.
 QString detail_window_title(const QString& name, const QString& symbol);
 
-// How long ago a token was created: "12 秒", "3 分 12 秒", "2 时 3 分 12 秒",
+// How long ago a token was created, in the detail window's long form (the
+// tables and alerts use token_age_text's short one): "12 秒", "3 分 12 秒", "2 时 3 分 12 秒",
 // "4 天 2 时 3 分"; a creation time ahead of the clock reads "0 秒".
-QString token_age_text(std::int64_t created_ms, double now_seconds);
+QString detail_age_text(std::int64_t created_ms, double now_seconds);
 
 }  // namespace monitor

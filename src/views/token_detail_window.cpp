@@ -297,7 +297,7 @@ void TokenDetailWindow::show_age()
         const std::int64_t created
             = coerce_int(field_or(*token_, CREATE_TIME_KEY, FieldValue::integer(0)));
         age_label_->setText(
-            created > 0 ? token_age_text(created, clock_.now()) : QStringLiteral("未知"));
+            created > 0 ? detail_age_text(created, clock_.now()) : QStringLiteral("未知"));
     } catch (const ConversionError&) {
         age_label_->setText(QStringLiteral("未知"));
     }

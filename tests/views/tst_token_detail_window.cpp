@@ -193,7 +193,7 @@ void TestTokenDetailWindow::age_texts()
 {
     QFETCH(qint64, age_ms);
     const auto created = static_cast<std::int64_t>(T0 * 1000) - age_ms;
-    QTEST(token_age_text(created, T0), "text");
+    QTEST(detail_age_text(created, T0), "text");
 }
 
 void TestTokenDetailWindow::social_links_data()
