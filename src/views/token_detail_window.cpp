@@ -13,6 +13,7 @@
 #include "tokens/token_values.h"
 #include "tokens/tracked_tokens.h"
 #include "views/number_format.h"
+#include "views/plain_tool_tip.h"
 #include "views/score_tooltip.h"
 #include "views/table_cells.h"
 #include "views/token_detail_charts.h"
@@ -194,7 +195,7 @@ QWidget* TokenDetailWindow::social_link(std::string_view key, const QString& cap
         auto* button = new QPushButton(one_line_name(url->host(), SHOWN_LINK_LIMIT), this);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setToolTip(one_line_name(url->toDisplayString(), SHOWN_LINK_LIMIT));
+        button->setToolTip(plain_tool_tip(one_line_name(url->toDisplayString(), SHOWN_LINK_LIMIT)));
         connect(button, &QPushButton::clicked, this,
             [link = *url] { QDesktopServices::openUrl(link); });
         shown = button;
