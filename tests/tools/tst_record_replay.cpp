@@ -45,12 +45,16 @@ struct Line {
     std::string text;
 };
 
+// The whole lines of a recording, live or finished.
 std::vector<Line> messages_of(const QString& path)
 {
     std::vector<Line> lines;
     std::ifstream file(path.toStdString());
     std::string text;
     while (std::getline(file, text)) {
+        // A recorder still writing may have only part of its last line out.
+        if (file.eof())
+            break;
         const nlohmann::json value = nlohmann::json::parse(text);
         if (value.contains("text"))
             lines.push_back({ value["at_ms"].get<qint64>(), value["text"].get<std::string>() });
