@@ -303,10 +303,13 @@ void TestStreamSimulator::updates_carry_whole_records_when_asked()
     rates.full_record_updates = full_records;
     rates.multiplier = 10;
     market::MarketModel model(3, rates, START_MS);
+    // A minute of market at ten times the rate; a quarter of it under the
+    // sanitizers, still some 6,000 updates.
+    constexpr int TICKS = SANITIZED_BUILD ? 150 : 600;
     std::map<std::string, std::size_t> record_keys;
     int updates = 0;
     int whole = 0;
-    for (int tick = 0; tick < 600; ++tick) {
+    for (int tick = 0; tick < TICKS; ++tick) {
         for (const market::MarketMessage& message : model.advance()) {
             const json parsed = json::parse(message.text);
             for (const json& record : parsed.at(monitor::market_protocol::DATA_KEY)) {
