@@ -28,10 +28,10 @@ QString number_text(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-void write_number(QSettings& settings, const QString& key, const std::optional<double>& value)
+void write_set_number(QSettings& settings, const QString& key, const std::optional<double>& value)
 {
     if (value)
-        settings.setValue(key, number_text(*value));
+        write_number(settings, key, *value);
 }
 
 // Whether every value read so far was good; the first bad one makes the
@@ -47,12 +47,8 @@ public:
     {
         if (!settings_.contains(key))
             return std::nullopt;
-        bool read = false;
-        const double value = settings_.value(key).toString().toDouble(&read);
-        if (!read || !std::isfinite(value) || value < low || value > high) {
-            good_ = false;
-            return std::nullopt;
-        }
+        const std::optional<double> value = read_number(settings_, key, low, high);
+        good_ = good_ && value.has_value();
         return value;
     }
 
@@ -88,20 +84,35 @@ private:
 
 }  // namespace
 
+void write_number(QSettings& settings, const QString& key, double value)
+{
+    settings.setValue(key, number_text(value));
+}
+
+std::optional<double> read_number(
+    const QSettings& settings, const QString& key, double low, double high)
+{
+    bool read = false;
+    const double value = settings.value(key).toString().toDouble(&read);
+    if (!read || !std::isfinite(value) || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
 void write_rule(QSettings& settings, const TokenRule& rule)
 {
     settings.remove(QStringLiteral("rule"));
-    write_number(settings, MIN_SCORE, rule.min_score);
-    write_number(settings, MIN_LIQUIDITY, rule.min_liquidity);
+    write_set_number(settings, MIN_SCORE, rule.min_score);
+    write_set_number(settings, MIN_LIQUIDITY, rule.min_liquidity);
     if (rule.min_holders)
         settings.setValue(MIN_HOLDERS, QString::number(*rule.min_holders));
     if (rule.market_cap) {
-        write_number(settings, MARKET_CAP_LOW, rule.market_cap->low);
-        write_number(settings, MARKET_CAP_HIGH, rule.market_cap->high);
+        write_set_number(settings, MARKET_CAP_LOW, rule.market_cap->low);
+        write_set_number(settings, MARKET_CAP_HIGH, rule.market_cap->high);
     }
-    write_number(settings, MAX_TOP10_SHARE, rule.max_top10_share);
-    write_number(settings, MAX_INSIDER_SHARE, rule.max_insider_share);
-    write_number(settings, MAX_SNIPER_SHARE, rule.max_sniper_share);
+    write_set_number(settings, MAX_TOP10_SHARE, rule.max_top10_share);
+    write_set_number(settings, MAX_INSIDER_SHARE, rule.max_insider_share);
+    write_set_number(settings, MAX_SNIPER_SHARE, rule.max_sniper_share);
     if (rule.requires_social_link)
         settings.setValue(REQUIRES_SOCIAL_LINK, QStringLiteral("true"));
 }

@@ -19,6 +19,14 @@ void write_rule(QSettings& settings, const TokenRule& rule);
 // a market-cap range.
 std::optional<TokenRule> read_rule(const QSettings& settings);
 
+// A number as write_number writes it: the shortest text that reads back as
+// the same double.
+void write_number(QSettings& settings, const QString& key, double value);
+// The number under `key`, or nothing when it is not a finite number from
+// `low` to `high`.
+std::optional<double> read_number(
+    const QSettings& settings, const QString& key, double low, double high);
+
 // A switch's value as written: "true" or "false"; anything else is nothing.
 std::optional<bool> read_switch(const QSettings& settings, const QString& key);
 

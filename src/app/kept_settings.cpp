@@ -25,6 +25,11 @@ QString switch_key(const QString& name)
     return QStringLiteral("switches/") + name;
 }
 
+QString number_key(const QString& name)
+{
+    return QStringLiteral("numbers/") + name;
+}
+
 // The file is made empty and private before QSettings writes it: its
 // atomic save keeps the permissions of the file it replaces, so the
 // settings are never readable by others, not even for a moment.
@@ -59,6 +64,12 @@ void KeptSettings::add_switch(const QString& key, QAction& action)
     switches_.push_back({ key, &action });
 }
 
+void KeptSettings::add_number(const QString& key, double low, double high,
+    std::function<double()> read, std::function<void(double)> apply)
+{
+    numbers_.push_back({ key, low, high, std::move(read), std::move(apply) });
+}
+
 void KeptSettings::start()
 {
     if (QFileInfo::exists(file_path_) && !restore())
@@ -91,9 +102,21 @@ bool KeptSettings::restore()
             return false;
         states.emplace_back(each.action, *on);
     }
+    std::vector<std::pair<const Number*, double>> values;
+    for (const Number& each : numbers_) {
+        const QString key = number_key(each.key);
+        if (!settings.contains(key))
+            continue;  // kept before the number was: its default stays
+        const std::optional<double> value = read_number(settings, key, each.low, each.high);
+        if (!value)
+            return false;
+        values.emplace_back(&each, *value);
+    }
     rules_.set_rule(*rule);
     for (const auto& [action, on] : states)
         action->setChecked(on);
+    for (const auto& [number, value] : values)
+        number->apply(value);
     rules_.actions().keep_settings->setChecked(true);
     return true;
 }
@@ -129,6 +152,8 @@ bool KeptSettings::save() const
     for (const Switch& each : switches_)
         settings.setValue(switch_key(each.key),
             each.action->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
+    for (const Number& each : numbers_)
+        write_number(settings, number_key(each.key), each.read());
     settings.sync();
     return settings.status() == QSettings::NoError && QFile::setPermissions(file_path_, OWNER_ONLY);
 }

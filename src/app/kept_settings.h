@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QObject>
@@ -23,6 +24,11 @@ public:
 
     // A switch kept under `key`; every one is added before start().
     void add_switch(const QString& key, QAction& action);
+    // A number kept under `key`, from `low` to `high`: `read` gives the value
+    // to save, `apply` takes the one restored. Whoever changes it calls
+    // save_if_kept().
+    void add_number(const QString& key, double low, double high, std::function<double()> read,
+        std::function<void(double)> apply);
 
     // Restores the file's settings if the file exists, then saves every
     // change while keeping is on. A file that cannot be read or holds a bad
@@ -30,6 +36,9 @@ public:
     void start();
 
     const QString& file_path() const { return file_path_; }
+
+    // Saves the rule, the switches and the numbers, if keeping is on.
+    void save_if_kept();
 
     static const QString UNREADABLE_TEXT;
     static const QString UNWRITABLE_TEXT;
@@ -40,9 +49,16 @@ private:
         QAction* action;
     };
 
+    struct Number {
+        QString key;
+        double low;
+        double high;
+        std::function<double()> read;
+        std::function<void(double)> apply;
+    };
+
     bool restore();
     void keep(bool on);
-    void save_if_kept();
     bool save() const;
     void report(const QString& text);
 
@@ -50,6 +66,7 @@ private:
     RuleAlerts& rules_;
     StatusSink& status_;
     std::vector<Switch> switches_;
+    std::vector<Number> numbers_;
 };
 
 // Where the settings live: token-monitor/token-monitor.conf in the user's

@@ -22,7 +22,9 @@
 #include "rule_alerts.h"
 #include "stream_status_text.h"
 #include "tokens/tracked_tokens.h"
+#include "views/app_theme.h"
 #include "views/contract_search.h"
+#include "views/hover_hold.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
 #include "views/stage_board.h"
@@ -37,6 +39,8 @@ namespace {
 const QString INITIAL_STATUS = QStringLiteral("正在初始化...");
 const QString RANKING_TITLE = QStringLiteral("独家潜力币排行榜 (点击名称跳转)");
 const QString FILTERED_SUFFIX = QStringLiteral(" · 已筛选");
+const QString NEW_TOKENS_TITLE = QStringLiteral("全局新币 (点击名称跳转)");
+const QString HELD_SUFFIX = QStringLiteral("  ⏸ 已暂停");
 
 // Every label shows its text as written: the status line quotes what servers
 // and the stream send, and no label of this window reads markup.
@@ -98,6 +102,12 @@ void TokenMonitor::keep_settings()
     kept_settings_->add_switch(QStringLiteral("filter"), *actions.filter);
     kept_settings_->add_switch(QStringLiteral("alerts"), *actions.alerts);
     kept_settings_->add_switch(QStringLiteral("sound"), *actions.sound);
+    kept_settings_->add_switch(QStringLiteral("hover_pause"), *actions.hover_pause);
+    kept_settings_->add_switch(QStringLiteral("dark_theme"), *actions.dark_theme);
+    kept_settings_->add_number(
+        QStringLiteral("stage_threshold"), STAGE_THRESHOLD_LOWEST, STAGE_THRESHOLD_HIGHEST,
+        [this] { return store_.stages().threshold(); },
+        [this](double threshold) { store_.set_stage_threshold(threshold, options_.clock->now()); });
     kept_settings_->start();
 }
 
@@ -142,9 +152,9 @@ QLayout* TokenMonitor::build_tables_row()
     auto* tables_layout = new QHBoxLayout;
 
     auto* left_layout = new QVBoxLayout;
-    auto* left_title = plain_label(QStringLiteral("全局新币 (点击名称跳转)"), this);
-    left_title->setAlignment(Qt::AlignCenter);
-    left_layout->addWidget(left_title);
+    new_tokens_title_ = plain_label(NEW_TOKENS_TITLE, this);
+    new_tokens_title_->setAlignment(Qt::AlignCenter);
+    left_layout->addWidget(new_tokens_title_);
     left_table_ = new NewTokenTable(*this, this);
     left_layout->addWidget(left_table_);
     tables_layout->addLayout(left_layout, 1);
@@ -187,21 +197,51 @@ void TokenMonitor::connect_parts()
     connect(&rules, &RuleAlerts::filter_changed, this, &TokenMonitor::show_ranking_filtered);
     connect(&rules, &RuleAlerts::rule_changed, this, [this] {
         if (store_.ranking_filtered())
-            update_display();
+            show_ranking_filtered();
     });
     connect(&rules, &RuleAlerts::show_window_requested, this, &TokenMonitor::show_window);
     connect(&rules, &RuleAlerts::pin_requested, this, &TokenMonitor::pin_token);
     connect(
         rules.actions().stage_board, &QAction::triggered, this, &TokenMonitor::show_stage_board);
+    left_table_->add_row_menu_action(rules.actions().stage_board);
+    right_table_->add_row_menu_action(rules.actions().stage_board);
+    connect(rules.actions().dark_theme, &QAction::toggled, this, &set_dark_theme);
+    connect_hover_holds();
     // Exactly what the window's close button does.
     connect(rules.actions().quit, &QAction::triggered, this, &QWidget::close);
     connect(this, &TokenMonitor::refreshed, &rules,
         [this] { rule_alerts_->after_refresh(last_market_message_at_); });
 }
 
-void TokenMonitor::show_ranking_filtered(bool on)
+// 悬停时暂停刷新: a table under the pointer keeps its rows and says so in
+// its title; it shows the market again as soon as the pointer leaves.
+void TokenMonitor::connect_hover_holds()
 {
-    ranking_title_->setText(on ? RANKING_TITLE + FILTERED_SUFFIX : RANKING_TITLE);
+    for (HoverHold* hold : { &left_table_->hover_hold(), &right_table_->hover_hold() }) {
+        connect(
+            rule_alerts_->actions().hover_pause, &QAction::toggled, hold, &HoverHold::set_enabled);
+        connect(hold, &HoverHold::held_changed, this, [this](bool held) {
+            show_table_titles();
+            if (!held)
+                update_display();
+        });
+    }
+}
+
+void TokenMonitor::show_table_titles()
+{
+    const auto held = [](const HoverHold& hold) { return hold.held() ? HELD_SUFFIX : QString(); };
+    new_tokens_title_->setText(NEW_TOKENS_TITLE + held(left_table_->hover_hold()));
+    ranking_title_->setText(RANKING_TITLE
+        + (store_.ranking_filtered() ? FILTERED_SUFFIX : QString())
+        + held(right_table_->hover_hold()));
+}
+
+// A filter or rule the trader just set shows at once, even in a held table.
+void TokenMonitor::show_ranking_filtered()
+{
+    show_table_titles();
+    right_table_->hover_hold().let_through_once();
     update_display();
 }
 
@@ -378,6 +418,9 @@ void TokenMonitor::show_stage_board()
     auto* board = new StageBoard(store_, *options_.clock, this);
     board->setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &TokenMonitor::refreshed, board, &StageBoard::refresh);
+    if (kept_settings_)
+        connect(board, &StageBoard::threshold_changed, kept_settings_.get(),
+            &KeptSettings::save_if_kept);
     board->show();
 }
 

@@ -93,6 +93,7 @@ public:
     QTimer* cleanup_timer() const { return cleanup_timer_; }
     QTimer* gui_refresh_timer() const { return gui_refresh_timer_; }
     QLabel* ranking_title() const { return ranking_title_; }
+    QLabel* new_tokens_title() const { return new_tokens_title_; }
     RuleAlerts& rule_alerts() { return *rule_alerts_; }
     // Null unless the options name a settings file.
     KeptSettings* kept_settings() const { return kept_settings_.get(); }
@@ -113,7 +114,9 @@ private:
     QLayout* build_controls_row();
     QLayout* build_tables_row();
     void connect_parts();
-    void show_ranking_filtered(bool on);
+    void connect_hover_holds();
+    void show_table_titles();
+    void show_ranking_filtered();
     void keep_settings();
     void restore_status();
     void continue_cleanup();
@@ -135,6 +138,7 @@ private:
     RankingTable* right_table_ = nullptr;
     QLabel* status_label_ = nullptr;
     QLabel* ranking_title_ = nullptr;
+    QLabel* new_tokens_title_ = nullptr;
     std::unique_ptr<ContractSearch> contract_search_;
     std::unique_ptr<RuleAlerts> rule_alerts_;
     std::unique_ptr<KeptSettings> kept_settings_;

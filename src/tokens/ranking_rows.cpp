@@ -67,6 +67,21 @@ std::shared_ptr<const CompactRecord> pool_record_of(
     return hit != pool.end() ? std::shared_ptr<const CompactRecord>(hit->second) : nullptr;
 }
 
+// Appends the row of `record`, marked; `newly_listed` says of its address
+// whether it enters the table now.
+template <typename NewlyListed>
+void add_row(TokenStore& store, RankingRows& result, TokenRecord record, bool on_top, double now,
+    NewlyListed newly_listed)
+{
+    RankingRow& row = result.rows.emplace_back();
+    row.address = address_text(*record);
+    row.pool_record = pool_record_of(store, row.address);
+    row.record = std::move(record);
+    row.marks.is_search_result = on_top;
+    mark_row(store, row, newly_listed(row.address), now);
+    result.display_set.insert(row.address);
+}
+
 }  // namespace
 
 std::string address_text(const FieldValue& record)
@@ -107,13 +122,21 @@ RankingRows compute_ranking_rows(
     const bool pinned = static_cast<bool>(store.search_result_token());
     result.rows.reserve(records.size());
     for (TokenRecord& record : records) {
-        RankingRow& row = result.rows.emplace_back();
-        row.address = address_text(*record);
-        row.pool_record = pool_record_of(store, row.address);
-        row.record = std::move(record);
-        row.marks.is_search_result = pinned && result.rows.size() == 1;
-        mark_row(store, row, !seen_on_right_table.contains(row.address), now);
-        result.display_set.insert(row.address);
+        const bool on_top = pinned && result.rows.empty();
+        add_row(store, result, std::move(record), on_top, now,
+            [&](const std::string& address) { return !seen_on_right_table.contains(address); });
+    }
+    return result;
+}
+
+RankingRows held_ranking_rows(
+    TokenStore& store, const std::vector<TokenRecord>& shown, bool pinned_on_top, double now)
+{
+    RankingRows result;
+    result.rows.reserve(shown.size());
+    for (const TokenRecord& record : shown) {
+        const bool on_top = pinned_on_top && result.rows.empty();
+        add_row(store, result, record, on_top, now, [](const std::string&) { return false; });
     }
     return result;
 }

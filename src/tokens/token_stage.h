@@ -16,6 +16,9 @@ namespace monitor {
 enum class TokenStage { fresh, filling, filled };
 inline constexpr std::size_t TOKEN_STAGE_COUNT = 3;
 inline constexpr double DEFAULT_FILLING_THRESHOLD = 0.70;
+// The thresholds a trader may choose: 1% to 99%.
+inline constexpr double STAGE_THRESHOLD_LOWEST = 0.01;
+inline constexpr double STAGE_THRESHOLD_HIGHEST = 0.99;
 
 // fresh below `threshold`, filling from it up to below 1, filled at 1 and
 // above (a curve cannot fill twice; a value past 1 is read as full). An

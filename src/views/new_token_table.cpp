@@ -9,6 +9,7 @@
 #include "views/address_cell.h"
 #include "views/colors.h"
 #include "views/creation_time.h"
+#include "views/hover_hold.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
 #include "views/token_row_menu.h"
@@ -42,6 +43,7 @@ NewTokenTable::NewTokenTable(StatusSink& status, QWidget* parent)
     : QTableWidget(parent)
     , status_(status)
     , cells_(*this)
+    , hover_hold_(new HoverHold(*this))
 {
     setColumnCount(5);
     setHorizontalHeaderLabels({ QStringLiteral("名称"), QStringLiteral("符号"),
@@ -63,7 +65,10 @@ NewTokenTable::NewTokenTable(StatusSink& status, QWidget* parent)
 
 CellReadError NewTokenTable::refresh_left_table(const TokenStore::RecordList& new_tokens_list)
 {
-    displayed_new_tokens_ = new_token_rows(new_tokens_list);
+    // The records are the pool's own, merged in place: held rows show
+    // their tokens' current values.
+    if (!hover_hold_->take_held())
+        displayed_new_tokens_ = new_token_rows(new_tokens_list);
     cells_.set_row_count(static_cast<int>(displayed_new_tokens_.size()));
     CellReadError first_error;
     for (int row = 0; row < rowCount(); ++row) {
@@ -98,7 +103,7 @@ void NewTokenTable::show_row_menu(const QPoint& position)
     if (!token)
         return;
     make_token_row_menu(
-        token, status_, [this, token] { Q_EMIT token_activated(token); }, this)
+        token, status_, [this, token] { Q_EMIT token_activated(token); }, this, row_menu_more_)
         ->popup(viewport()->mapToGlobal(position));
 }
 

@@ -12,6 +12,7 @@
 namespace monitor {
 
 class AddressCell;
+class HoverHold;
 
 // The left table: the newest tokens, newest first, with name links, symbol,
 // address cell, creation time at UTC+8 and the exclusive mark.
@@ -33,6 +34,13 @@ public:
     // cell and the refresh goes on; the first such message is returned.
     CellReadError refresh_left_table(const TokenStore::RecordList& new_tokens_list);
 
+    // Holds the rows still under the pointer once enabled (悬停时暂停刷新):
+    // the same tokens in the same order, their values as they change.
+    HoverHold& hover_hold() const { return *hover_hold_; }
+
+    // Adds one of the window's entries (the board) to every row's menu.
+    void add_row_menu_action(QAction* action) { row_menu_more_.append(action); }
+
     // A click on a name opens the page of the token that row shows.
     void handle_left_table_click(int row, int column);
 
@@ -50,6 +58,8 @@ private:
     StatusSink& status_;
     std::vector<TokenRecord> displayed_new_tokens_;
     KeptCells cells_;
+    HoverHold* hover_hold_;
+    QList<QAction*> row_menu_more_;
 };
 
 }  // namespace monitor

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QWidget>
@@ -9,7 +10,9 @@
 #include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 #include "views/colors.h"
+#include "views/hover_hold.h"
 #include "views/number_format.h"
+#include "views/readable_text.h"
 #include "views/score_tooltip.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
@@ -71,11 +74,18 @@ void note_annotation_error(CellReadError& first_error, const std::optional<std::
         note_cell_error(first_error, QString::fromStdString(*error));
 }
 
+// The cell's text keeps the palette's colour wherever that reads on the
+// background; under the dark palette the light backgrounds take dark text.
 QString address_cell_style(const RankingMarks& marks)
 {
     const auto style = [](const QColor& background) {
-        return QStringLiteral("QWidget { background-color: ") + background.name()
-            + QStringLiteral("; }");
+        const QPalette palette = QApplication::palette();
+        const std::optional<QColor> text = readable_text_on(QColor(background.rgb()),
+            palette.color(QPalette::WindowText), palette.color(QPalette::Window));
+        const QString color
+            = text ? QStringLiteral(" color: ") + text->name() + QLatin1Char(';') : QString();
+        return QStringLiteral("QWidget { background-color: ") + background.name() + QLatin1Char(';')
+            + color + QStringLiteral(" }");
     };
     if (marks.is_search_result)
         return style(COLOR_SEARCH_HIGHLIGHT);
@@ -129,6 +139,7 @@ RankingTable::RankingTable(const Clock& clock, StatusSink& status, QWidget* pare
     , clock_(clock)
     , status_(status)
     , cells_(*this)
+    , hover_hold_(new HoverHold(*this))
 {
     setHorizontalHeaderLabels({ QStringLiteral("名称"), QStringLiteral("符号"),
         QStringLiteral("合约地址"), QStringLiteral("潜力分"), QStringLiteral("Top10持仓"),
@@ -148,6 +159,7 @@ RankingTable::RankingTable(const Clock& clock, StatusSink& status, QWidget* pare
     for (const auto& [column, width] : widths)
         setColumnWidth(column, width);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new ReadableTextDelegate(this));
     connect(this, &QTableWidget::cellClicked, this, &RankingTable::handle_right_table_click);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &RankingTable::show_row_menu);
@@ -156,7 +168,11 @@ RankingTable::RankingTable(const Clock& clock, StatusSink& status, QWidget* pare
 
 CellReadError RankingTable::refresh_right_table(TokenStore& store)
 {
-    RankingRows ranking = compute_ranking_rows(store, seen_on_right_table_, clock_.now());
+    const bool held = hover_hold_->take_held() && store.search_result_token() == drawn_pin_;
+    RankingRows ranking = held
+        ? held_ranking_rows(store, displayed_top_tokens_, drawn_pin_ != nullptr, clock_.now())
+        : compute_ranking_rows(store, seen_on_right_table_, clock_.now());
+    drawn_pin_ = store.search_result_token();
     ColumnFittedAfterwards price_fit(*horizontalHeader(), COLUMN_PRICE, price_column_fitted_once_);
     CellReadError first_error;
     note_annotation_error(first_error, ranking.sort_error);
@@ -256,7 +272,7 @@ void RankingTable::show_row_menu(const QPoint& position)
         return;
     const TokenRecord token = displayed_top_tokens_[static_cast<std::size_t>(row)];
     make_token_row_menu(
-        token, status_, [this, token] { Q_EMIT token_activated(token); }, this)
+        token, status_, [this, token] { Q_EMIT token_activated(token); }, this, row_menu_more_)
         ->popup(viewport()->mapToGlobal(position));
 }
 

@@ -18,6 +18,7 @@
 namespace monitor {
 
 class ColumnFittedAfterwards;
+class HoverHold;
 
 // The right table: the best-scored candidates, the pinned search result on
 // top, with one-shot price and buy highlights and a 3-second flash for rows
@@ -59,6 +60,13 @@ public:
     // (false; kept as the benchmarks' baseline).
     void set_price_column_fitted_once(bool once) { price_column_fitted_once_ = once; }
 
+    // Holds the rows still under the pointer once enabled (悬停时暂停刷新);
+    // a new pin is shown anyway.
+    HoverHold& hover_hold() const { return *hover_hold_; }
+
+    // Adds one of the window's entries (the board) to every row's menu.
+    void add_row_menu_action(QAction* action) { row_menu_more_.append(action); }
+
     // A click on a name opens the page of the token that row shows.
     void handle_right_table_click(int row, int column);
 
@@ -90,6 +98,9 @@ private:
     std::unordered_set<std::string> seen_on_right_table_;
     KeptCells cells_;
     bool price_column_fitted_once_ = true;
+    HoverHold* hover_hold_;
+    QList<QAction*> row_menu_more_;
+    TokenRecord drawn_pin_;  // the pinned record as last drawn, or none
 };
 
 }  // namespace monitor

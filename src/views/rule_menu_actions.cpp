@@ -23,6 +23,8 @@ RuleMenuActions::RuleMenuActions(QObject* parent)
     , filter(new_switch(QStringLiteral("只看符合规则的代币"), this))
     , alerts(new_switch(QStringLiteral("提醒"), this))
     , sound(new_switch(QStringLiteral("声音"), this))
+    , hover_pause(new_switch(QStringLiteral("悬停时暂停刷新"), this))
+    , dark_theme(new_switch(QStringLiteral("深色主题"), this))
     , stage_board(new QAction(QStringLiteral("代币阶段看板"), this))
     , show_window(new QAction(QStringLiteral("显示窗口"), this))
     , quit(new QAction(QStringLiteral("退出"), this))
@@ -37,6 +39,9 @@ void RuleMenuActions::add_table_entries_to(QMenu& menu) const
     menu.addAction(filter);
     menu.addAction(alerts);
     menu.addAction(sound);
+    menu.addSeparator();
+    menu.addAction(hover_pause);
+    menu.addAction(dark_theme);
     menu.addSeparator();
     menu.addAction(stage_board);
 }

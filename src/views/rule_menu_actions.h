@@ -25,6 +25,8 @@ public:
     QAction* filter = nullptr;  // 只看符合规则的代币, checkable
     QAction* alerts = nullptr;  // 提醒, checkable
     QAction* sound = nullptr;  // 声音, checkable
+    QAction* hover_pause = nullptr;  // 悬停时暂停刷新, checkable
+    QAction* dark_theme = nullptr;  // 深色主题, checkable
     QAction* stage_board = nullptr;  // 代币阶段看板
     QAction* show_window = nullptr;  // 显示窗口
     QAction* quit = nullptr;  // 退出

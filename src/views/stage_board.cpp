@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +12,7 @@
 
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
+#include "views/hover_hold.h"
 #include "views/stage_progress_delegate.h"
 #include "views/stage_table_model.h"
 #include "views/token_links.h"
@@ -46,7 +46,7 @@ StageBoard::StageBoard(TokenStore& store, const Clock& clock, QWidget* parent)
     , threshold_box_(new QDoubleSpinBox(this))
 {
     setWindowTitle(QStringLiteral("代币阶段看板"));
-    threshold_box_->setRange(1.0, 99.0);
+    threshold_box_->setRange(STAGE_THRESHOLD_LOWEST * 100.0, STAGE_THRESHOLD_HIGHEST * 100.0);
     threshold_box_->setDecimals(0);
     threshold_box_->setSuffix(QStringLiteral("%"));
     threshold_box_->setPrefix(QStringLiteral("即将打满自 "));
@@ -72,6 +72,7 @@ StageBoard::StageBoard(TokenStore& store, const Clock& clock, QWidget* parent)
     connect(threshold_box_, &QDoubleSpinBox::valueChanged, this, [this](double percent) {
         store_.set_stage_threshold(percent / 100.0, clock_.now());
         refresh();
+        Q_EMIT threshold_changed();
     });
 }
 
@@ -100,7 +101,10 @@ QWidget* StageBoard::make_column(TokenStage stage)
     column.view->horizontalHeader()->setContextMenuPolicy(Qt::ActionsContextMenu);
     column.view->verticalHeader()->hide();
     column.view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    column.view->installEventFilter(this);
+    auto* hold = new HoverHold(*column.view);
+    hold->set_enabled(true);
+    connect(hold, &HoverHold::held_changed, this,
+        [this, &column](bool held) { set_paused(column, held); });
     connect(column.view, &QTableView::clicked, this,
         [this, &column](const QModelIndex& index) { open_name(column, index); });
     auto* layout = new QVBoxLayout(box);
@@ -129,17 +133,6 @@ void StageBoard::refresh()
 {
     for (Column& column : columns_)
         column.model->refresh();
-}
-
-bool StageBoard::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-        for (Column& column : columns_) {
-            if (column.view == watched)
-                set_paused(column, event->type() == QEvent::Enter);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void StageBoard::set_paused(Column& column, bool on)

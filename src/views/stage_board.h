@@ -35,8 +35,9 @@ public Q_SLOTS:
     // Reads the stages again; a paused column only its values.
     void refresh();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+Q_SIGNALS:
+    // The trader set a new threshold for 即将打满; the store holds it.
+    void threshold_changed();
 
 private:
     struct Column {

@@ -11,7 +11,7 @@
 namespace monitor {
 
 QMenu* make_token_row_menu(const TokenRecord& token, StatusSink& status,
-    std::function<void()> show_detail, QWidget* parent)
+    std::function<void()> show_detail, QWidget* parent, const QList<QAction*>& more)
 {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -27,6 +27,10 @@ QMenu* make_token_row_menu(const TokenRecord& token, StatusSink& status,
         [address] { QDesktopServices::openUrl(bscscan_token_url(address)); });
     for (QAction* action : { copy, page, scan })
         action->setEnabled(has_address);
+    if (!more.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(more);
+    }
     return menu;
 }
 

@@ -5,16 +5,20 @@
 #include "tokens/token_record.h"
 #include "views/status_sink.h"
 
+#include <QList>
+
+class QAction;
 class QMenu;
 class QWidget;
 
 namespace monitor {
 
 // The context menu of a token's row in either table: "查看详情" (through
-// `show_detail`), "复制合约地址", "打开代币页面" and "在 BscScan 查看". The
-// menu deletes itself once closed. Without an address only the detail is
-// offered.
+// `show_detail`), "复制合约地址", "打开代币页面" and "在 BscScan 查看", then
+// the window's own entries in `more` (the board) after a separator. The
+// menu deletes itself once closed. Without an address only the detail and
+// `more` are offered.
 QMenu* make_token_row_menu(const TokenRecord& token, StatusSink& status,
-    std::function<void()> show_detail, QWidget* parent);
+    std::function<void()> show_detail, QWidget* parent, const QList<QAction*>& more = {});
 
 }  // namespace monitor

@@ -1,15 +1,24 @@
-// The lifecycle board reached from the ranking header's menu: one board,
-// following every refresh of the window.
+// The lifecycle board reached from the ranking header's menu and every
+// row's menu: one board, following every refresh of the window. Beside it
+// the window's own switches that came with it, both off at start:
+// 悬停时暂停刷新 for the two tables and 深色主题 for the whole application.
 
 #include <memory>
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QtTest>
 
 #include "rule_alerts.h"
 #include "token_monitor.h"
 #include "unreachable_stream.h"
+#include "views/app_theme.h"
+#include "views/hover_hold.h"
+#include "views/new_token_table.h"
+#include "views/ranking_table.h"
 #include "views/stage_board.h"
 #include "views/stage_table_model.h"
 
@@ -38,6 +47,30 @@ QAction* entry(const QMenu& menu, const QString& text)
     return nullptr;
 }
 
+json token(const char* address, const char* name, int holders)
+{
+    return { { "contractAddress", address }, { "name", name }, { "exclusive", 1 },
+        { "progress", 0.5 }, { "holders", holders }, { "liquidity", 3000 } };
+}
+
+void point_at(QWidget& table, bool entering)
+{
+    QEvent event(entering ? QEvent::Enter : QEvent::Leave);
+    QCoreApplication::sendEvent(&table, &event);
+}
+
+QStringList names(const QTableWidget& table)
+{
+    QStringList texts;
+    for (int row = 0; row < table.rowCount(); ++row)
+        texts << table.item(row, 0)->text();
+    return texts;
+}
+
+const QString NEW_TOKENS_TITLE = QStringLiteral("全局新币 (点击名称跳转)");
+const QString RANKING_TITLE = QStringLiteral("独家潜力币排行榜 (点击名称跳转)");
+const QString HELD = QStringLiteral("  ⏸ 已暂停");
+
 }  // namespace
 
 class BoardWiringTest : public QObject {
@@ -65,6 +98,104 @@ private Q_SLOTS:
         window->update_display();
         QCOMPARE(fresh.rowCount(), 1);
         QCOMPARE(fresh.address_at(0), QStringLiteral("0xabc"));
+    }
+
+    void every_row_menu_opens_the_board_data()
+    {
+        QTest::addColumn<bool>("ranking");
+        QTest::newRow("new tokens") << false;
+        QTest::newRow("ranking") << true;
+    }
+
+    void every_row_menu_opens_the_board()
+    {
+        QFETCH(bool, ranking);
+        auto window = make_window();
+        window->handle_new_tokens(json::array({ token("0xabc", "Alpha", 51) }));
+        window->update_display();
+        window->show();
+        QTableWidget* table = ranking ? static_cast<QTableWidget*>(window->right_table())
+                                      : static_cast<QTableWidget*>(window->left_table());
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        const QPoint at = table->visualRect(table->model()->index(0, 1)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table->viewport(), &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction* open = entry(*menu, QStringLiteral("代币阶段看板"));
+        QVERIFY(open);
+        open->trigger();
+        menu->close();
+        QCOMPARE(window->findChildren<StageBoard*>(Qt::FindDirectChildrenOnly).size(), 1);
+    }
+
+    void hover_pause_holds_both_tables_only_once_switched_on()
+    {
+        auto window = make_window();
+        QAction* hover_pause = window->rule_alerts().actions().hover_pause;
+        QVERIFY(entry(window->rule_alerts().header_menu(), QStringLiteral("悬停时暂停刷新")));
+        QVERIFY(!hover_pause->isChecked());
+        window->handle_new_tokens(json::array({ token("0x01", "Alpha", 51) }));
+        window->update_display();
+
+        // Off: the pointer over a table changes nothing.
+        point_at(*window->left_table(), true);
+        point_at(*window->right_table(), true);
+        QCOMPARE(window->new_tokens_title()->text(), NEW_TOKENS_TITLE);
+        QCOMPARE(window->ranking_title()->text(), RANKING_TITLE);
+        window->handle_new_tokens(json::array({ token("0x02", "Beta", 201) }));
+        window->update_display();
+        QCOMPARE(names(*window->left_table()),
+            QStringList({ QStringLiteral("Beta"), QStringLiteral("Alpha") }));
+        point_at(*window->left_table(), false);
+        point_at(*window->right_table(), false);
+
+        hover_pause->setChecked(true);
+        point_at(*window->left_table(), true);
+        QCOMPARE(window->new_tokens_title()->text(), NEW_TOKENS_TITLE + HELD);
+        QCOMPARE(window->ranking_title()->text(), RANKING_TITLE);
+        point_at(*window->right_table(), true);
+        QCOMPARE(window->ranking_title()->text(), RANKING_TITLE + HELD);
+        window->handle_new_tokens(json::array({ token("0x03", "Gamma", 1001) }));
+        window->update_display();
+        const QStringList held { QStringLiteral("Beta"), QStringLiteral("Alpha") };
+        QCOMPARE(names(*window->left_table()), held);
+        QCOMPARE(names(*window->right_table()), held);
+
+        // The filter the trader switches on shows at once, and says both.
+        window->rule_alerts().actions().filter->setChecked(true);
+        QCOMPARE(
+            window->ranking_title()->text(), RANKING_TITLE + QStringLiteral(" · 已筛选") + HELD);
+        QCOMPARE(names(*window->right_table()).first(), QStringLiteral("Gamma"));
+        QCOMPARE(names(*window->left_table()), held);
+
+        // Leaving redraws at once.
+        point_at(*window->left_table(), false);
+        QCOMPARE(window->new_tokens_title()->text(), NEW_TOKENS_TITLE);
+        QCOMPARE(names(*window->left_table()).first(), QStringLiteral("Gamma"));
+        hover_pause->setChecked(false);
+        QCOMPARE(window->ranking_title()->text(), RANKING_TITLE + QStringLiteral(" · 已筛选"));
+    }
+
+    void the_dark_theme_switch_colours_the_whole_application()
+    {
+        const QPalette before = QApplication::palette();
+        auto window = make_window();
+        QAction* dark = window->rule_alerts().actions().dark_theme;
+        QVERIFY(entry(window->rule_alerts().header_menu(), QStringLiteral("深色主题")));
+        QVERIFY(!dark->isChecked());
+        QCOMPARE(QApplication::palette(), before);
+        dark->setChecked(true);
+        QCOMPARE(QApplication::palette().color(QPalette::Window),
+            dark_palette().color(QPalette::Window));
+        QTRY_COMPARE(window->palette().color(QPalette::Base), dark_palette().color(QPalette::Base));
+        window->rule_alerts().actions().stage_board->trigger();
+        auto* board = window->findChild<StageBoard*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(board);
+        QTRY_COMPARE(
+            board->palette().color(QPalette::Window), dark_palette().color(QPalette::Window));
+        dark->setChecked(false);
+        QCOMPARE(QApplication::palette(), before);
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QDirIterator>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QSettings>
@@ -24,6 +25,8 @@
 #include "rule_alerts.h"
 #include "token_monitor.h"
 #include "unreachable_stream.h"
+#include "views/app_theme.h"
+#include "views/stage_board.h"
 
 using namespace monitor;
 
@@ -126,15 +129,23 @@ struct Start {
     RuleMenuActions& actions() { return rules().actions(); }
     QList<QAction*> switches()
     {
-        return { actions().filter, actions().alerts, actions().sound, actions().keep_settings };
+        return { actions().filter, actions().alerts, actions().sound, actions().hover_pause,
+            actions().dark_theme, actions().keep_settings };
     }
+    double threshold() { return window->store().stages().threshold(); }
     bool all_off()
     {
         for (QAction* each : switches()) {
             if (each->isChecked())
                 return false;
         }
-        return rules().rule().is_empty();
+        return rules().rule().is_empty() && threshold() == DEFAULT_FILLING_THRESHOLD;
+    }
+    // Sets the board's threshold as the trader does, on the board.
+    void set_threshold_on_the_board(int percent)
+    {
+        actions().stage_board->trigger();
+        window->findChild<StageBoard*>()->threshold_box().setValue(percent);
     }
 };
 
@@ -162,6 +173,8 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_home_->path()));
         file_ = config_home_->path() + QStringLiteral("/token-monitor/token-monitor.conf");
     }
+
+    void cleanup() { set_dark_theme(false); }
 
     void the_file_lives_in_the_xdg_config_folder()
     {
@@ -202,7 +215,10 @@ private Q_SLOTS:
         QTest::newRow("只看符合规则的代币") << QStringLiteral("filter");
         QTest::newRow("提醒") << QStringLiteral("alerts");
         QTest::newRow("声音") << QStringLiteral("sound");
+        QTest::newRow("悬停时暂停刷新") << QStringLiteral("hover_pause");
+        QTest::newRow("深色主题") << QStringLiteral("dark_theme");
         QTest::newRow("rule") << QString();
+        QTest::newRow("board threshold") << QStringLiteral("threshold");
     }
 
     void a_change_while_kept_is_saved()
@@ -211,24 +227,26 @@ private Q_SLOTS:
         Start start;
         start.actions().keep_settings->setChecked(true);
         QVERIFY(QFileInfo::exists(file_));
-        QAction* toggle = key == QStringLiteral("filter") ? start.actions().filter
-            : key == QStringLiteral("alerts")             ? start.actions().alerts
-            : key == QStringLiteral("sound")              ? start.actions().sound
-                                                          : nullptr;
-        if (toggle)
-            toggle->setChecked(true);
+        const QStringList switch_keys { QStringLiteral("filter"), QStringLiteral("alerts"),
+            QStringLiteral("sound"), QStringLiteral("hover_pause"), QStringLiteral("dark_theme") };
+        const qsizetype switch_index = switch_keys.indexOf(key);
+        if (switch_index >= 0)
+            start.switches()[switch_index]->setChecked(true);
+        else if (key == QStringLiteral("threshold"))
+            start.set_threshold_on_the_board(40);
         else
             start.rules().set_rule(liquid_and_spread());
 
         const QSettings saved(file_, QSettings::IniFormat);
-        for (const QString& name :
-            { QStringLiteral("filter"), QStringLiteral("alerts"), QStringLiteral("sound") }) {
+        for (const QString& name : switch_keys) {
             QCOMPARE(saved.value(QStringLiteral("switches/") + name).toString(),
                 QString::fromLatin1(name == key ? "true" : "false"));
         }
+        QCOMPARE(saved.value(QStringLiteral("numbers/stage_threshold")).toString(),
+            key == QStringLiteral("threshold") ? QStringLiteral("0.4") : QStringLiteral("0.7"));
         const std::optional<TokenRule> rule = read_rule(saved);
         QVERIFY(rule);
-        QVERIFY(*rule == (toggle ? TokenRule {} : liquid_and_spread()));
+        QVERIFY(*rule == (key.isEmpty() ? liquid_and_spread() : TokenRule {}));
     }
 
     void a_new_start_restores_what_was_kept()
@@ -239,13 +257,21 @@ private Q_SLOTS:
             start.actions().keep_settings->setChecked(true);
             start.actions().filter->setChecked(true);
             start.actions().sound->setChecked(true);
+            start.actions().dark_theme->setChecked(true);
+            start.set_threshold_on_the_board(85);
         }
+        set_dark_theme(false);
         Start again;
         QVERIFY(again.rules().rule() == liquid_and_spread());
         QVERIFY(again.actions().keep_settings->isChecked());
         QVERIFY(again.actions().filter->isChecked());
         QVERIFY(!again.actions().alerts->isChecked());
         QVERIFY(again.actions().sound->isChecked());
+        QVERIFY(!again.actions().hover_pause->isChecked());
+        QVERIFY(again.actions().dark_theme->isChecked());
+        QCOMPARE(QApplication::palette().color(QPalette::Window),
+            dark_palette().color(QPalette::Window));
+        QCOMPARE(again.threshold(), 0.85);
         // The filter is applied as if switched on by hand.
         QVERIFY(again.window->ranking_title()->text().endsWith(QStringLiteral(" · 已筛选")));
         QTest::qWait(20);
@@ -297,6 +323,9 @@ private Q_SLOTS:
         QTest::newRow("infinite") << QByteArray("[rule]\nmin_liquidity=inf\n");
         QTest::newRow("switch neither true nor false")
             << QByteArray("[rule]\nmin_score=60\n[switches]\nalerts=maybe\n");
+        QTest::newRow("threshold over 99%")
+            << QByteArray("[rule]\nmin_score=60\n[numbers]\nstage_threshold=1.5\n");
+        QTest::newRow("threshold not a number") << QByteArray("[numbers]\nstage_threshold=most\n");
         QTest::newRow("not an INI file") << QByteArray("[rule\n\xff\xfe\x00garbage=\n", 19);
     }
 

@@ -22,6 +22,7 @@ QStringList entries(const QMenu& menu)
 
 const QStringList TABLE_ENTRIES { QStringLiteral("筛选与提醒…"), QStringLiteral("-"),
     QStringLiteral("只看符合规则的代币"), QStringLiteral("提醒"), QStringLiteral("声音"),
+    QStringLiteral("-"), QStringLiteral("悬停时暂停刷新"), QStringLiteral("深色主题"),
     QStringLiteral("-"), QStringLiteral("代币阶段看板") };
 
 }  // namespace
@@ -63,12 +64,13 @@ private Q_SLOTS:
         QMenu tray;
         actions.add_table_entries_to(header);
         actions.add_tray_entries_to(tray);
-        for (QAction* toggle :
-            { actions.filter, actions.alerts, actions.sound, actions.keep_settings }) {
+        const QList<QAction*> menu_switches { actions.filter, actions.alerts, actions.sound,
+            actions.hover_pause, actions.dark_theme };
+        for (QAction* toggle : menu_switches + QList<QAction*> { actions.keep_settings }) {
             QVERIFY(toggle->isCheckable());
             QVERIFY(!toggle->isChecked());
         }
-        for (QAction* toggle : { actions.filter, actions.alerts, actions.sound }) {
+        for (QAction* toggle : menu_switches) {
             QVERIFY(header.actions().contains(toggle));
             QVERIFY(tray.actions().contains(toggle));
         }

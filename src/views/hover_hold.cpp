@@ -1,0 +1,57 @@
+#include "views/hover_hold.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace monitor {
+
+HoverHold::HoverHold(QWidget& watched)
+    : QObject(&watched)
+    , watched_(watched)
+{
+    watched_.installEventFilter(this);
+    hovered_ = watched_.underMouse();
+}
+
+void HoverHold::set_enabled(bool on)
+{
+    if (enabled_ == on)
+        return;
+    const bool was_held = held();
+    enabled_ = on;
+    // Switched on from a menu, the pointer may already rest on the table
+    // without a new enter event.
+    hovered_ = watched_.underMouse();
+    if (held() != was_held)
+        Q_EMIT held_changed(held());
+}
+
+bool HoverHold::take_held()
+{
+    const bool through = let_through_;
+    let_through_ = false;
+    return held() && !through;
+}
+
+bool HoverHold::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &watched_) {
+        if (event->type() == QEvent::Enter)
+            set_hovered(true);
+        else if (event->type() == QEvent::Leave)
+            set_hovered(false);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HoverHold::set_hovered(bool on)
+{
+    if (hovered_ == on)
+        return;
+    const bool was_held = held();
+    hovered_ = on;
+    if (held() != was_held)
+        Q_EMIT held_changed(held());
+}
+
+}  // namespace monitor
