@@ -20,7 +20,7 @@ DEMO_PORT ?= 18765
 DEMO     := build/demo
 
 .PHONY: run run-build test test-asan fuzz bench build deps format demo demo-build soak flood \
-        week-old screenshot detail-screenshot alert-screenshots install package clean
+        week-old screenshot detail-screenshot board-screenshot alert-screenshots install package clean
 
 # Standard output belongs to the monitor's own diagnostic lines.
 run: run-build
@@ -84,6 +84,7 @@ bench: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-paint
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-hostile-text
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-detail-window
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-stage-board
 
 build: deps
 	@cmake --preset $(PRESET) >&2
@@ -167,6 +168,13 @@ screenshot: demo-build
 detail-screenshot: PACKAGES += $(X_PACKAGES)
 detail-screenshot: demo-build
 	tools/scripts/detail_screenshot.sh docs/detail_window.png $(DEMO)/src/app/token-monitor \
+	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
+
+# The README picture of the lifecycle board, opened from the ranking header's
+# menu against the same market.
+board-screenshot: PACKAGES += $(X_PACKAGES)
+board-screenshot: demo-build
+	tools/scripts/board_screenshot.sh docs/stage_board.png $(DEMO)/src/app/token-monitor \
 	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
 
 # The README pictures of the rule and its alerts: the ranking header's menu,

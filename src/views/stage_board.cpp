@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -36,6 +37,27 @@ QString stage_title(TokenStage stage)
 
 const QString PAUSED_SUFFIX = QStringLiteral("  ⏸ 已暂停");
 
+// Every column of a stage's table fits its usual contents, so the three
+// tables show whole side by side on a 1920-pixel screen.
+constexpr int COLUMN_WIDTHS[StageTableModel::count] = { 110, 70, 52, 68, 68, 56, 84, 46 };
+constexpr int ROW_HEIGHT = 24;
+
+void lay_out(QTableView& view)
+{
+    for (int column = 0; column < StageTableModel::count; ++column)
+        view.setColumnWidth(column, COLUMN_WIDTHS[column]);
+    // One line a row: a long name is cut, never wrapped to a taller row.
+    view.setWordWrap(false);
+    view.setTextElideMode(Qt::ElideRight);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(ROW_HEIGHT);
+    view.verticalHeader()->hide();
+    int width = 2 * view.frameWidth() + view.verticalScrollBar()->sizeHint().width();
+    for (const int column : COLUMN_WIDTHS)
+        width += column;
+    view.setMinimumWidth(width);
+}
+
 }  // namespace
 
 StageBoard::StageBoard(TokenStore& store, const Clock& clock, QWidget* parent)
@@ -62,7 +84,7 @@ StageBoard::StageBoard(TokenStore& store, const Clock& clock, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
     layout->addLayout(tables);
-    resize(1500, 700);
+    resize(sizeHint().width(), 800);
 
     connect(rule_switch_, &QCheckBox::toggled, this, [this](bool on) {
         for (Column& column : columns_)
@@ -99,7 +121,7 @@ QWidget* StageBoard::make_column(TokenStage stage)
         [view = column.view] { view->sortByColumn(-1, Qt::AscendingOrder); });
     column.view->horizontalHeader()->addAction(default_order);
     column.view->horizontalHeader()->setContextMenuPolicy(Qt::ActionsContextMenu);
-    column.view->verticalHeader()->hide();
+    lay_out(*column.view);
     column.view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* hold = new HoverHold(*column.view);
     hold->set_enabled(true);

@@ -14,6 +14,7 @@ void StageProgressDelegate::paint(
 {
     const double fraction = index.data(Qt::UserRole).toDouble();
     QStyleOptionProgressBar bar;
+    bar.initFrom(option.widget);
     bar.rect = option.rect.adjusted(2, 2, -2, -2);
     bar.minimum = 0;
     bar.maximum = 1000;
@@ -21,8 +22,10 @@ void StageProgressDelegate::paint(
         = std::isfinite(fraction) ? static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000.0) : 0;
     bar.text = index.data(Qt::DisplayRole).toString();
     bar.textVisible = true;
-    bar.state = option.state;
-    QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, painter);
+    // Without State_Horizontal a bar is drawn upright, its text turned.
+    bar.state = option.state | QStyle::State_Horizontal;
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);
 }
 
 }  // namespace monitor

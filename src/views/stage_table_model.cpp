@@ -35,6 +35,8 @@ double number_or_lowest(const FieldValue& record, std::string_view key)
 QString holders_text(const FieldValue& record)
 {
     const FieldValue value = field_or(record, HOLDERS_KEY, ABSENT_NULL);
+    if (value.is_null())
+        return {};
     try {
         return QString::number(coerce_int(value));
     } catch (const ConversionError&) {

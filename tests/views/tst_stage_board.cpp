@@ -110,6 +110,56 @@ private Q_SLOTS:
             QStringLiteral("0x1234...345678"));
     }
 
+    // The stream sends a null count for a token it has not counted yet.
+    void a_null_holder_count_leaves_its_cell_blank()
+    {
+        Fixture f;
+        f.store.handle_update_tokens(
+            json::array({ { { "contractAddress", "0xAlpha" }, { "holders", nullptr } } }), T0 + 3);
+        StageTableModel model(f.store, TokenStage::fresh, f.clock);
+        // Alpha stays in its stage, third by its time of entering it.
+        QCOMPARE(model.index(2, StageTableModel::name).data().toString(), QStringLiteral("Alpha"));
+        QCOMPARE(model.index(2, StageTableModel::holders).data().toString(), QString());
+    }
+
+    // The bar lies along the cell and fills as far as the progress: the
+    // highlight colour covers the whole of a filled token's cell and only
+    // the left part of one at 30%.
+    void the_progress_bar_fills_from_the_left()
+    {
+        Fixture f;
+        StageBoard board(f.store, f.clock);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        const auto filled_columns = [&](TokenStage stage) {
+            QTableView& view = board.view(stage);
+            const QRect cell = view.visualRect(view.model()->index(0, StageTableModel::progress));
+            const QImage image = view.viewport()->grab(cell).toImage();
+            const QColor highlight = view.palette().color(QPalette::Highlight);
+            QList<bool> filled;
+            for (int x = 0; x < image.width(); ++x) {
+                int hits = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    hits += std::abs(pixel.hue() - highlight.hue()) < 12 && pixel.saturation() > 100
+                        ? 1
+                        : 0;
+                }
+                filled << (hits > image.height() / 3);
+            }
+            return filled;
+        };
+        const QList<bool> full = filled_columns(TokenStage::filled);  // Echo, 100%
+        const QList<bool> part = filled_columns(TokenStage::fresh);  // Gamma, 30%
+        const auto share = [](const QList<bool>& columns) {
+            return double(columns.count(true)) / double(columns.size());
+        };
+        QVERIFY2(share(full) > 0.8, qPrintable(QString::number(share(full))));
+        QVERIFY2(
+            share(part) > 0.15 && share(part) < 0.45, qPrintable(QString::number(share(part))));
+        QVERIFY(part.mid(0, part.size() / 2).count(true) > part.mid(part.size() / 2).count(true));
+    }
+
     void a_column_holds_at_most_fifty_rows()
     {
         ManualClock clock;

@@ -1,0 +1,143 @@
+// What an open lifecycle board costs beside the monitor: two monitor windows,
+// shown, take the same simulated market second by second in turns, each
+// refreshed once a second with its events (layout, paint) processed; one has
+// the board open, as the trader opens it from the menu. The board's share of
+// a core is the difference of their CPU time per second of market, printed
+// beside the monitor's own from the same run, together with the time of the
+// board's refresh alone.
+// Prints its figures; it asserts nothing.
+// Run: QT_QPA_PLATFORM=offscreen build/release/bench/bench-stage-board
+
+#include <time.h>
+
+#include <cstdio>
+#include <memory>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "market/market_model.h"
+#include "stream/stream_message_router.h"
+#include "token_monitor.h"
+#include "tokens/clock.h"
+#include "views/stage_board.h"
+
+namespace monitor {
+namespace {
+
+constexpr int WARM_SECONDS = 1800;
+constexpr int MEASURED_SECONDS = 300;
+constexpr double START_SECONDS = 1'765'000'000.0;
+
+double cpu_seconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// A monitor window fed by its own copy of the simulator's market, message by
+// message as the stream would bring them, refreshed by hand once a second.
+class FedMonitor {
+public:
+    FedMonitor()
+        : clock_(std::make_shared<ManualClock>(START_SECONDS))
+        , model_(42, market::MarketRates {}, std::int64_t(START_SECONDS * 1000))
+    {
+        MonitorOptions options;
+        options.clock = clock_;
+        options.print = [](const QString&) {};
+        // Never dialled: the market comes from the model.
+        options.stream.url = QUrl(QStringLiteral("ws://127.0.0.1:9/"));
+        window_ = std::make_unique<TokenMonitor>(std::move(options));
+        window_->gui_refresh_timer()->stop();
+        window_->cleanup_timer()->stop();
+        window_->resize(1200, 800);
+        window_->show();
+    }
+
+    void one_second()
+    {
+        for (int tick = 0; tick < 1000 / market::MarketModel::TICK_MS; ++tick) {
+            for (market::MarketMessage& message : model_.advance())
+                take(message);
+            clock_->advance(market::MarketModel::TICK_MS / 1000.0);
+        }
+        window_->update_display();
+        QApplication::processEvents();
+    }
+
+    TokenMonitor& window() { return *window_; }
+
+private:
+    void take(const market::MarketMessage& message)
+    {
+        nlohmann::json parsed = nlohmann::json::parse(message.text, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("d"))
+            return;
+        const StreamRoute route = route_of(parsed);
+        if (route == StreamRoute::NewTokens)
+            window_->handle_new_tokens(std::move(parsed["d"]));
+        else if (route == StreamRoute::UpdateTokens)
+            window_->handle_update_tokens(std::move(parsed["d"]));
+    }
+
+    std::shared_ptr<ManualClock> clock_;
+    market::MarketModel model_;
+    std::unique_ptr<TokenMonitor> window_;
+};
+
+void run()
+{
+    FedMonitor without;
+    FedMonitor with;
+    for (int second = 0; second < WARM_SECONDS; ++second) {
+        without.one_second();
+        with.one_second();
+    }
+
+    // The board's own refresh is timed between two connections that Qt calls
+    // just before and just after it.
+    double board_refresh = 0.0;
+    double refresh_began = 0.0;
+    QObject::connect(&with.window(), &TokenMonitor::refreshed, &with.window(),
+        [&] { refresh_began = cpu_seconds(); });
+    with.window().show_stage_board();
+    QObject::connect(&with.window(), &TokenMonitor::refreshed, &with.window(),
+        [&] { board_refresh += cpu_seconds() - refresh_began; });
+    QApplication::processEvents();
+    auto* board = with.window().findChild<StageBoard*>();
+
+    double monitor_alone = 0.0;
+    double monitor_with_board = 0.0;
+    for (int second = 0; second < MEASURED_SECONDS; ++second) {
+        double start = cpu_seconds();
+        without.one_second();
+        monitor_alone += cpu_seconds() - start;
+        start = cpu_seconds();
+        with.one_second();
+        monitor_with_board += cpu_seconds() - start;
+    }
+    const double ms_per_second = 1000.0 / MEASURED_SECONDS;
+    const double board_share = (monitor_with_board - monitor_alone) * ms_per_second / 10.0;
+    std::printf("lifecycle board on the simulated market, after %d s of market (%zu pooled "
+                "tokens), board %s:\n",
+        WARM_SECONDS, with.window().store().all_tokens_pool().size(),
+        board && board->isVisible() ? "shown" : "NOT SHOWN");
+    std::printf("  CPU per second of market: monitor alone %.3f ms (%.2f%% of a core), "
+                "monitor with the board %.3f ms\n",
+        monitor_alone * ms_per_second, monitor_alone * ms_per_second / 10.0,
+        monitor_with_board * ms_per_second);
+    std::printf("  the board: %.2f%% of a core (budget 1%%); its refresh alone %.3f ms a second\n",
+        board_share, board_refresh * ms_per_second);
+}
+
+}  // namespace
+}  // namespace monitor
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    monitor::run();
+    return 0;
+}
