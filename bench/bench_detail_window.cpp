@@ -11,8 +11,6 @@
 // Prints its figures; it asserts nothing.
 // Run: QT_QPA_PLATFORM=offscreen build/release/bench/bench-detail-window
 
-#include <time.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -20,6 +18,7 @@
 
 #include "market/market_model.h"
 #include "realistic_tokens.h"
+#include "simulated_second.h"
 #include "stream/stream_message_router.h"
 #include "tokens/clock.h"
 #include "tokens/ranked_candidates.h"
@@ -31,6 +30,7 @@
 namespace monitor {
 namespace {
 
+using bench::cpu_seconds;
 using bench::RealisticTokens;
 constexpr int MEASURED_SECONDS = 300;
 
@@ -38,13 +38,6 @@ class NoStatus final : public StatusSink {
 public:
     void show_temp_status(const QString&, int) override { }
 };
-
-double cpu_seconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // A market feeding one store; `one_second` returns nothing, the store changes.
 class Feed {
@@ -65,26 +58,15 @@ public:
 
     void one_second() override
     {
-        for (int tick = 0; tick < 1000 / market::MarketModel::TICK_MS; ++tick) {
-            for (market::MarketMessage& message : model_.advance())
-                take(message);
-            clock.advance(market::MarketModel::TICK_MS / 1000.0);
-        }
+        bench::play_market_second(model_, clock, [this](StreamRoute route, nlohmann::json batch) {
+            if (route == StreamRoute::NewTokens)
+                store.handle_new_tokens(std::move(batch), clock.now());
+            else
+                store.handle_update_tokens(std::move(batch), clock.now());
+        });
     }
 
 private:
-    void take(const market::MarketMessage& message)
-    {
-        nlohmann::json parsed = nlohmann::json::parse(message.text, nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("d"))
-            return;
-        const StreamRoute route = route_of(parsed);
-        if (route == StreamRoute::NewTokens)
-            store.handle_new_tokens(std::move(parsed["d"]), clock.now());
-        else if (route == StreamRoute::UpdateTokens)
-            store.handle_update_tokens(std::move(parsed["d"]), clock.now());
-    }
-
     market::MarketModel model_;
 };
 

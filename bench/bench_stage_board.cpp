@@ -8,16 +8,13 @@
 // Prints its figures; it asserts nothing.
 // Run: QT_QPA_PLATFORM=offscreen build/release/bench/bench-stage-board
 
-#include <time.h>
-
 #include <cstdio>
 #include <memory>
 
 #include <QApplication>
 #include <QTimer>
 
-#include "market/market_model.h"
-#include "stream/stream_message_router.h"
+#include "simulated_second.h"
 #include "token_monitor.h"
 #include "tokens/clock.h"
 #include "views/stage_board.h"
@@ -25,16 +22,11 @@
 namespace monitor {
 namespace {
 
+using bench::cpu_seconds;
+
 constexpr int WARM_SECONDS = 1800;
 constexpr int MEASURED_SECONDS = 300;
 constexpr double START_SECONDS = 1'765'000'000.0;
-
-double cpu_seconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // A monitor window fed by its own copy of the simulator's market, message by
 // message as the stream would bring them, refreshed by hand once a second.
@@ -58,11 +50,12 @@ public:
 
     void one_second()
     {
-        for (int tick = 0; tick < 1000 / market::MarketModel::TICK_MS; ++tick) {
-            for (market::MarketMessage& message : model_.advance())
-                take(message);
-            clock_->advance(market::MarketModel::TICK_MS / 1000.0);
-        }
+        bench::play_market_second(model_, *clock_, [this](StreamRoute route, nlohmann::json batch) {
+            if (route == StreamRoute::NewTokens)
+                window_->handle_new_tokens(std::move(batch));
+            else
+                window_->handle_update_tokens(std::move(batch));
+        });
         window_->update_display();
         QApplication::processEvents();
     }
@@ -70,18 +63,6 @@ public:
     TokenMonitor& window() { return *window_; }
 
 private:
-    void take(const market::MarketMessage& message)
-    {
-        nlohmann::json parsed = nlohmann::json::parse(message.text, nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("d"))
-            return;
-        const StreamRoute route = route_of(parsed);
-        if (route == StreamRoute::NewTokens)
-            window_->handle_new_tokens(std::move(parsed["d"]));
-        else if (route == StreamRoute::UpdateTokens)
-            window_->handle_update_tokens(std::move(parsed["d"]));
-    }
-
     std::shared_ptr<ManualClock> clock_;
     market::MarketModel model_;
     std::unique_ptr<TokenMonitor> window_;

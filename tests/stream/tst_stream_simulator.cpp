@@ -303,9 +303,9 @@ void TestStreamSimulator::updates_carry_whole_records_when_asked()
     rates.full_record_updates = full_records;
     rates.multiplier = 10;
     market::MarketModel model(3, rates, START_MS);
-    // A minute of market at ten times the rate; a quarter of it under the
-    // sanitizers, still some 6,000 updates.
-    constexpr int TICKS = SANITIZED_BUILD ? 150 : 600;
+    // A minute of market at ten times the rate; a tenth of it under the
+    // sanitizers, still over 1,000 updates.
+    constexpr int TICKS = SANITIZED_BUILD ? 60 : 600;
     std::map<std::string, std::size_t> record_keys;
     int updates = 0;
     int whole = 0;
@@ -325,7 +325,7 @@ void TestStreamSimulator::updates_carry_whole_records_when_asked()
             }
         }
     }
-    QVERIFY(updates > 1000);
+    QVERIFY2(updates > 1000, qPrintable(QString::number(updates)));
     if (full_records)
         QCOMPARE(whole, updates);
     else

@@ -8,12 +8,12 @@
 #include <QImage>
 #include <QTest>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "scored_tokens.h"
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
 #include "views/address_cell.h"
@@ -24,6 +24,8 @@
 #include "views/recording_status_sink.h"
 
 using namespace monitor;
+using monitor::test::numbered_address;
+using monitor::test::scored_token;
 using nlohmann::json;
 
 Q_DECLARE_METATYPE(std::optional<QColor>)
@@ -31,21 +33,6 @@ Q_DECLARE_METATYPE(std::optional<QColor>)
 namespace {
 
 constexpr double START = 1'700'000'000.0;
-
-std::string address(int n)
-{
-    char text[43];
-    std::snprintf(text, sizeof text, "0x%040x", n);
-    return text;
-}
-
-json token(int n, int holders)
-{
-    return json { { "contractAddress", address(n) },
-        { "name", std::string("T").append(std::to_string(n)) },
-        { "symbol", std::string("SYMBOL").append(std::to_string(n)) }, { "exclusive", 1 },
-        { "progress", 0.5 }, { "holders", holders }, { "liquidity", 3000 } };
-}
 
 // How many pixels of `image` are nearly black.
 int dark_pixels(const QImage& image)
@@ -67,8 +54,9 @@ struct ShownRanking {
 
     ShownRanking()
     {
-        store.handle_new_tokens(json::array({ token(1, 11), token(2, 51) }), clock.now());
-        store.set_search_result_token(store.all_tokens_pool().at(address(1)));
+        store.handle_new_tokens(
+            json::array({ scored_token(1, 11), scored_token(2, 51) }), clock.now());
+        store.set_search_result_token(store.all_tokens_pool().at(numbered_address(1)));
         table.resize(1200, 300);
         table.show();
         table.refresh_right_table(store);

@@ -7,11 +7,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <cstdio>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "scored_tokens.h"
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
 #include "views/colors.h"
@@ -21,28 +21,13 @@
 #include "views/recording_status_sink.h"
 
 using namespace monitor;
+using monitor::test::numbered_address;
+using monitor::test::scored_token;
 using nlohmann::json;
 
 namespace {
 
 constexpr double START = 1'700'000'000.0;
-
-std::string address(int n)
-{
-    char text[43];
-    std::snprintf(text, sizeof text, "0x%040x", n);
-    return text;
-}
-
-// An exclusive token that scores 35 with 11 holders, 45 with 51, 55 with
-// 201 and 65 with 1001.
-json token(int n, int holders)
-{
-    return json { { "contractAddress", address(n) },
-        { "name", std::string("T").append(std::to_string(n)) },
-        { "symbol", std::string("S").append(std::to_string(n)) }, { "exclusive", 1 },
-        { "progress", 0.5 }, { "holders", holders }, { "liquidity", 3000 } };
-}
 
 void point_at(QWidget& table, bool entering)
 {
@@ -61,7 +46,7 @@ struct Tables {
     Tables()
     {
         // T1..T3, T3 newest; the ranking T3 T2 T1 by holders.
-        announce({ token(1, 11), token(2, 51), token(3, 201) });
+        announce({ scored_token(1, 11), scored_token(2, 51), scored_token(3, 201) });
         refresh();
     }
     static json batch(std::initializer_list<json> elements)
@@ -134,9 +119,9 @@ private Q_SLOTS:
         QCOMPARE(t.right.hover_hold().held(), enabled);
 
         // A newer token that outranks every row, and a change of T1's values.
-        t.announce({ token(4, 1001) });
-        t.receive(
-            { { { "contractAddress", address(1) }, { "symbol", "NEW" }, { "holders", 12 } } });
+        t.announce({ scored_token(4, 1001) });
+        t.receive({ json {
+            { "contractAddress", numbered_address(1) }, { "symbol", "NEW" }, { "holders", 12 } } });
         t.refresh();
         if (enabled) {
             QCOMPARE(t.left_names(), BEFORE);
@@ -157,7 +142,7 @@ private Q_SLOTS:
         Tables t;
         t.hold_both(true);
         QSignalSpy released(&t.right.hover_hold(), &HoverHold::held_changed);
-        t.announce({ token(4, 1001) });
+        t.announce({ scored_token(4, 1001) });
         t.refresh();
         QCOMPARE(t.right_names(), BEFORE);
 
@@ -178,7 +163,7 @@ private Q_SLOTS:
         t.right.hover_hold().set_enabled(false);
         QCOMPARE(changes.size(), 1);
         QVERIFY(!t.right.hover_hold().held());
-        t.announce({ token(4, 1001) });
+        t.announce({ scored_token(4, 1001) });
         t.refresh();
         QCOMPARE(t.right_names().first(), QStringLiteral("T4"));
     }
@@ -191,8 +176,8 @@ private Q_SLOTS:
         t.clock.advance(10.0);  // the first drawing's flashes are over
         t.refresh();
         t.hold_both(true);
-        t.receive({ json { { "contractAddress", address(2) }, { "price", "0.5" } } });
-        t.receive({ json { { "contractAddress", address(2) }, { "price", "0.7" } } });
+        t.receive({ json { { "contractAddress", numbered_address(2) }, { "price", "0.5" } } });
+        t.receive({ json { { "contractAddress", numbered_address(2) }, { "price", "0.7" } } });
         t.refresh();
         QCOMPARE(t.right_names(), BEFORE);
         QTableWidgetItem* price = t.right.item(1, RankingTable::COLUMN_PRICE);
@@ -205,15 +190,15 @@ private Q_SLOTS:
     void a_new_pin_shows_through_the_hold()
     {
         Tables t;
-        t.announce({ token(4, 1001) });
+        t.announce({ scored_token(4, 1001) });
         t.hold_both(true);
-        t.store.set_search_result_token(t.store.all_tokens_pool().at(address(1)));
+        t.store.set_search_result_token(t.store.all_tokens_pool().at(numbered_address(1)));
         t.refresh();
         QCOMPARE(t.right_names(), names({ 1, 4, 3, 2 }));
         QCOMPARE(t.right.item(0, RankingTable::COLUMN_SYMBOL)->background().color(),
             COLOR_SEARCH_HIGHLIGHT);
         // Then the pinned rows are held in turn.
-        t.announce({ token(5, 1001) });
+        t.announce({ scored_token(5, 1001) });
         t.refresh();
         QCOMPARE(t.right_names(), names({ 1, 4, 3, 2 }));
         QCOMPARE(t.right.item(0, RankingTable::COLUMN_SYMBOL)->background().color(),
@@ -227,13 +212,13 @@ private Q_SLOTS:
     {
         Tables t;
         t.hold_both(true);
-        t.announce({ token(4, 1001) });
+        t.announce({ scored_token(4, 1001) });
         t.right.hover_hold().let_through_once();
         t.refresh();
         const QStringList through = names({ 4, 3, 2, 1 });
         QCOMPARE(t.right_names(), through);
         QCOMPARE(t.left_names(), BEFORE);  // only the table let through
-        t.announce({ token(5, 1001) });
+        t.announce({ scored_token(5, 1001) });
         t.refresh();
         QCOMPARE(t.right_names(), through);
     }

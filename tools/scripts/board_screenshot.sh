@@ -20,13 +20,7 @@ xdotool mousemove 1400 97 click 3
 sleep 0.7
 # The menu's seventh entry; the keyboard skips its separators.
 xdotool key Down Down Down Down Down Down Down Return
-board=
-for _ in $(seq 40); do
-    board=$(xdotool search --onlyvisible --name '代币阶段看板' 2>/dev/null | head -n1) || true
-    [ -n "$board" ] && break
-    sleep 0.5
-done
-[ -n "$board" ] || { echo "board did not open" >&2; exit 1; }
+board=$(wait_for_window '代币阶段看板')
 # Out of the way of the columns, which hold still under the pointer.
 xdotool mousemove 5 1075
 sleep "$BOARD_SECONDS"

@@ -20,15 +20,7 @@ sleep 5
 xdotool mousemove 1400 122 click 3
 sleep 0.7
 xdotool key Down Return
-# A window that goes while xdotool walks the tree (the menu closing) makes a
-# search fail: ask again until the detail window shows.
-detail=
-for _ in $(seq 40); do
-    detail=$(xdotool search --onlyvisible --name '代币详情' 2>/dev/null | head -n1) || true
-    [ -n "$detail" ] && break
-    sleep 0.5
-done
-[ -n "$detail" ] || { echo "detail window did not open" >&2; exit 1; }
+detail=$(wait_for_window '代币详情')
 sleep "$CHART_SECONDS"
 mkdir -p "$(dirname "$out")"
 import -window "$detail" "$out"

@@ -60,3 +60,17 @@ start_picture_market() {
     "$3" >/dev/null 2>&1 &
     MONITOR_PID=$!
 }
+
+# wait_for_window <title>: prints the id of the shown window with that title,
+# asking again for 20 s; a window that goes while xdotool walks the tree (a
+# menu closing) makes one search fail.
+wait_for_window() {
+    local id
+    for _ in $(seq 40); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.5
+    done
+    echo "window '$1' did not open" >&2
+    return 1
+}

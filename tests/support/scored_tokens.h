@@ -1,0 +1,30 @@
+#pragma once
+
+// Tokens for the tables' tests, numbered so their order is easy to read.
+
+#include <cstdio>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace monitor::test {
+
+// "0x" and `n` in 40 hex digits: a usual 42-character address.
+inline std::string numbered_address(int n)
+{
+    char text[43];
+    std::snprintf(text, sizeof text, "0x%040x", n);
+    return text;
+}
+
+// An exclusive token named T<n>, symbol S<n>, that passes every gate of the
+// score: 35 with 11 holders, 45 with 51, 55 with 201 and 65 with 1001.
+inline nlohmann::json scored_token(int n, int holders = 11)
+{
+    return { { "contractAddress", numbered_address(n) },
+        { "name", std::string("T").append(std::to_string(n)) },
+        { "symbol", std::string("S").append(std::to_string(n)) }, { "exclusive", 1 },
+        { "progress", 0.5 }, { "holders", holders }, { "liquidity", 3000 } };
+}
+
+}  // namespace monitor::test
