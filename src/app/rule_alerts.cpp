@@ -110,12 +110,15 @@ void RuleAlerts::after_refresh(std::optional<double> last_market_message_at)
     const std::vector<Announcement> due = batcher_.take_due();
     if (due.empty())
         return;
-    channel().deliver(alert_message(due, clock_.now()));
+    const AlertMessage message = alert_message(due, clock_.now());
+    channel().deliver(message);
     if (actions_->sound->isChecked())
         sound().play();
-    // A trader who was told of a token may look into it: its history starts now.
-    for (const Announcement& announced : due)
-        track_pooled_token(store_, announced.address, clock_.now());
+    // A trader told of a token by name may look into it: its history starts
+    // now. Only the named ones: a batch of thousands (alerts on while a pool
+    // is taken in) would each evict another of the 1,024 histories.
+    for (const std::string& address : message.line_addresses)
+        track_pooled_token(store_, address, clock_.now());
 }
 
 void RuleAlerts::announce_new_passers()

@@ -78,8 +78,10 @@ AlertMessage alert_message(const std::vector<Announcement>& batch, double now)
             : QStringLiteral("潜力币提醒: %1 个代币").arg(batch.size()),
         TITLE_MAX_CHARS);
     message.first_address = QString::fromStdString(ordered.front()->address);
-    for (std::size_t i = 0; i < ordered.size() && i < ALERT_BODY_LINES; ++i)
+    for (std::size_t i = 0; i < ordered.size() && i < ALERT_BODY_LINES; ++i) {
         message.lines.append(alert_line(*ordered[i], now));
+        message.line_addresses.push_back(ordered[i]->address);
+    }
     return message;
 }
 

@@ -4,6 +4,7 @@
 // each of the first three tokens, best score first.
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include <QString>
@@ -20,6 +21,8 @@ struct AlertMessage {
     QStringList lines;
     // The token of the first line: what a click on the alert pins.
     QString first_address;
+    // The tokens of the lines, in their order: the ones the alert names.
+    std::vector<std::string> line_addresses;
     std::size_t token_count = 0;
 
     QString body() const { return lines.join(QLatin1Char('\n')); }

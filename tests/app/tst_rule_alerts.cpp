@@ -3,6 +3,7 @@
 // and sent once with their sound, a click on an alert pinning its token, and
 // nothing changed while the switches are off.
 
+#include <algorithm>
 #include <memory>
 
 #include <QAction>
@@ -266,6 +267,33 @@ private Q_SLOTS:
         QVERIFY(!h.ranking_names().contains(QStringLiteral("Token 3")));
         QVERIFY(h.window->store().history().tracks(address(3)));
         QVERIFY(!h.window->store().history().tracks(address(159)));
+    }
+
+    // Of a batch, only the tokens the alert names get a history; the others
+    // are a count in its title.
+    void only_the_tokens_an_alert_names_are_tracked()
+    {
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.actions().alerts->setChecked(true);
+        json batch = json::array();
+        for (int n = 100; n < 160; ++n)
+            batch.push_back(token(n, 1001, 5000));  // 77 each, none passes
+        for (int n = 1; n <= 5; ++n)
+            batch.push_back(token(n, 51, 20000));  // pass, below the shown rows
+        h.window->handle_new_tokens(std::move(batch));
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+        const AlertMessage& message = h.alerts->messages.front();
+        QCOMPARE(message.title, QStringLiteral("潜力币提醒: 5 个代币"));
+        QCOMPARE(message.line_addresses.size(), ALERT_BODY_LINES);
+        for (int n = 1; n <= 5; ++n) {
+            const bool named = std::find(message.line_addresses.begin(),
+                                   message.line_addresses.end(), address(n))
+                != message.line_addresses.end();
+            QCOMPARE(h.window->store().history().tracks(address(n)), named);
+        }
     }
 
     void one_sound_per_alert_with_sound_on()
