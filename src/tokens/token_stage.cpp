@@ -29,44 +29,43 @@ std::optional<TokenStage> stage_of(const FieldValue& record, double threshold)
     return progress >= threshold ? TokenStage::filling : TokenStage::fresh;
 }
 
-void StageIndex::track(const std::string& address, const FieldValue& record, double now)
+void StageIndex::track(
+    StagePlace& place, const std::string& address, const FieldValue& record, double now)
 {
     const std::optional<TokenStage> stage = stage_of(record, threshold_);
-    const auto filed = filed_.find(address);
-    if (filed != filed_.end()) {
-        if (stage == filed->second.stage)
-            return;
-        by_entry_[static_cast<std::size_t>(filed->second.stage)].erase(filed->second.place);
-        filed_.erase(filed);
-    }
+    if (stage == place.current())
+        return;
+    forget(place);
     if (!stage)
         return;
-    const auto place = by_entry_[static_cast<std::size_t>(*stage)]
-                           .insert(Slot { now, next_sequence_++, &address })
-                           .first;
-    filed_.emplace(address, Filed { *stage, place });
+    const auto index = static_cast<std::size_t>(*stage);
+    Recent& recent = recent_[index];
+    place.entry = recent.first_entry + static_cast<std::uint32_t>(recent.kept.size());
+    place.stage = static_cast<std::uint8_t>(*stage);
+    recent.kept.push_back(Slot { address, now });
+    if (recent.kept.size() > RECENT_STAGE_ENTRIES) {
+        recent.kept.pop_front();
+        ++recent.first_entry;
+    }
+    ++counts_[index];
 }
 
-void StageIndex::forget(const std::string& address)
+void StageIndex::forget(StagePlace& place)
 {
-    const auto filed = filed_.find(address);
-    if (filed == filed_.end())
-        return;
-    by_entry_[static_cast<std::size_t>(filed->second.stage)].erase(filed->second.place);
-    filed_.erase(filed);
+    if (const std::optional<TokenStage> stage = place.current())
+        --counts_[static_cast<std::size_t>(*stage)];
+    place.stage = StagePlace::NONE;
 }
 
-std::optional<StageIndex::Entry> StageIndex::find(std::string_view address) const
+StageIndex::Entry StageIndex::entry_of(const StagePlace& place, TokenStage stage) const
 {
-    const auto filed = filed_.find(address);
-    if (filed == filed_.end())
-        return std::nullopt;
-    return Entry { filed->second.stage, filed->second.place->entered };
-}
-
-std::size_t StageIndex::size(TokenStage stage) const
-{
-    return by_entry_[static_cast<std::size_t>(stage)].size();
+    const Recent& recent = recent_[static_cast<std::size_t>(stage)];
+    // Entry numbers wrap: the distance from the oldest kept one says whether
+    // this one is still kept.
+    const std::uint32_t age = place.entry - recent.first_entry;
+    if (age < recent.kept.size())
+        return Entry { stage, recent.kept[age].entered };
+    return Entry { stage, std::nullopt };
 }
 
 }  // namespace monitor

@@ -2,11 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "record/field_value.h"
 
@@ -26,62 +25,76 @@ inline constexpr double STAGE_THRESHOLD_HIGHEST = 0.99;
 // value coerce_float cannot read, or NaN, gives no stage.
 std::optional<TokenStage> stage_of(const FieldValue& record, double threshold);
 
-// The pool's tokens by stage, each ordered by the time it entered its stage,
-// newest first. The store tracks a token at every write of its record and
-// forgets it when it leaves the pool.
+// A token's filing, kept in its pool entry: its stage (none when its
+// progress cannot be read) and which entry into that stage is its current one.
+struct StagePlace {
+    static constexpr std::uint8_t NONE = 0xff;
+    std::uint32_t entry = 0;
+    std::uint8_t stage = NONE;
+
+    std::optional<TokenStage> current() const
+    {
+        return stage == NONE ? std::nullopt : std::optional(static_cast<TokenStage>(stage));
+    }
+};
+
+// How many of the latest entries into each stage keep their address and
+// time: far more than the board's 50 rows, so that tokens that have since
+// left rarely thin a column, and a few hundred kilobytes in all.
+inline constexpr std::size_t RECENT_STAGE_ENTRIES = 4096;
+
+// The latest entries into each stage, newest first. Each token's own filing
+// lives in its pool entry (a StagePlace, in bytes the entry had spare), so
+// the index costs the pool nothing per token: an entry whose token has left
+// the stage or the pool is passed over when read.
 class StageIndex {
 public:
-    // Files `address` under the stage its record reads; a token that stays
-    // in its stage keeps its time. `address` must be the pool's key and stay
-    // alive until forgotten.
-    void track(const std::string& address, const FieldValue& record, double now);
-    void forget(const std::string& address);
+    struct Entry {
+        TokenStage stage;
+        // Known while the entry is among the latest RECENT_STAGE_ENTRIES.
+        std::optional<double> entered;
+    };
+
+    // Files the token under the stage its record reads, as a new entry at
+    // `now`; a token that stays in its stage keeps its entry.
+    void track(StagePlace& place, const std::string& address, const FieldValue& record, double now);
+    void forget(StagePlace& place);
 
     double threshold() const { return threshold_; }
     // Takes the new threshold; the caller then tracks every token once.
     void set_threshold(double threshold) { threshold_ = threshold; }
 
-    struct Entry {
-        TokenStage stage;
-        double entered;
-    };
-    std::optional<Entry> find(std::string_view address) const;
-    std::size_t size(TokenStage stage) const;
+    Entry entry_of(const StagePlace& place, TokenStage stage) const;
+    // How many tokens the stage holds.
+    std::size_t size(TokenStage stage) const { return counts_[static_cast<std::size_t>(stage)]; }
 
-    // Calls visit(address, entered) newest first until it returns false.
+    // Calls visit(address, entry, entered) for the stage's latest entries,
+    // newest first, until it returns false; the caller checks each against
+    // the token's place.
     template <typename Visit>
-    void visit_newest_first(TokenStage stage, Visit visit) const
+    void visit_latest(TokenStage stage, Visit visit) const
     {
-        for (const Slot& slot : by_entry_[static_cast<std::size_t>(stage)]) {
-            if (!visit(*slot.address, slot.entered))
+        const Recent& recent = recent_[static_cast<std::size_t>(stage)];
+        std::uint32_t entry = recent.first_entry + static_cast<std::uint32_t>(recent.kept.size());
+        for (auto slot = recent.kept.rbegin(); slot != recent.kept.rend(); ++slot) {
+            if (!visit(slot->address, --entry, slot->entered))
                 return;
         }
     }
 
 private:
     struct Slot {
+        std::string address;
         double entered;
-        std::uint64_t sequence;  // later entries of equal time come first
-        const std::string* address;
     };
-    struct NewerFirst {
-        bool operator()(const Slot& left, const Slot& right) const
-        {
-            if (left.entered != right.entered)
-                return left.entered > right.entered;
-            return left.sequence > right.sequence;
-        }
-    };
-    using Order = std::set<Slot, NewerFirst>;
-    struct Filed {
-        TokenStage stage;
-        Order::iterator place;
+    struct Recent {
+        std::deque<Slot> kept;  // oldest first
+        std::uint32_t first_entry = 0;  // the entry number of kept.front()
     };
 
     double threshold_ = DEFAULT_FILLING_THRESHOLD;
-    std::uint64_t next_sequence_ = 0;
-    Order by_entry_[TOKEN_STAGE_COUNT];
-    std::unordered_map<std::string_view, Filed> filed_;
+    Recent recent_[TOKEN_STAGE_COUNT];
+    std::size_t counts_[TOKEN_STAGE_COUNT] = {};
 };
 
 }  // namespace monitor

@@ -230,11 +230,11 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     // A record it replaced may have been filed.
     if (!inserted || FinishedTokenIndex::files(fields))
         finished_tokens_.track(entry->first, fields);
-    stages_.track(entry->first, fields, now);
+    stages_.track(entry->second.stage, entry->first, fields, now);
 
     // A score of 0 leaves an existing candidate entry alone, even when it
     // still refers to the record this announcement just replaced in the pool.
-    entry->second.last_score.reset();
+    entry->second.last_score = NAN;
     const double score = compute_token_score_100(fields);
     entry->second.last_score = score;
     history_.sample(entry->first, fields, score, now);
@@ -258,16 +258,16 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
     file_last_updated(*entry, now);
     if (effect.was_filed || FinishedTokenIndex::files(fields))
         finished_tokens_.track(key, fields);
-    stages_.track(key, fields, now);
+    stages_.track(entry->second.stage, key, fields, now);
 
     // Nothing the score reads has changed since it was last computed, and
     // the candidates already hold what that score made of them. The history
     // still sees the update: the price is no input of the score.
     if (!effect.score_inputs_changed && score_step_changes_nothing(*entry)) {
-        history_.sample(key, fields, *entry->second.last_score, now);
+        history_.sample(key, fields, entry->second.last_score, now);
         return;
     }
-    entry->second.last_score.reset();
+    entry->second.last_score = NAN;
     double score = 0.0;
     try {
         score = compute_token_score_100(fields);
@@ -343,7 +343,7 @@ std::vector<NewPasser> TokenStore::take_new_passers()
 
 bool TokenStore::score_step_changes_nothing(const RecordPool::value_type& entry) const
 {
-    const std::optional<double> score = entry.second.last_score;
+    const std::optional<double> score = entry.second.known_score();
     if (!score)
         return false;
     const auto candidate = right_table_candidates_.find(entry.first);
@@ -379,17 +379,28 @@ TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
     return entry;
 }
 
+std::optional<StageIndex::Entry> TokenStore::stage_entry(std::string_view address) const
+{
+    const auto token = all_tokens_pool_.find(std::string(address));
+    if (token == all_tokens_pool_.end())
+        return std::nullopt;
+    const std::optional<TokenStage> stage = token->second.stage.current();
+    if (!stage)
+        return std::nullopt;
+    return stages_.entry_of(token->second.stage, *stage);
+}
+
 void TokenStore::set_stage_threshold(double threshold, double now)
 {
     stages_.set_threshold(threshold);
     for (auto& [address, token] : all_tokens_pool_)
-        stages_.track(address, *token, now);
+        stages_.track(token.stage, address, *token, now);
 }
 
 void TokenStore::remove_from_pool(RecordPool::iterator entry)
 {
     finished_tokens_.forget(entry->first);
-    stages_.forget(entry->first);
+    stages_.forget(entry->second.stage);
     pool_ages_.forget(entry->second.age);
     address_case_index_.remove(entry->first);
     right_table_candidates_.erase(entry->first);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,11 +43,19 @@ inline constexpr std::size_t CLEANUP_SLICE_TOKENS = 500;
 // its look at the ranking) on every batch.
 std::size_t pool_trim_margin(std::size_t max_pool_tokens);
 
-// A pool entry: the token's record, its place in the pool's age order and
-// the score last computed from it (none when that failed or is to come).
+// A pool entry: the token's record, its place in the pool's age order, the
+// score last computed from it and its lifecycle stage. The score is NaN while
+// none is known (its computing failed or is to come; a computed score is a
+// number): an optional's flag would grow every entry of the pool by 16 bytes.
 struct PooledToken : TokenRecord {
     PoolAgeIndex::Place age;
-    std::optional<double> last_score;
+    double last_score = std::numeric_limits<double>::quiet_NaN();
+    StagePlace stage;
+
+    std::optional<double> known_score() const
+    {
+        return std::isnan(last_score) ? std::nullopt : std::optional(last_score);
+    }
 };
 
 // A candidate that started to pass the rule.
@@ -105,8 +115,25 @@ public:
     // The pool's addresses by folded letter case, for the contract search.
     const AddressCaseIndex& address_case_index() const { return address_case_index_; }
 
-    // The pool's tokens by lifecycle stage, newest entry first.
+    // The pool's tokens by lifecycle stage.
     const StageIndex& stages() const { return stages_; }
+    // The token's stage and, while its entry is among the latest, when it
+    // entered it; none for a token without a stage or outside the pool.
+    std::optional<StageIndex::Entry> stage_entry(std::string_view address) const;
+    // Calls visit(address, entered) for the stage's tokens by their latest
+    // entries, newest first, until it returns false.
+    template <typename Visit>
+    void visit_stage_newest_first(TokenStage stage, Visit visit) const
+    {
+        stages_.visit_latest(
+            stage, [&](const std::string& address, std::uint32_t entry, double entered) {
+                const auto token = all_tokens_pool_.find(address);
+                if (token == all_tokens_pool_.end() || token->second.stage.current() != stage
+                    || token->second.stage.entry != entry)
+                    return true;  // left since
+                return visit(token->first, entered);
+            });
+    }
     // Files every pool token again under the new threshold; a token that
     // changes stage enters its new one at `now`.
     void set_stage_threshold(double threshold, double now);

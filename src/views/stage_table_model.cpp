@@ -83,7 +83,7 @@ std::vector<StageTableModel::Row> StageTableModel::read_rows() const
     std::vector<Row> rows;
     const auto& pool = store_.all_tokens_pool();
     const auto& candidates = store_.right_table_candidates();
-    store_.stages().visit_newest_first(stage_, [&](const std::string& address, double) {
+    store_.visit_stage_newest_first(stage_, [&](const std::string& address, double) {
         if (rule_only_ && !(candidates.contains(address) && candidates.passes(address)))
             return true;
         rows.push_back(Row { address, pool.at(address) });
@@ -124,7 +124,7 @@ std::optional<double> StageTableModel::score_of(const Row& row) const
     const auto entry = store_.all_tokens_pool().find(row.address);
     if (entry == store_.all_tokens_pool().end())
         return std::nullopt;
-    return entry->second.last_score;
+    return entry->second.known_score();
 }
 
 QVariant StageTableModel::display(const Row& row, int column) const

@@ -27,7 +27,7 @@ json token(const std::string& address, const json& progress)
 QString newest_first(const TokenStore& store, TokenStage stage)
 {
     QStringList addresses;
-    store.stages().visit_newest_first(stage, [&](const std::string& address, double) {
+    store.visit_stage_newest_first(stage, [&](const std::string& address, double) {
         addresses << QString::fromStdString(address);
         return true;
     });
@@ -46,6 +46,7 @@ private slots:
     void newest_entry_comes_first();
     void leaving_every_stage_and_removal();
     void a_new_threshold_refiles_the_pool();
+    void the_latest_entries_keep_their_time();
 };
 
 void TestTokenStage::stage_of_progress_data()
@@ -87,19 +88,19 @@ void TestTokenStage::entering_a_stage_keeps_its_time()
 {
     TokenStore store;
     store.handle_new_tokens(json::array({ token("0xa", 0.1) }), T0);
-    QCOMPARE(store.stages().find("0xa")->entered, T0);
+    QCOMPARE(store.stage_entry("0xa")->entered, std::optional<double>(T0));
     store.handle_update_tokens(json::array({ token("0xa", 0.3) }), T0 + 5);
-    QCOMPARE(store.stages().find("0xa")->entered, T0);  // still fresh
+    QCOMPARE(store.stage_entry("0xa")->entered, std::optional<double>(T0));  // still fresh
     store.handle_update_tokens(json::array({ token("0xa", 0.8) }), T0 + 9);
-    QCOMPARE(store.stages().find("0xa")->stage, TokenStage::filling);
-    QCOMPARE(store.stages().find("0xa")->entered, T0 + 9);
+    QCOMPARE(store.stage_entry("0xa")->stage, TokenStage::filling);
+    QCOMPARE(store.stage_entry("0xa")->entered, std::optional<double>(T0 + 9));
     QCOMPARE(store.stages().size(TokenStage::fresh), std::size_t { 0 });
     // An update that repeats what the score read still lands in the stage.
     store.handle_update_tokens(json::array({ token("0xa", 0.8) }), T0 + 12);
-    QCOMPARE(store.stages().find("0xa")->entered, T0 + 9);
+    QCOMPARE(store.stage_entry("0xa")->entered, std::optional<double>(T0 + 9));
     store.handle_update_tokens(json::array({ token("0xa", 1) }), T0 + 20);
-    QCOMPARE(store.stages().find("0xa")->stage, TokenStage::filled);
-    QCOMPARE(store.stages().find("0xa")->entered, T0 + 20);
+    QCOMPARE(store.stage_entry("0xa")->stage, TokenStage::filled);
+    QCOMPARE(store.stage_entry("0xa")->entered, std::optional<double>(T0 + 20));
     QCOMPARE(newest_first(store, TokenStage::filling), QString());
 }
 
@@ -120,15 +121,15 @@ void TestTokenStage::leaving_every_stage_and_removal()
     TokenStore store;
     store.handle_new_tokens(json::array({ token("0xa", 0.1), token("0xb", 1) }), T0);
     store.handle_update_tokens(json::array({ token("0xa", "broken") }), T0 + 1);
-    QVERIFY(!store.stages().find("0xa"));
+    QVERIFY(!store.stage_entry("0xa"));
     QCOMPARE(newest_first(store, TokenStage::fresh), QString());
     store.handle_update_tokens(json::array({ token("0xa", 0.2) }), T0 + 2);
-    QCOMPARE(store.stages().find("0xa")->entered, T0 + 2);
+    QCOMPARE(store.stage_entry("0xa")->entered, std::optional<double>(T0 + 2));
 
     // A finished token idle past the expiry leaves the pool and its stage.
     store.cleanup_token_pool(T0 + monitor::TOKEN_EXPIRATION_SECONDS + 10);
     QVERIFY(!store.all_tokens_pool().contains("0xb"));
-    QVERIFY(!store.stages().find("0xb"));
+    QVERIFY(!store.stage_entry("0xb"));
     QCOMPARE(newest_first(store, TokenStage::filled), QString());
     QCOMPARE(newest_first(store, TokenStage::fresh), QStringLiteral("0xa"));
 }
@@ -139,11 +140,44 @@ void TestTokenStage::a_new_threshold_refiles_the_pool()
     store.handle_new_tokens(json::array({ token("0xa", 0.5), token("0xb", 0.8) }), T0);
     store.set_stage_threshold(0.4, T0 + 7);
     QCOMPARE(newest_first(store, TokenStage::filling), QStringLiteral("0xa 0xb"));
-    QCOMPARE(store.stages().find("0xa")->entered, T0 + 7);
-    QCOMPARE(store.stages().find("0xb")->entered, T0);
+    QCOMPARE(store.stage_entry("0xa")->entered, std::optional<double>(T0 + 7));
+    QCOMPARE(store.stage_entry("0xb")->entered, std::optional<double>(T0));
     // Later writes judge by the new threshold too.
     store.handle_new_tokens(json::array({ token("0xc", 0.45) }), T0 + 8);
-    QCOMPARE(store.stages().find("0xc")->stage, TokenStage::filling);
+    QCOMPARE(store.stage_entry("0xc")->stage, TokenStage::filling);
+}
+
+// Past RECENT_STAGE_ENTRIES entries into a stage, the oldest forget when
+// they came, never their stage; the stage is read by its latest entries, and
+// entries whose tokens have left are passed over.
+void TestTokenStage::the_latest_entries_keep_their_time()
+{
+    TokenStore store;
+    const int total = int(monitor::RECENT_STAGE_ENTRIES) + 10;
+    const auto address = [](int n) { return "0x" + std::to_string(100000 + n); };
+    for (int n = 0; n < total; ++n)
+        store.handle_new_tokens(json::array({ token(address(n), 0.1) }), T0 + n);
+    QCOMPARE(store.stages().size(TokenStage::fresh), std::size_t(total));
+    QCOMPARE(store.stage_entry(address(0))->stage, TokenStage::fresh);
+    QCOMPARE(store.stage_entry(address(0))->entered, std::optional<double>());
+    QCOMPARE(store.stage_entry(address(total - 1))->entered, std::optional<double>(T0 + total - 1));
+
+    // The two newest move on; the next newest lead the stage.
+    store.handle_update_tokens(
+        json::array({ token(address(total - 1), 0.8), token(address(total - 2), 0.8) }),
+        T0 + total);
+    QCOMPARE(store.stages().size(TokenStage::fresh), std::size_t(total - 2));
+    std::vector<std::pair<std::string, double>> visited;
+    store.visit_stage_newest_first(TokenStage::fresh, [&](const std::string& seen, double entered) {
+        visited.emplace_back(seen, entered);
+        return true;
+    });
+    QCOMPARE(visited.size(), monitor::RECENT_STAGE_ENTRIES - 2);
+    QCOMPARE(visited[0].first, address(total - 3));
+    QCOMPARE(visited[0].second, T0 + total - 3);
+    QCOMPARE(visited[1].first, address(total - 4));
+    QCOMPARE(newest_first(store, TokenStage::filling),
+        QString::fromStdString(address(total - 2) + " " + address(total - 1)));  // later first
 }
 
 QTEST_GUILESS_MAIN(TestTokenStage)
