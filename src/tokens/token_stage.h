@@ -40,7 +40,7 @@ struct StagePlace {
 
 // How many of the latest entries into each stage keep their address and
 // time: far more than the board's 50 rows, so that tokens that have since
-// left rarely thin a column, and a few hundred kilobytes in all.
+// left rarely thin a column, and about a megabyte in all.
 inline constexpr std::size_t RECENT_STAGE_ENTRIES = 4096;
 
 // The latest entries into each stage, newest first. Each token's own filing
