@@ -28,7 +28,8 @@ QString number_text(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-void write_set_number(QSettings& settings, const QString& key, const std::optional<double>& value)
+void write_number_if_set(
+    QSettings& settings, const QString& key, const std::optional<double>& value)
 {
     if (value)
         write_number(settings, key, *value);
@@ -102,17 +103,17 @@ std::optional<double> read_number(
 void write_rule(QSettings& settings, const TokenRule& rule)
 {
     settings.remove(QStringLiteral("rule"));
-    write_set_number(settings, MIN_SCORE, rule.min_score);
-    write_set_number(settings, MIN_LIQUIDITY, rule.min_liquidity);
+    write_number_if_set(settings, MIN_SCORE, rule.min_score);
+    write_number_if_set(settings, MIN_LIQUIDITY, rule.min_liquidity);
     if (rule.min_holders)
         settings.setValue(MIN_HOLDERS, QString::number(*rule.min_holders));
     if (rule.market_cap) {
-        write_set_number(settings, MARKET_CAP_LOW, rule.market_cap->low);
-        write_set_number(settings, MARKET_CAP_HIGH, rule.market_cap->high);
+        write_number_if_set(settings, MARKET_CAP_LOW, rule.market_cap->low);
+        write_number_if_set(settings, MARKET_CAP_HIGH, rule.market_cap->high);
     }
-    write_set_number(settings, MAX_TOP10_SHARE, rule.max_top10_share);
-    write_set_number(settings, MAX_INSIDER_SHARE, rule.max_insider_share);
-    write_set_number(settings, MAX_SNIPER_SHARE, rule.max_sniper_share);
+    write_number_if_set(settings, MAX_TOP10_SHARE, rule.max_top10_share);
+    write_number_if_set(settings, MAX_INSIDER_SHARE, rule.max_insider_share);
+    write_number_if_set(settings, MAX_SNIPER_SHARE, rule.max_sniper_share);
     if (rule.requires_social_link)
         settings.setValue(REQUIRES_SOCIAL_LINK, QStringLiteral("true"));
 }

@@ -57,15 +57,18 @@ void StageIndex::forget(StagePlace& place)
     place.stage = StagePlace::NONE;
 }
 
-StageIndex::Entry StageIndex::entry_of(const StagePlace& place, TokenStage stage) const
+std::optional<StageIndex::Entry> StageIndex::entry_of(const StagePlace& place) const
 {
-    const Recent& recent = recent_[static_cast<std::size_t>(stage)];
+    const std::optional<TokenStage> stage = place.current();
+    if (!stage)
+        return std::nullopt;
+    const Recent& recent = recent_[static_cast<std::size_t>(*stage)];
     // Entry numbers wrap: the distance from the oldest kept one says whether
     // this one is still kept.
     const std::uint32_t age = place.entry - recent.first_entry;
     if (age < recent.kept.size())
-        return Entry { stage, recent.kept[age].entered };
-    return Entry { stage, std::nullopt };
+        return Entry { *stage, recent.kept[age].entered };
+    return Entry { *stage, std::nullopt };
 }
 
 }  // namespace monitor

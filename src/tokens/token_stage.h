@@ -64,7 +64,8 @@ public:
     // Takes the new threshold; the caller then tracks every token once.
     void set_threshold(double threshold) { threshold_ = threshold; }
 
-    Entry entry_of(const StagePlace& place, TokenStage stage) const;
+    // The token's entry, none when it has no stage.
+    std::optional<Entry> entry_of(const StagePlace& place) const;
     // How many tokens the stage holds.
     std::size_t size(TokenStage stage) const { return counts_[static_cast<std::size_t>(stage)]; }
 

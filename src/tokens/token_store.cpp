@@ -384,10 +384,7 @@ std::optional<StageIndex::Entry> TokenStore::stage_entry(std::string_view addres
     const auto token = all_tokens_pool_.find(std::string(address));
     if (token == all_tokens_pool_.end())
         return std::nullopt;
-    const std::optional<TokenStage> stage = token->second.stage.current();
-    if (!stage)
-        return std::nullopt;
-    return stages_.entry_of(token->second.stage, *stage);
+    return stages_.entry_of(token->second.stage);
 }
 
 void TokenStore::set_stage_threshold(double threshold, double now)

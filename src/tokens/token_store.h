@@ -120,8 +120,8 @@ public:
     // The token's stage and, while its entry is among the latest, when it
     // entered it; none for a token without a stage or outside the pool.
     std::optional<StageIndex::Entry> stage_entry(std::string_view address) const;
-    // Calls visit(address, entered) for the stage's tokens by their latest
-    // entries, newest first, until it returns false.
+    // Calls visit(address, record, entered) for the stage's tokens by their
+    // latest entries, newest first, until it returns false.
     template <typename Visit>
     void visit_stage_newest_first(TokenStage stage, Visit visit) const
     {
@@ -131,7 +131,7 @@ public:
                 if (token == all_tokens_pool_.end() || token->second.stage.current() != stage
                     || token->second.stage.entry != entry)
                     return true;  // left since
-                return visit(token->first, entered);
+                return visit(token->first, static_cast<const TokenRecord&>(token->second), entered);
             });
     }
     // Files every pool token again under the new threshold; a token that

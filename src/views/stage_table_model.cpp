@@ -81,14 +81,14 @@ void StageTableModel::refresh()
 std::vector<StageTableModel::Row> StageTableModel::read_rows() const
 {
     std::vector<Row> rows;
-    const auto& pool = store_.all_tokens_pool();
     const auto& candidates = store_.right_table_candidates();
-    store_.visit_stage_newest_first(stage_, [&](const std::string& address, double) {
-        if (rule_only_ && !(candidates.contains(address) && candidates.passes(address)))
-            return true;
-        rows.push_back(Row { address, pool.at(address) });
-        return rows.size() < STAGE_BOARD_ROWS;
-    });
+    store_.visit_stage_newest_first(
+        stage_, [&](const std::string& address, const TokenRecord& record, double) {
+            if (rule_only_ && !(candidates.contains(address) && candidates.passes(address)))
+                return true;
+            rows.push_back(Row { address, record });
+            return rows.size() < STAGE_BOARD_ROWS;
+        });
     return rows;
 }
 

@@ -27,7 +27,7 @@ json token(const std::string& address, const json& progress)
 QString newest_first(const TokenStore& store, TokenStage stage)
 {
     QStringList addresses;
-    store.visit_stage_newest_first(stage, [&](const std::string& address, double) {
+    store.visit_stage_newest_first(stage, [&](const std::string& address, const auto&, double) {
         addresses << QString::fromStdString(address);
         return true;
     });
@@ -168,10 +168,11 @@ void TestTokenStage::the_latest_entries_keep_their_time()
         T0 + total);
     QCOMPARE(store.stages().size(TokenStage::fresh), std::size_t(total - 2));
     std::vector<std::pair<std::string, double>> visited;
-    store.visit_stage_newest_first(TokenStage::fresh, [&](const std::string& seen, double entered) {
-        visited.emplace_back(seen, entered);
-        return true;
-    });
+    store.visit_stage_newest_first(
+        TokenStage::fresh, [&](const std::string& seen, const auto&, double entered) {
+            visited.emplace_back(seen, entered);
+            return true;
+        });
     QCOMPARE(visited.size(), monitor::RECENT_STAGE_ENTRIES - 2);
     QCOMPARE(visited[0].first, address(total - 3));
     QCOMPARE(visited[0].second, T0 + total - 3);
