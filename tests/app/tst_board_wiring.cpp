@@ -18,6 +18,7 @@
 #include "views/app_theme.h"
 #include "views/hover_hold.h"
 #include "views/new_token_table.h"
+#include "views/pointer_events.h"
 #include "views/ranking_table.h"
 #include "views/stage_board.h"
 #include "views/stage_table_model.h"
@@ -27,6 +28,7 @@ using json = nlohmann::json;
 
 namespace {
 
+using monitor::test::point_at;
 using monitor::test::unreachable_stream;
 
 std::unique_ptr<TokenMonitor> make_window()
@@ -51,12 +53,6 @@ json token(const char* address, const char* name, int holders)
 {
     return { { "contractAddress", address }, { "name", name }, { "exclusive", 1 },
         { "progress", 0.5 }, { "holders", holders }, { "liquidity", 3000 } };
-}
-
-void point_at(QWidget& table, bool entering)
-{
-    QEvent event(entering ? QEvent::Enter : QEvent::Leave);
-    QCoreApplication::sendEvent(&table, &event);
 }
 
 QStringList names(const QTableWidget& table)

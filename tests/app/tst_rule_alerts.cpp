@@ -61,6 +61,18 @@ json token(int n, int holders, int liquidity)
         { "marketCap", 250000 } };
 }
 
+// Sixty tokens that outrank the rest and fail the liquidity rule (77 each),
+// then `passers` that pass it (57 each): they rank below the 50 shown rows.
+json passers_below_the_shown_rows(std::initializer_list<int> passers)
+{
+    json batch = json::array();
+    for (int n = 100; n < 160; ++n)
+        batch.push_back(token(n, 1001, 5000));
+    for (const int n : passers)
+        batch.push_back(token(n, 51, 20000));
+    return batch;
+}
+
 TokenRule liquid_only()
 {
     TokenRule rule;
@@ -256,11 +268,7 @@ private Q_SLOTS:
         Harness h;
         h.rules().set_rule(liquid_only());
         h.actions().alerts->setChecked(true);
-        json batch = json::array();
-        for (int n = 100; n < 160; ++n)
-            batch.push_back(token(n, 1001, 5000));  // 77 each, none passes
-        batch.push_back(token(3, 51, 20000));  // 57, passes, ranked 61st
-        h.window->handle_new_tokens(std::move(batch));
+        h.window->handle_new_tokens(passers_below_the_shown_rows({ 3 }));  // 3 ranks 61st
         h.tick(1);
         h.tick(10);
         QCOMPARE(h.alerts->messages.size(), std::size_t(1));
@@ -276,12 +284,7 @@ private Q_SLOTS:
         Harness h;
         h.rules().set_rule(liquid_only());
         h.actions().alerts->setChecked(true);
-        json batch = json::array();
-        for (int n = 100; n < 160; ++n)
-            batch.push_back(token(n, 1001, 5000));  // 77 each, none passes
-        for (int n = 1; n <= 5; ++n)
-            batch.push_back(token(n, 51, 20000));  // pass, below the shown rows
-        h.window->handle_new_tokens(std::move(batch));
+        h.window->handle_new_tokens(passers_below_the_shown_rows({ 1, 2, 3, 4, 5 }));
         h.tick(1);
         h.tick(10);
         QCOMPARE(h.alerts->messages.size(), std::size_t(1));

@@ -17,23 +17,19 @@
 #include "views/colors.h"
 #include "views/hover_hold.h"
 #include "views/new_token_table.h"
+#include "views/pointer_events.h"
 #include "views/ranking_table.h"
 #include "views/recording_status_sink.h"
 
 using namespace monitor;
 using monitor::test::numbered_address;
+using monitor::test::point_at;
 using monitor::test::scored_token;
 using nlohmann::json;
 
 namespace {
 
 constexpr double START = 1'700'000'000.0;
-
-void point_at(QWidget& table, bool entering)
-{
-    QEvent event(entering ? QEvent::Enter : QEvent::Leave);
-    QCoreApplication::sendEvent(&table, &event);
-}
 
 // Both tables over one store, as the window has them.
 struct Tables {
