@@ -40,7 +40,6 @@ const QString INITIAL_STATUS = QStringLiteral("正在初始化...");
 const QString RANKING_TITLE = QStringLiteral("独家潜力币排行榜 (点击名称跳转)");
 const QString FILTERED_SUFFIX = QStringLiteral(" · 已筛选");
 const QString NEW_TOKENS_TITLE = QStringLiteral("全局新币 (点击名称跳转)");
-const QString HELD_SUFFIX = QStringLiteral("  ⏸ 已暂停");
 
 // Every label shows its text as written: the status line quotes what servers
 // and the stream send, and no label of this window reads markup.
@@ -230,11 +229,10 @@ void TokenMonitor::connect_hover_holds()
 
 void TokenMonitor::show_table_titles()
 {
-    const auto held = [](const HoverHold& hold) { return hold.held() ? HELD_SUFFIX : QString(); };
-    new_tokens_title_->setText(NEW_TOKENS_TITLE + held(left_table_->hover_hold()));
-    ranking_title_->setText(RANKING_TITLE
-        + (store_.ranking_filtered() ? FILTERED_SUFFIX : QString())
-        + held(right_table_->hover_hold()));
+    new_tokens_title_->setText(held_title(NEW_TOKENS_TITLE, left_table_->hover_hold().held()));
+    const QString ranking
+        = store_.ranking_filtered() ? RANKING_TITLE + FILTERED_SUFFIX : RANKING_TITLE;
+    ranking_title_->setText(held_title(ranking, right_table_->hover_hold().held()));
 }
 
 // A filter or rule the trader just set shows at once, even in a held table.

@@ -5,6 +5,11 @@
 
 namespace monitor {
 
+QString held_title(const QString& title, bool held)
+{
+    return held ? title + QStringLiteral("  ⏸ 已暂停") : title;
+}
+
 HoverHold::HoverHold(QWidget& watched)
     : QObject(&watched)
     , watched_(watched)

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class QWidget;
 
 namespace monitor {
+
+// A held table's title: "  ⏸ 已暂停" after its usual text while held.
+QString held_title(const QString& title, bool held);
 
 // Holds a table's rows still while the pointer rests over it: the table asks
 // take_held() before it reads its rows again, and keeps the rows it shows

@@ -35,8 +35,6 @@ QString stage_title(TokenStage stage)
     return {};
 }
 
-const QString PAUSED_SUFFIX = QStringLiteral("  ⏸ 已暂停");
-
 // Every column of a stage's table fits its usual contents, so the three
 // tables show whole side by side on a 1920-pixel screen.
 constexpr int COLUMN_WIDTHS[StageTableModel::count] = { 110, 70, 52, 68, 68, 56, 84, 46 };
@@ -163,7 +161,7 @@ void StageBoard::set_paused(Column& column, bool on)
         return;
     column.model->set_paused(on);
     const QString title = stage_title(column.model->stage());
-    column.title->setText(on ? title + PAUSED_SUFFIX : title);
+    column.title->setText(held_title(title, on));
     if (!on)
         column.model->refresh();
 }
