@@ -15,20 +15,14 @@ HoverHold::HoverHold(QWidget& watched)
     , watched_(watched)
 {
     watched_.installEventFilter(this);
-    hovered_ = watched_.underMouse();
 }
 
 void HoverHold::set_enabled(bool on)
 {
-    if (enabled_ == on)
-        return;
-    const bool was_held = held();
-    enabled_ = on;
     // Switched on from a menu, the pointer may already rest on the table
     // without a new enter event.
-    hovered_ = watched_.underMouse();
-    if (held() != was_held)
-        Q_EMIT held_changed(held());
+    if (enabled_ != on)
+        set_state(on, watched_.underMouse());
 }
 
 bool HoverHold::take_held()
@@ -42,19 +36,18 @@ bool HoverHold::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &watched_) {
         if (event->type() == QEvent::Enter)
-            set_hovered(true);
+            set_state(enabled_, true);
         else if (event->type() == QEvent::Leave)
-            set_hovered(false);
+            set_state(enabled_, false);
     }
     return QObject::eventFilter(watched, event);
 }
 
-void HoverHold::set_hovered(bool on)
+void HoverHold::set_state(bool enabled, bool hovered)
 {
-    if (hovered_ == on)
-        return;
     const bool was_held = held();
-    hovered_ = on;
+    enabled_ = enabled;
+    hovered_ = hovered;
     if (held() != was_held)
         Q_EMIT held_changed(held());
 }

@@ -35,7 +35,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void set_hovered(bool on);
+    void set_state(bool enabled, bool hovered);
 
     QWidget& watched_;
     bool enabled_ = false;
