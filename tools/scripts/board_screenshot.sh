@@ -24,6 +24,4 @@ board=$(wait_for_window '代币阶段看板')
 # Out of the way of the columns, which hold still under the pointer.
 xdotool mousemove 5 1075
 sleep "$BOARD_SECONDS"
-mkdir -p "$(dirname "$out")"
-import -window "$board" "$out"
-echo "screenshot: $out ($(identify -format '%wx%h' "$out"))" >&2
+take_picture "$board" "$out"

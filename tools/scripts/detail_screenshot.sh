@@ -22,6 +22,4 @@ sleep 0.7
 xdotool key Down Return
 detail=$(wait_for_window '代币详情')
 sleep "$CHART_SECONDS"
-mkdir -p "$(dirname "$out")"
-import -window "$detail" "$out"
-echo "screenshot: $out ($(identify -format '%wx%h' "$out"))" >&2
+take_picture "$detail" "$out"

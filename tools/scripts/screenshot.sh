@@ -14,6 +14,4 @@ start_picture_market "$simulator" "$port" "$monitor" || exit 1
 window=$(xdotool search --sync --onlyvisible --name 'Korvanebsc' | head -n1)
 # The snapshot fills both tables; then the market moves prices and ranks.
 sleep "$SETTLE_SECONDS"
-mkdir -p "$(dirname "$out")"
-import -window "$window" "$out"
-echo "screenshot: $out ($(identify -format '%wx%h' "$out"))" >&2
+take_picture "$window" "$out"

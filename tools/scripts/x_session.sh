@@ -74,3 +74,10 @@ wait_for_window() {
     echo "window '$1' did not open" >&2
     return 1
 }
+
+# take_picture <window id> <png>: the window as the screen shows it.
+take_picture() {
+    mkdir -p "$(dirname "$2")"
+    import -window "$1" "$2"
+    echo "screenshot: $2 ($(identify -format '%wx%h' "$2"))" >&2
+}
