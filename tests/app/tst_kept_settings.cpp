@@ -326,6 +326,11 @@ private Q_SLOTS:
         QTest::newRow("threshold over 99%")
             << QByteArray("[rule]\nmin_score=60\n[numbers]\nstage_threshold=1.5\n");
         QTest::newRow("threshold not a number") << QByteArray("[numbers]\nstage_threshold=most\n");
+        QTest::newRow("bundler share over 1") << QByteArray("[rule]\nmax_bundler_share=1.2\n");
+        QTest::newRow("tax negative") << QByteArray("[rule]\nmax_tax=-0.1\n");
+        QTest::newRow("fills not whole") << QByteArray("[rule]\nmin_dev_fills=2.5\n");
+        QTest::newRow("same creator 0") << QByteArray("[rule]\nmax_same_creator=0\n");
+        QTest::newRow("copycats maybe") << QByteArray("[rule]\nexcludes_copycats=yes\n");
         QTest::newRow("not an INI file") << QByteArray("[rule\n\xff\xfe\x00garbage=\n", 19);
     }
 
@@ -367,6 +372,19 @@ private Q_SLOTS:
         edges.max_top10_share = 1.0;
         edges.max_insider_share = 0.3333;
         QTest::newRow("range edges") << edges;
+        QTest::newRow("strict anti-rug with the creator") << strict_anti_rug_dev_rule();
+        TokenRule marks;
+        marks.excludes_dev_sold_out = true;
+        marks.max_dev_share = 0.1;
+        marks.max_bundler_share = 0.2;
+        marks.max_new_wallet_share = 0.0;
+        marks.min_kol_share = 1.0;
+        marks.min_dev_fills = 0;
+        marks.excludes_wash_trading = true;
+        marks.max_tax = 0.0525;
+        marks.excludes_copycats = true;
+        marks.max_same_creator = 1;
+        QTest::newRow("every mark condition at its edge") << marks;
     }
 
     void a_rule_reads_back_as_written()
