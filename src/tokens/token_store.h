@@ -57,6 +57,11 @@ struct PooledToken : TokenRecord {
         return std::isnan(last_score) ? std::nullopt : std::optional(last_score);
     }
 };
+// Five words on a 64-bit machine: the record's two, the age place, the score,
+// and the stage place in the bytes an optional score's flag would have taken.
+// A field more grows each of up to 300,000 entries: measure it first.
+static_assert(sizeof(void*) != 8 || sizeof(PooledToken) == 40,
+    "a pooled token is 40 bytes; a new field costs every pool entry");
 
 // A candidate that started to pass the rule.
 struct NewPasser {
