@@ -131,7 +131,7 @@ public:
     void visit_stage_newest_first(TokenStage stage, Visit visit) const
     {
         stages_.visit_latest(
-            stage, [&](const std::string& address, std::uint32_t entry, double entered) {
+            stage, [&](const std::string& address, std::uint64_t entry, double entered) {
                 const auto token = all_tokens_pool_.find(address);
                 if (token == all_tokens_pool_.end() || token->second.stage.current() != stage
                     || token->second.stage.entry != entry)
@@ -199,6 +199,11 @@ private:
     void file_candidate(const std::string& address, const TokenRecord& record);
     void refile_candidate(const std::string& address);
     void note_new_passer(const std::string& address);
+    // Gives the stage's tokens beyond its latest entries back their place
+    // when so many of those have left that the board would show fewer rows
+    // than the stage holds: one pass over the pool, once per RECENT_STAGE_ENTRIES
+    // departures at most.
+    void keep_stage_rows_full();
     std::unordered_set<std::string_view> addresses_kept_beyond_ceiling() const;
 
     // The cleanup under way, in slices.
