@@ -24,8 +24,6 @@ namespace {
 // The window's refresh tick and cleanup period, in recorded seconds.
 constexpr double TICK_SECONDS = 1.0;
 constexpr double CLEANUP_SECONDS = 300.0;
-// Progress is reported this often.
-constexpr std::uint64_t PROGRESS_BYTES = 4 * 1024 * 1024;
 // How far an old recording is searched for its first new token.
 constexpr int START_SEARCH_LINES = 10'000;
 
@@ -204,7 +202,7 @@ private:
             }
             handle_entry(*entry, *start + double(entry->at_ms) / 1000.0);
             progress_.bytes_read = bytes_before + reader.file_bytes_read();
-            if (progress_sink_ && progress_.bytes_read - reported >= PROGRESS_BYTES) {
+            if (progress_sink_ && progress_.bytes_read - reported >= setup_.progress_every_bytes) {
                 reported = progress_.bytes_read;
                 progress_sink_(progress_);
             }
@@ -449,7 +447,7 @@ private:
             outcome.turned_away.push_back({ condition.name, 0 });
         const std::size_t rule_index = index_of(run);
         for (const auto& [address, fate] : fates_) {
-            if (!fate.filled_at)
+            if (!fate.filled_at || run.announced_index.contains(address))
                 continue;
             for (std::size_t c = 0; c < outcome.turned_away.size(); ++c) {
                 if (fate.turned_away_by[rule_index] & (std::uint32_t(1) << c))

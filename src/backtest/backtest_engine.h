@@ -22,6 +22,8 @@ struct BacktestSetup {
     std::vector<std::string> recordings;  // read in this order
     std::vector<NamedRule> rules;  // one, or two side by side
     std::size_t max_pool_tokens = MAX_POOL_TOKENS;
+    // How often progress is reported, in bytes read.
+    std::uint64_t progress_every_bytes = 4 * 1024 * 1024;
 };
 
 struct BacktestProgress {
