@@ -40,9 +40,8 @@ monitor::BacktestProgressSink progress_lines()
     };
 }
 
-bool write_csv(const std::string& path, const std::string& csv)
+bool write_csv(std::ofstream& out, const std::string& csv)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << csv;
     out.close();
     return bool(out);
@@ -66,6 +65,15 @@ int main(int argc, char* argv[])
             std::fputs(USAGE, stderr);
         return error.usage ? 2 : 1;
     }
+    // Opened first: a CSV that cannot be written fails before the run.
+    std::ofstream csv;
+    if (options->csv_out) {
+        csv.open(*options->csv_out, std::ios::binary | std::ios::trunc);
+        if (!csv) {
+            note("cannot write " + *options->csv_out);
+            return 1;
+        }
+    }
     monitor::BacktestSetup setup;
     setup.recordings = options->recordings;
     setup.rules = options->rules;
@@ -80,7 +88,7 @@ int main(int argc, char* argv[])
     for (std::size_t i = 0; i < result.rules.size(); ++i)
         out += "\n" + result.rules[i].rule.name + " 提醒的代币:\n" + monitor::rows_text(result, i);
     std::fputs(out.c_str(), stdout);
-    if (options->csv_out && !write_csv(*options->csv_out, monitor::rows_csv(result))) {
+    if (options->csv_out && !write_csv(csv, monitor::rows_csv(result))) {
         note("cannot write " + *options->csv_out);
         return 1;
     }
