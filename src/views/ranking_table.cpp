@@ -134,10 +134,10 @@ private:
     bool held_ = false;
 };
 
-RankingTable::RankingTable(const Clock& clock, StatusSink& status, QWidget* parent)
+RankingTable::RankingTable(const Clock& clock, QWidget* parent)
     : QTableWidget(0, COLUMN_TOTAL, parent)
     , clock_(clock)
-    , status_(status)
+    , status_([this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); })
     , cells_(*this)
     , hover_hold_(new HoverHold(*this))
 {

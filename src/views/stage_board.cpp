@@ -58,7 +58,7 @@ void lay_out(QTableView& view)
 
 }  // namespace
 
-StageBoard::StageBoard(TokenStore& store, const Clock& clock, QWidget* parent)
+StageBoard::StageBoard(const TokenStore& store, const Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , store_(store)
     , clock_(clock)
@@ -90,9 +90,8 @@ StageBoard::StageBoard(TokenStore& store, const Clock& clock, QWidget* parent)
         refresh();
     });
     connect(threshold_box_, &QDoubleSpinBox::valueChanged, this, [this](double percent) {
-        store_.set_stage_threshold(percent / 100.0, clock_.now());
+        Q_EMIT threshold_requested(percent / 100.0);
         refresh();
-        Q_EMIT threshold_changed();
     });
 }
 
