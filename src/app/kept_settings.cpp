@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "kept_rule.h"
+#include "shared/kept_rule.h"
 #include "rule_alerts.h"
 
 namespace monitor {
