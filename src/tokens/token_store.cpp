@@ -223,6 +223,7 @@ std::vector<std::string> TokenStore::handle_new_tokens(nlohmann::json batch, dou
     auto failures = for_each_element(
         batch, [&](const nlohmann::json& element) { take_new_token(element, now); });
     trim_if_far_beyond_ceiling();
+    keep_stage_rows_full();
     return failures;
 }
 
@@ -231,6 +232,7 @@ std::vector<std::string> TokenStore::handle_update_tokens(nlohmann::json batch, 
     auto failures = for_each_element(
         batch, [&](const nlohmann::json& element) { apply_update(element, now); });
     trim_if_far_beyond_ceiling();
+    keep_stage_rows_full();
     return failures;
 }
 
@@ -458,6 +460,20 @@ void TokenStore::set_stage_threshold(double threshold, double now)
     stages_.set_threshold(threshold);
     for (auto& [address, token] : all_tokens_pool_)
         stages_.track(token.stage, address, *token, now);
+    keep_stage_rows_full();
+}
+
+void TokenStore::keep_stage_rows_full()
+{
+    for (std::size_t index = 0; index < TOKEN_STAGE_COUNT; ++index) {
+        const auto stage = static_cast<TokenStage>(index);
+        if (!stages_.thinned(stage, STAGE_ROWS_SHOWN))
+            continue;
+        for (auto& [address, token] : all_tokens_pool_) {
+            if (token.stage.current() == stage && !stages_.keep_older(token.stage, address))
+                break;
+        }
+    }
 }
 
 void TokenStore::remove_from_pool(RecordPool::iterator entry)
@@ -487,9 +503,10 @@ void TokenStore::begin_cleanup(double now)
 
 bool TokenStore::cleanup_slice(std::size_t budget)
 {
-    if (cleanup_.phase == CleanupPhase::expiring && !expire_slice(budget))
-        return true;
-    return cleanup_.phase == CleanupPhase::ceiling && !ceiling_slice(budget);
+    const bool more = (cleanup_.phase == CleanupPhase::expiring && !expire_slice(budget))
+        || (cleanup_.phase == CleanupPhase::ceiling && !ceiling_slice(budget));
+    keep_stage_rows_full();
+    return more;
 }
 
 std::size_t TokenStore::finish_cleanup()

@@ -59,6 +59,11 @@ struct PooledToken : TokenRecord {
         return std::isnan(last_score) ? std::nullopt : std::optional(last_score);
     }
 };
+// Five words on a 64-bit machine: the record's two, the age place, the score,
+// and the stage place in the bytes an optional score's flag would have taken.
+// A field more grows each of up to 300,000 entries: measure it first.
+static_assert(sizeof(void*) != 8 || sizeof(PooledToken) == 40,
+    "a pooled token is 40 bytes; a new field costs every pool entry");
 
 // A candidate that started to pass the rule.
 struct NewPasser {
@@ -136,7 +141,7 @@ public:
     void visit_stage_newest_first(TokenStage stage, Visit visit) const
     {
         stages_.visit_latest(
-            stage, [&](const std::string& address, std::uint32_t entry, double entered) {
+            stage, [&](const std::string& address, std::uint64_t entry, double entered) {
                 const auto token = all_tokens_pool_.find(address);
                 if (token == all_tokens_pool_.end() || token->second.stage.current() != stage
                     || token->second.stage.entry != entry)
@@ -204,6 +209,11 @@ private:
     void file_candidate(const std::string& address, const TokenRecord& record);
     void refile_candidate(const std::string& address);
     void note_new_passer(const std::string& address);
+    // Gives the stage's tokens beyond its latest entries back their place
+    // when so many of those have left that the board would show fewer rows
+    // than the stage holds: one pass over the pool, once per RECENT_STAGE_ENTRIES
+    // departures at most.
+    void keep_stage_rows_full();
     bool passes(const std::string& address, const CompactRecord& record) const;
     // Names and creators: a token leaves the index before a write changes
     // them and comes back after, in its place; those whose counts moved are

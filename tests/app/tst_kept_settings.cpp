@@ -20,7 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "kept_rule.h"
+#include "shared/kept_rule.h"
 #include "kept_settings.h"
 #include "rule_alerts.h"
 #include "token_monitor.h"
