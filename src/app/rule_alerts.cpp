@@ -105,7 +105,7 @@ void RuleAlerts::after_refresh(std::optional<double> last_market_message_at)
     const std::vector<Announcement> due = batcher_.take_due();
     if (due.empty())
         return;
-    const AlertMessage message = alert_message(due, clock_.now());
+    const AlertMessage message = alert_message(due, clock_.now(), &store_);
     channel().deliver(message);
     if (actions_->sound->isChecked())
         sound().play();

@@ -175,12 +175,12 @@ PoolCounts TokenStore::pool_counts(const std::string& address) const
 }
 
 std::vector<TokenMark> TokenStore::marks_of(
-    const std::string& address, const TokenRecord& record) const
+    const std::string& address, const FieldValue& record) const
 {
     const auto token = all_tokens_pool_.find(address);
     if (token != all_tokens_pool_.end())
         return token_marks(*token->second, pool_names_.counts(token->first, *token->second));
-    return record ? token_marks(*record, {}) : std::vector<TokenMark> {};
+    return token_marks(record, {});
 }
 
 bool TokenStore::passes(const std::string& address, const CompactRecord& record) const

@@ -127,7 +127,7 @@ public:
     PoolCounts pool_counts(const std::string& address) const;
     // The token's risk marks, riskiest first: from its record as the pool
     // holds it (or `record` for a token that has left) and the pool's counts.
-    std::vector<TokenMark> marks_of(const std::string& address, const TokenRecord& record) const;
+    std::vector<TokenMark> marks_of(const std::string& address, const FieldValue& record) const;
     const PoolNameIndex& pool_names() const { return pool_names_; }
 
     // The pool's tokens by lifecycle stage.

@@ -18,6 +18,7 @@ class QTableWidget;
 namespace monitor {
 
 class TokenDetailCharts;
+class TokenDetailMarks;
 
 // One token looked into, in a window of its own: its name, address, age and
 // links, its score with the breakdown, and its history in charts that follow
@@ -59,6 +60,7 @@ public:
     QWidget* twitter_link() const { return twitter_link_; }
     QTableWidget* breakdown_table() const { return breakdown_table_; }
     TokenDetailCharts* charts() const { return charts_; }
+    TokenDetailMarks* marks() const { return marks_; }
 
 Q_SIGNALS:
     // A temporary text for the status line (the address copied).
@@ -95,6 +97,7 @@ private:
     QWidget* twitter_link_ = nullptr;
     QTableWidget* breakdown_table_ = nullptr;
     TokenDetailCharts* charts_ = nullptr;
+    TokenDetailMarks* marks_ = nullptr;
 };
 
 }  // namespace monitor

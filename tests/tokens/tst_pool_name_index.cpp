@@ -200,7 +200,7 @@ private Q_SLOTS:
         copy["devPosition"] = 2;
         store.handle_new_tokens(json::array({ named(1, "Pepe", "A", ""), copy }), T0);
         const std::string address = numbered_address(2);
-        const auto marks = store.marks_of(address, store.all_tokens_pool().at(address));
+        const auto marks = store.marks_of(address, *store.all_tokens_pool().at(address));
         QCOMPARE(marks_short_text(marks, 2), std::string("开发者已清仓 同名第 2 个"));
     }
 };
