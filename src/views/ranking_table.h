@@ -43,6 +43,9 @@ public:
     static constexpr int COLUMN_PROGRESS = 12;
     static constexpr int COLUMN_SOCIALS = 13;
     static constexpr int COLUMN_TOTAL = 14;
+    // The risk marks, a column beyond the specified ones: the table has it
+    // only while shown (hidden at start).
+    static constexpr int COLUMN_MARKS = COLUMN_TOTAL;
     static constexpr int ADDRESS_PREFIX_LEN = 6;
 
     // `clock` gives the time of the flashes and must outlive the table. The
@@ -67,6 +70,10 @@ public:
     // Adds one of the window's entries (the board) to every row's menu.
     void add_row_menu_action(QAction* action) { row_menu_more_.append(action); }
 
+    // Adds or removes the 标记 column; the next refresh fills it.
+    void set_marks_column_shown(bool shown);
+    bool marks_column_shown() const { return marks_shown_; }
+
     // A click on a name opens the page of the token that row shows.
     void handle_right_table_click(int row, int column);
 
@@ -89,8 +96,8 @@ Q_SIGNALS:
 private:
     void show_row_menu(const QPoint& position);
     void activate_row(int row, int column);
-    void draw_row(int row, const RankingRow& ranked, CellReadError& first_error,
-        ColumnFittedAfterwards& price_fit);
+    void draw_row(int row, const RankingRow& ranked, const TokenStore& store,
+        CellReadError& first_error, ColumnFittedAfterwards& price_fit);
     void show_address(int row, const RankingRow& ranked);
     static void paint_row(const RankingMarks& marks, std::vector<CellLook>& looks);
 
@@ -100,6 +107,7 @@ private:
     std::unordered_set<std::string> seen_on_right_table_;
     KeptCells cells_;
     bool price_column_fitted_once_ = true;
+    bool marks_shown_ = false;
     HoverHold* hover_hold_;
     QList<QAction*> row_menu_more_;
     TokenRecord drawn_pin_;  // the pinned record as last drawn, or none
