@@ -218,7 +218,7 @@ private:
     // Names and creators: a token leaves the index before a write changes
     // them and comes back after, in its place; those whose counts moved are
     // judged again while the rule reads the counts.
-    std::vector<const std::string*>* moved_counts();
+    std::vector<const TokenRecord*>* moved_counts();
     void rejudge_moved_counts();
     std::unordered_set<std::string_view> addresses_kept_beyond_ceiling() const;
 
@@ -248,7 +248,7 @@ private:
     TokenHistory history_;
     StageIndex stages_;
     PoolNameIndex pool_names_;
-    std::vector<const std::string*> counts_moved_;
+    std::vector<const TokenRecord*> counts_moved_;
 };
 
 }  // namespace monitor
