@@ -18,7 +18,9 @@
 #include "tokens/candidate_map.h"
 #include "tokens/finished_token_index.h"
 #include "tokens/pool_age_index.h"
+#include "tokens/pool_name_index.h"
 #include "tokens/token_history.h"
+#include "tokens/token_marks.h"
 #include "tokens/token_record.h"
 #include "tokens/token_rule.h"
 #include "tokens/token_stage.h"
@@ -57,6 +59,11 @@ struct PooledToken : TokenRecord {
         return std::isnan(last_score) ? std::nullopt : std::optional(last_score);
     }
 };
+// Five words on a 64-bit machine: the record's two, the age place, the score,
+// and the stage place in the bytes an optional score's flag would have taken.
+// A field more grows each of up to 300,000 entries: measure it first.
+static_assert(sizeof(void*) != 8 || sizeof(PooledToken) == 40,
+    "a pooled token is 40 bytes; a new field costs every pool entry");
 
 // How many entries each of the store's containers holds: what a token that
 // has left the pool must take with it.
@@ -70,6 +77,7 @@ struct StoreFootprint {
     std::size_t address_cases = 0;
     std::size_t history = 0;
     std::size_t stage_entries = 0;
+    std::size_t name_entries = 0;
 };
 
 // A candidate that started to pass the rule.
@@ -129,6 +137,14 @@ public:
 
     // The pool's addresses by folded letter case, for the contract search.
     const AddressCaseIndex& address_case_index() const { return address_case_index_; }
+
+    // Where the pool holds the token among those of its name and its
+    // creator; unknown counts outside the pool.
+    PoolCounts pool_counts(const std::string& address) const;
+    // The token's risk marks, riskiest first: from its record as the pool
+    // holds it (or `record` for a token that has left) and the pool's counts.
+    std::vector<TokenMark> marks_of(const std::string& address, const TokenRecord& record) const;
+    const PoolNameIndex& pool_names() const { return pool_names_; }
 
     // The pool's tokens by lifecycle stage.
     const StageIndex& stages() const { return stages_; }
@@ -216,6 +232,12 @@ private:
     // than the stage holds: one pass over the pool, once per RECENT_STAGE_ENTRIES
     // departures at most.
     void keep_stage_rows_full();
+    bool passes(const std::string& address, const CompactRecord& record) const;
+    // Names and creators: a token leaves the index before a write changes
+    // them and comes back after, in its place; those whose counts moved are
+    // judged again while the rule reads the counts.
+    std::vector<const std::string*>* moved_counts();
+    void rejudge_moved_counts();
     std::unordered_set<std::string_view> addresses_kept_beyond_ceiling() const;
 
     // The cleanup under way, in slices.
@@ -243,6 +265,8 @@ private:
     AddressCaseIndex address_case_index_;
     TokenHistory history_;
     StageIndex stages_;
+    PoolNameIndex pool_names_;
+    std::vector<const std::string*> counts_moved_;
 };
 
 }  // namespace monitor

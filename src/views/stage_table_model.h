@@ -51,7 +51,6 @@ private:
     std::vector<Row> read_rows() const;
     QVariant display(const Row& row, int column) const;
     QVariant sort_value(const Row& row, int column) const;
-    std::optional<double> score_of(const Row& row) const;
 
     const TokenStore& store_;
     TokenStage stage_;

@@ -96,6 +96,8 @@ void TestPoolFootprint::no_container_outgrows_the_pool()
     QVERIFY(after.finished <= after.pool);
     QVERIFY(after.stage_entries <= after.pool);
     QVERIFY(after.history <= after.pool);
+    // A name and a creator at most for each pooled token.
+    QVERIFY(after.name_entries <= 2 * after.pool);
     // The announced addresses are the pool's and the new-token list's.
     QVERIFY(after.seen_new_tokens <= after.pool + after.new_tokens_list);
     // A churn of many more tokens leaves each container about as it was.
@@ -110,6 +112,7 @@ void TestPoolFootprint::no_container_outgrows_the_pool()
     QVERIFY(near(after.finished, before.finished));
     QVERIFY(near(after.stage_entries, before.stage_entries));
     QVERIFY(near(after.history, before.history));
+    QVERIFY(near(after.name_entries, before.name_entries));
 }
 
 // The new-token stream's dedup covers the tokens the store still holds: one
