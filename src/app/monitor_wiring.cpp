@@ -18,6 +18,7 @@
 #include "tokens/token_stage.h"
 #include "tokens/tracked_tokens.h"
 #include "views/app_theme.h"
+#include "views/backtest_window.h"
 #include "views/contract_search.h"
 #include "views/hover_hold.h"
 #include "views/new_token_table.h"
@@ -70,6 +71,8 @@ void TokenMonitor::connect_parts()
     connect_status_requests(rules);
     connect(
         rules.actions().stage_board, &QAction::triggered, this, &TokenMonitor::show_stage_board);
+    connect(
+        rules.actions().backtest, &QAction::triggered, this, &TokenMonitor::show_backtest_window);
     left_table_->add_row_menu_action(rules.actions().stage_board);
     right_table_->add_row_menu_action(rules.actions().stage_board);
     connect(rules.actions().dark_theme, &QAction::toggled, this, &set_dark_theme);
@@ -153,6 +156,17 @@ void TokenMonitor::show_token_detail(const TokenRecord& token)
     connect(this, &TokenMonitor::refreshed, window, &TokenDetailWindow::follow_store);
     connect_status_requests(*window);
     window->show();
+}
+
+// 规则回测: one window, made at the first call; its runs are its own.
+void TokenMonitor::show_backtest_window()
+{
+    auto* window = findChild<BacktestWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window)
+        window = new BacktestWindow(store_, this);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void TokenMonitor::show_stage_board()

@@ -81,6 +81,7 @@ public:
     void show_token_detail(const TokenRecord& token);
     // Opens the lifecycle board, or raises the one open.
     void show_stage_board();
+    void show_backtest_window();
 
     // Reached by tests and by the process entry.
     TokenStore& store() { return store_; }
