@@ -413,7 +413,7 @@ void TokenMonitor::show_stage_board()
         open->activateWindow();
         return;
     }
-    auto* board = new StageBoard(store_, *options_.clock, this);
+    auto* board = new StageBoard(store_, *options_.clock, *this, this);
     board->setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &TokenMonitor::refreshed, board, &StageBoard::refresh);
     if (kept_settings_)

@@ -58,10 +58,11 @@ void lay_out(QTableView& view)
 
 }  // namespace
 
-StageBoard::StageBoard(TokenStore& store, const Clock& clock, QWidget* parent)
+StageBoard::StageBoard(TokenStore& store, const Clock& clock, StatusSink& status, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , store_(store)
     , clock_(clock)
+    , status_(status)
     , rule_switch_(new QCheckBox(QStringLiteral("只看符合规则的代币"), this))
     , threshold_box_(new QDoubleSpinBox(this))
 {
@@ -174,7 +175,7 @@ void StageBoard::open_name(const Column& column, const QModelIndex& index)
     const int row = sorted->mapToSource(index).row();
     const auto entry = store_.all_tokens_pool().find(column.model->address_at(row).toStdString());
     if (entry != store_.all_tokens_pool().end())
-        open_binance_link(entry->second);
+        open_binance_link(entry->second, status_);
 }
 
 }  // namespace monitor

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "tokens/token_stage.h"
+#include "views/status_sink.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -23,7 +24,8 @@ class TokenStore;
 class StageBoard : public QWidget {
     Q_OBJECT
 public:
-    StageBoard(TokenStore& store, const Clock& clock, QWidget* parent = nullptr);
+    StageBoard(
+        TokenStore& store, const Clock& clock, StatusSink& status, QWidget* parent = nullptr);
 
     StageTableModel& model(TokenStage stage) const;
     QTableView& view(TokenStage stage) const;
@@ -51,6 +53,7 @@ private:
 
     TokenStore& store_;
     const Clock& clock_;
+    StatusSink& status_;
     std::array<Column, TOKEN_STAGE_COUNT> columns_;
     QCheckBox* rule_switch_ = nullptr;
     QDoubleSpinBox* threshold_box_ = nullptr;

@@ -240,7 +240,9 @@ private Q_SLOTS:
         QCOMPARE(h.geometry(), before);
     }
 
-    void copy_status_quotes_the_address_as_one_line()
+    // A text that is no contract address is shown but never copied: pasted
+    // into a terminal, its line breaks would run what follows them.
+    void copy_refuses_what_is_not_an_address()
     {
         Harness h;
         QVERIFY(h.start(false));
@@ -251,9 +253,10 @@ private Q_SLOTS:
         QVERIFY(cell);
         QAbstractButton* copy = cell->findChild<QAbstractButton*>();
         QVERIFY(copy);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
         copy->click();
-        QCOMPARE(QApplication::clipboard()->text(), address);  // the clipboard gets it whole
-        QCOMPARE(h.status(), QStringLiteral("合约地址已复制: <b>0xB...</b>"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(h.status(), QStringLiteral("合约地址格式无效，未复制"));
     }
 };
 
