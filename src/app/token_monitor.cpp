@@ -387,7 +387,7 @@ void TokenMonitor::copy_to_clipboard(const QString& text)
 
 void TokenMonitor::show_token_detail(const TokenRecord& token)
 {
-    const QString address = token ? field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
+    const QString address = token ? whole_field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
     for (TokenDetailWindow* open : findChildren<TokenDetailWindow*>(Qt::FindDirectChildrenOnly)) {
         // A window whose token left the pool keeps its last data; the token
         // back in the pool is a new one, for a new window.
