@@ -5,7 +5,6 @@
 #include <QWidget>
 
 #include "tokens/token_stage.h"
-#include "views/status_sink.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -24,8 +23,7 @@ class TokenStore;
 class StageBoard : public QWidget {
     Q_OBJECT
 public:
-    StageBoard(
-        TokenStore& store, const Clock& clock, StatusSink& status, QWidget* parent = nullptr);
+    StageBoard(const TokenStore& store, const Clock& clock, QWidget* parent = nullptr);
 
     StageTableModel& model(TokenStage stage) const;
     QTableView& view(TokenStage stage) const;
@@ -38,8 +36,12 @@ public Q_SLOTS:
     void refresh();
 
 Q_SIGNALS:
-    // The trader set a new threshold for 即将打满; the store holds it.
-    void threshold_changed();
+    // The trader set a new threshold for 即将打满 (a share, 0.25 for 25%):
+    // the store is to hold it before the board reads the stages again.
+    void threshold_requested(double threshold);
+    // A temporary text for the status line (a name whose address is no
+    // contract address opens no page).
+    void status_text_requested(const QString& text, int duration_ms);
 
 private:
     struct Column {
@@ -51,9 +53,8 @@ private:
     void set_paused(Column& column, bool on);
     void open_name(const Column& column, const QModelIndex& index);
 
-    TokenStore& store_;
+    const TokenStore& store_;
     const Clock& clock_;
-    StatusSink& status_;
     std::array<Column, TOKEN_STAGE_COUNT> columns_;
     QCheckBox* rule_switch_ = nullptr;
     QDoubleSpinBox* threshold_box_ = nullptr;

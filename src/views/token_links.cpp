@@ -22,9 +22,9 @@ QUrl token_page_url(const QString& contract_address)
 
 namespace {
 
-void refuse(StatusSink& status)
+void refuse(const StatusRequest& status)
 {
-    status.show_temp_status(QString::fromUtf16(INVALID_ADDRESS_TEXT));
+    status(QString::fromUtf16(INVALID_ADDRESS_TEXT), TEMP_STATUS_MS);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ bool is_contract_address(QStringView text)
     return is_contract_address(std::string_view(ascii.constData(), std::size_t(ascii.size())));
 }
 
-void open_binance_link(const TokenRecord& token, StatusSink& status)
+void open_binance_link(const TokenRecord& token, const StatusRequest& status)
 {
     if (!token)
         return;
@@ -55,7 +55,7 @@ void open_binance_link(const TokenRecord& token, StatusSink& status)
         QString::fromUtf8(address.as_text().data(), qsizetype(address.as_text().size()))));
 }
 
-void open_bscscan_link(const QString& address, StatusSink& status)
+void open_bscscan_link(const QString& address, const StatusRequest& status)
 {
     if (!is_contract_address(address)) {
         refuse(status);
@@ -64,15 +64,16 @@ void open_bscscan_link(const QString& address, StatusSink& status)
     QDesktopServices::openUrl(bscscan_token_url(address));
 }
 
-void copy_to_clipboard(const QString& text, StatusSink& status)
+void copy_to_clipboard(const QString& text, const StatusRequest& status)
 {
     if (!is_contract_address(text)) {
         refuse(status);
         return;
     }
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
-    status.show_temp_status(QStringLiteral("合约地址已复制: ") + first_code_points(text, 6)
-        + QStringLiteral("...") + last_code_points(text, 4));
+    status(QStringLiteral("合约地址已复制: ") + first_code_points(text, 6) + QStringLiteral("...")
+            + last_code_points(text, 4),
+        TEMP_STATUS_MS);
 }
 
 }  // namespace monitor

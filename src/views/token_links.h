@@ -4,7 +4,7 @@
 #include <QUrl>
 
 #include "tokens/token_store.h"
-#include "views/status_sink.h"
+#include "views/status_request.h"
 
 namespace monitor {
 
@@ -22,16 +22,16 @@ bool is_contract_address(QStringView text);
 
 // Opens the token's page in the default browser. A record without an address
 // (absent, null or empty) opens nothing; one whose address is not a contract
-// address opens nothing and says so in the status line.
-void open_binance_link(const TokenRecord& token, StatusSink& status);
+// address opens nothing and says so through `status`.
+void open_binance_link(const TokenRecord& token, const StatusRequest& status);
 
 // Opens the address's page on BscScan, or refuses a text that is not a
-// contract address in the status line.
-void open_bscscan_link(const QString& address, StatusSink& status);
+// contract address through `status`.
+void open_bscscan_link(const QString& address, const StatusRequest& status);
 
-// Puts a contract address on the clipboard whole and confirms it in the status
-// line with its first 6 and last 4 characters; any other text is refused there
-// and the clipboard keeps what it had.
-void copy_to_clipboard(const QString& text, StatusSink& status);
+// Puts a contract address on the clipboard whole and confirms it through
+// `status` with its first 6 and last 4 characters; any other text is refused
+// there and the clipboard keeps what it had.
+void copy_to_clipboard(const QString& text, const StatusRequest& status);
 
 }  // namespace monitor

@@ -11,7 +11,6 @@
 
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
-#include "views/recording_status_sink.h"
 #include "views/stage_board.h"
 #include "views/stage_table_model.h"
 
@@ -33,7 +32,6 @@ json token(const char* name, double progress, int holders, double market_cap, bo
 struct Fixture {
     ManualClock clock { T0 + 10 };
     TokenStore store;
-    monitor::test::RecordingStatusSink status;
     Fixture()
     {
         store.handle_new_tokens(json::array({ token("Alpha", 0.1, 300, 1500, true) }), T0);
@@ -130,7 +128,7 @@ private Q_SLOTS:
     void the_progress_bar_fills_from_the_left()
     {
         Fixture f;
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
         board.show();
         QVERIFY(QTest::qWaitForWindowExposed(&board));
         const auto filled_columns = [&](TokenStage stage) {
@@ -196,7 +194,7 @@ private Q_SLOTS:
         QFETCH(int, column);
         QFETCH(QString, ascending);
         Fixture f;
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
         QTableView& view = board.view(TokenStage::fresh);
         const auto click = [&] {
             const QHeaderView* header = view.horizontalHeader();
@@ -222,7 +220,7 @@ private Q_SLOTS:
     void a_refresh_keeps_the_chosen_order()
     {
         Fixture f;
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
         QTableView& view = board.view(TokenStage::fresh);
         view.sortByColumn(StageTableModel::market_cap, Qt::AscendingOrder);
         f.store.handle_new_tokens(json::array({ token("Kappa", 0.1, 20, 5000, true) }), T0 + 5);
@@ -236,7 +234,7 @@ private Q_SLOTS:
         TokenRule rule;
         rule.min_holders = 200;
         f.store.set_rule(rule);
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
         board.rule_switch().setChecked(true);
         QCOMPARE(names(*board.view(TokenStage::fresh).model()), QStringLiteral("Alpha"));
         QCOMPARE(names(*board.view(TokenStage::filling).model()), QString());
@@ -249,7 +247,10 @@ private Q_SLOTS:
     void the_threshold_moves_tokens_between_columns()
     {
         Fixture f;
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
+        // What the window's wiring does with the request.
+        QObject::connect(&board, &StageBoard::threshold_requested,
+            [&](double threshold) { f.store.set_stage_threshold(threshold, f.clock.now()); });
         board.threshold_box().setValue(25);
         QCOMPARE(names(*board.view(TokenStage::fresh).model()), QStringLiteral("Beta Alpha"));
         QCOMPARE(names(*board.view(TokenStage::filling).model()), QStringLiteral("Gamma Delta"));
@@ -258,7 +259,7 @@ private Q_SLOTS:
     void a_column_under_the_pointer_holds_its_rows()
     {
         Fixture f;
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
         QTableView& view = board.view(TokenStage::fresh);
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(&view, &enter);

@@ -88,7 +88,7 @@ void TestTokenLinks::open_link_opens_page_of_address()
     open_binance_link(
         record_from(R"({"contractAddress": "0xAbCdEf1234567890abcdef1234567890ABCDEF12",
                                       "name": "Doge"})"),
-        status);
+        status.request());
     QCOMPARE(catcher.urls.size(), 1);
     QCOMPARE(catcher.urls.front().toString(QUrl::FullyEncoded), PREFIX + ADDRESS);
     QVERIFY(status.messages.isEmpty());
@@ -119,8 +119,8 @@ void TestTokenLinks::open_link_without_usable_address()
     QFETCH(bool, refused);
     UrlCatcher catcher;
     RecordingStatusSink status;
-    open_binance_link(record_from(record.toUtf8().constData()), status);
-    open_binance_link(nullptr, status);
+    open_binance_link(record_from(record.toUtf8().constData()), status.request());
+    open_binance_link(nullptr, status.request());
     QCOMPARE(catcher.urls.size(), 0);
     const QList<StatusMessage> expected = refused
         ? QList<StatusMessage> { { QStringLiteral("合约地址格式无效，未复制"), 2000 } }
@@ -154,7 +154,7 @@ void TestTokenLinks::copy_puts_full_text_and_confirms()
     QFETCH(QString, message);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     RecordingStatusSink status;
-    copy_to_clipboard(text, status);
+    copy_to_clipboard(text, status.request());
     QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), clipboard);
     QCOMPARE(status.messages, (QList<StatusMessage> { { message, 2000 } }));
 }
@@ -195,11 +195,11 @@ void TestTokenLinks::address_form_at_its_boundaries()
     UrlCatcher catcher;
     RecordingStatusSink status;
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    copy_to_clipboard(text, status);
+    copy_to_clipboard(text, status.request());
     QCOMPARE(QGuiApplication::clipboard()->text(), address ? text : QStringLiteral("before"));
     nlohmann::json record { { "contractAddress", text.toStdString() } };
-    open_binance_link(std::make_shared<monitor::CompactRecord>(record), status);
-    open_bscscan_link(text, status);
+    open_binance_link(std::make_shared<monitor::CompactRecord>(record), status.request());
+    open_bscscan_link(text, status.request());
     QCOMPARE(catcher.urls.size(), address ? 2 : 0);
     if (address)
         QCOMPARE(
