@@ -136,7 +136,7 @@ void TokenMonitor::keep_settings()
 
 void TokenMonitor::show_token_detail(const TokenRecord& token)
 {
-    const QString address = token ? field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
+    const QString address = token ? whole_field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
     for (TokenDetailWindow* open : findChildren<TokenDetailWindow*>(Qt::FindDirectChildrenOnly)) {
         // A window whose token left the pool keeps its last data; the token
         // back in the pool is a new one, for a new window.
@@ -180,6 +180,7 @@ void TokenMonitor::show_stage_board()
     auto* board = new StageBoard(store_, *options_.clock, this);
     board->setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &TokenMonitor::refreshed, board, &StageBoard::refresh);
+    connect_status_requests(*board);
     connect(board, &StageBoard::threshold_requested, this, [this](double threshold) {
         store_.set_stage_threshold(threshold, options_.clock->now());
         if (kept_settings_)
