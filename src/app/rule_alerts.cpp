@@ -1,5 +1,6 @@
 #include "rule_alerts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QAction>
@@ -76,6 +77,7 @@ void RuleAlerts::set_filtered(bool on)
 // gathering when alerts go off are dropped.
 void RuleAlerts::set_alerts_on(bool on)
 {
+    waiting_for_market_ = false;
     store_.set_noting_new_passers(on);
     if (!on) {
         batcher_.drop_pending();
@@ -89,6 +91,18 @@ void RuleAlerts::set_alerts_on(bool on)
                                  .arg(store_.right_table_candidates().passing_count()));
 }
 
+// The kept switch was restored before the market said anything: nothing
+// is noted until the market's first tokens are judged, then those that pass
+// are known.
+void RuleAlerts::switch_on_at_first_judgement()
+{
+    if (!actions_->alerts->isChecked())
+        return;
+    store_.set_noting_new_passers(false);
+    batcher_.drop_pending();
+    waiting_for_market_ = true;
+}
+
 void RuleAlerts::open_alert(const QString& address)
 {
     Q_EMIT show_window_requested();
@@ -97,7 +111,9 @@ void RuleAlerts::open_alert(const QString& address)
 
 void RuleAlerts::after_refresh(std::optional<double> last_market_message_at)
 {
-    const bool alerts_on = actions_->alerts->isChecked();
+    if (waiting_for_market_ && last_market_message_at)
+        set_alerts_on(true);
+    const bool alerts_on = actions_->alerts->isChecked() && !waiting_for_market_;
     if (alerts_on)
         announce_new_passers();
     if (!alerts_on && !tray_)
@@ -105,20 +121,52 @@ void RuleAlerts::after_refresh(std::optional<double> last_market_message_at)
     tool_tip_ = describe_state(last_market_message_at);
     if (tray_)
         tray_->set_tool_tip(tool_tip_);
-    if (!alerts_on)
-        return;
-    const std::vector<Announcement> due = batcher_.take_due();
+    if (alerts_on)
+        send_due_alert();
+}
+
+void RuleAlerts::send_due_alert()
+{
+    std::vector<Announcement> due = still_passing(batcher_.take_due());
     if (due.empty())
         return;
-    const AlertMessage message = alert_message(due, clock_.now());
+    const double now = clock_.now();
+    const AlertMessage message = alert_message(due, now);
     channel().deliver(message);
     if (actions_->sound->isChecked())
         sound().play();
+    for (const Announcement& announcement : due) {
+        const bool named = std::find(message.line_addresses.begin(), message.line_addresses.end(),
+                               announcement.address)
+            != message.line_addresses.end();
+        store_.record_alert(named ? AlertKind::named : AlertKind::counted, announcement.address,
+            *announcement.record, now);
+    }
     // A trader told of a token by name may look into it: its history starts
     // now. Only the named ones: a batch of thousands (alerts on while a pool
     // is taken in) would each evict another of the 1,024 histories.
     for (const std::string& address : message.line_addresses)
-        track_pooled_token(store_, address, clock_.now());
+        track_pooled_token(store_, address, now);
+}
+
+// An alert is true when it is sent: each token still passes then, and its
+// line shows its record as it is then. One that stopped passing inside the
+// merge window is recorded as short-lived and may be announced again.
+std::vector<Announcement> RuleAlerts::still_passing(std::vector<Announcement> due)
+{
+    const CandidateMap& candidates = store_.right_table_candidates();
+    std::vector<Announcement> passing;
+    for (Announcement& announcement : due) {
+        const auto candidate = candidates.find(announcement.address);
+        if (candidate != candidates.end() && candidates.passes(announcement.address)) {
+            passing.push_back({ std::move(announcement.address), candidate->second });
+            continue;
+        }
+        store_.record_alert(
+            AlertKind::short_lived, announcement.address, *announcement.record, clock_.now());
+        batcher_.forget(announcement.address);
+    }
+    return passing;
 }
 
 void RuleAlerts::announce_new_passers()

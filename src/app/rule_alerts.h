@@ -39,6 +39,11 @@ public:
     // long ago `last_market_message_at` was.
     void after_refresh(std::optional<double> last_market_message_at);
 
+    // 提醒 came back on from the kept settings: like switching it on from the
+    // menu, the candidates that pass at the first refresh after the market's
+    // first message are known, not announced.
+    void switch_on_at_first_judgement();
+
     // The rule lives in the store, which judges each candidate on write.
     const TokenRule& rule() const;
     void set_rule(const TokenRule& rule);
@@ -74,6 +79,8 @@ private:
     void set_filtered(bool on);
     void set_alerts_on(bool on);
     void announce_new_passers();
+    void send_due_alert();
+    std::vector<Announcement> still_passing(std::vector<Announcement> due);
     QString describe_state(std::optional<double> last_market_message_at) const;
     AlertChannel& channel();
     AlertSound& sound();
@@ -83,6 +90,7 @@ private:
     StatusSink& status_;
     QWidget* dialog_parent_;
     AlertBatcher batcher_;
+    bool waiting_for_market_ = false;
     RuleMenuActions* actions_;
     std::unique_ptr<QMenu> header_menu_;
     std::unique_ptr<MonitorTray> tray_;

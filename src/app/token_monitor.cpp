@@ -108,6 +108,7 @@ void TokenMonitor::keep_settings()
         [this] { return store_.stages().threshold(); },
         [this](double threshold) { store_.set_stage_threshold(threshold, options_.clock->now()); });
     kept_settings_->start();
+    rule_alerts_->switch_on_at_first_judgement();
 }
 
 void TokenMonitor::init_ui()
