@@ -34,6 +34,7 @@ RuleAlerts::RuleAlerts(
     connect(actions_->filter, &QAction::toggled, this, &RuleAlerts::set_filtered);
     connect(actions_->alerts, &QAction::toggled, this, &RuleAlerts::set_alerts_on);
     connect(actions_->show_window, &QAction::triggered, this, &RuleAlerts::show_window_requested);
+    connect(actions_->alert_record, &QAction::triggered, this, &RuleAlerts::alert_record_requested);
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = std::make_unique<MonitorTray>(*actions_);
@@ -190,9 +191,11 @@ QString RuleAlerts::describe_state(std::optional<double> last) const
 AlertChannel& RuleAlerts::channel()
 {
     if (!channel_) {
-        channel_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus(),
+        auto notifier = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus(),
             tray_ ? &tray_->icon() : nullptr, status_,
             [this](const QString& address) { open_alert(address); });
+        notifier->set_record_opener([this] { Q_EMIT alert_record_requested(); });
+        channel_ = std::move(notifier);
     }
     return *channel_;
 }

@@ -69,6 +69,8 @@ Q_SIGNALS:
     void show_window_requested();
     // A click on an alert: the token to pin at the top of the ranking.
     void pin_requested(const QString& address);
+    // 提醒记录, from a menu or a notification.
+    void alert_record_requested();
 
 public:
     // Tests replace where alerts and sounds go.

@@ -22,6 +22,7 @@
 #include "rule_alerts.h"
 #include "stream_status_text.h"
 #include "tokens/tracked_tokens.h"
+#include "views/alert_record_window.h"
 #include "views/app_theme.h"
 #include "views/contract_search.h"
 #include "views/hover_hold.h"
@@ -203,6 +204,7 @@ void TokenMonitor::connect_parts()
     connect(&rules, &RuleAlerts::pin_requested, this, &TokenMonitor::pin_token);
     connect(
         rules.actions().stage_board, &QAction::triggered, this, &TokenMonitor::show_stage_board);
+    connect(&rules, &RuleAlerts::alert_record_requested, this, &TokenMonitor::show_alert_record);
     left_table_->add_row_menu_action(rules.actions().stage_board);
     right_table_->add_row_menu_action(rules.actions().stage_board);
     connect(rules.actions().dark_theme, &QAction::toggled, this, &set_dark_theme);
@@ -421,6 +423,22 @@ void TokenMonitor::show_stage_board()
         connect(board, &StageBoard::threshold_changed, kept_settings_.get(),
             &KeptSettings::save_if_kept);
     board->show();
+}
+
+void TokenMonitor::show_alert_record()
+{
+    if (auto* open = findChild<AlertRecordWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* record = new AlertRecordWindow(store_, *this, this);
+    record->setAttribute(Qt::WA_DeleteOnClose);
+    record->add_row_menu_action(rule_alerts_->actions().stage_board);
+    connect(this, &TokenMonitor::refreshed, record, &AlertRecordWindow::refresh);
+    connect(record, &AlertRecordWindow::token_activated, this, &TokenMonitor::show_token_detail);
+    record->show();
 }
 
 void TokenMonitor::closeEvent(QCloseEvent* event)

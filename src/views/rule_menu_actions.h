@@ -28,6 +28,7 @@ public:
     QAction* hover_pause = nullptr;  // 悬停时暂停刷新, checkable
     QAction* dark_theme = nullptr;  // 深色主题, checkable
     QAction* stage_board = nullptr;  // 代币阶段看板
+    QAction* alert_record = nullptr;  // 提醒记录
     QAction* show_window = nullptr;  // 显示窗口
     QAction* quit = nullptr;  // 退出
     // 记住这些设置, checkable: a check box of the rule dialog, in no menu.

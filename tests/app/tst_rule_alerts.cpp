@@ -23,6 +23,7 @@
 #include "token_monitor.h"
 #include "tokens/alert_record.h"
 #include "unreachable_stream.h"
+#include "views/alert_record_window.h"
 #include "views/ranking_table.h"
 
 using namespace monitor;
@@ -153,7 +154,8 @@ private Q_SLOTS:
         QCOMPARE(entry_texts(h.rules().header_menu()),
             (QStringList { QStringLiteral("筛选与提醒…"), QStringLiteral("只看符合规则的代币"),
                 QStringLiteral("提醒"), QStringLiteral("声音"), QStringLiteral("悬停时暂停刷新"),
-                QStringLiteral("深色主题"), QStringLiteral("代币阶段看板") }));
+                QStringLiteral("深色主题"), QStringLiteral("代币阶段看板"),
+                QStringLiteral("提醒记录") }));
         for (QAction* toggle : { h.actions().filter, h.actions().alerts, h.actions().sound }) {
             QVERIFY(toggle->isCheckable());
             QVERIFY(!toggle->isChecked());
@@ -503,6 +505,26 @@ private Q_SLOTS:
             QVERIFY(entry.name.starts_with("Token "));
         }
         QCOMPARE(named, int(ALERT_BODY_LINES));
+    }
+
+    // 提醒记录 from the menus, or asked for by a notification, opens one
+    // window that follows the refreshes.
+    void the_alert_record_opens_once_and_follows_the_refreshes()
+    {
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.actions().alerts->setChecked(true);
+        h.actions().alert_record->trigger();
+        Q_EMIT h.rules().alert_record_requested();
+        const QList<AlertRecordWindow*> open
+            = h.window->findChildren<AlertRecordWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(open.size(), 1);
+        QVERIFY(open.front()->isVisible());
+        QCOMPARE(open.front()->view().model()->rowCount(), 0);
+        h.announce_three();
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(open.front()->view().model()->rowCount(), 2);
     }
 
     // 提醒 restored from the kept settings is as quiet as switching it on:
