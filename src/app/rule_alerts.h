@@ -18,7 +18,6 @@ class QWidget;
 namespace monitor {
 
 class MonitorTray;
-class StatusSink;
 class TokenStore;
 
 // The trader's rule and what it drives: the filtered ranking, alerts for
@@ -28,9 +27,9 @@ class TokenStore;
 class RuleAlerts final : public QObject {
     Q_OBJECT
 public:
-    // `store`, `clock` and `status` must outlive this; `dialog_parent` (may
-    // be null) is where the rule dialog opens.
-    RuleAlerts(TokenStore& store, const Clock& clock, StatusSink& status, QWidget* dialog_parent);
+    // `store` and `clock` must outlive this; `dialog_parent` (may be null)
+    // is where the rule dialog opens.
+    RuleAlerts(TokenStore& store, const Clock& clock, QWidget* dialog_parent);
     ~RuleAlerts() override;
 
     // After each refresh tick: announces the candidates that started to pass
@@ -71,6 +70,9 @@ Q_SIGNALS:
     void pin_requested(const QString& address);
     // 提醒记录, from a menu or a notification.
     void alert_record_requested();
+    // A temporary text for the status line (alerts on, an alert without a
+    // notification service or tray).
+    void status_text_requested(const QString& text, int duration_ms);
 
 public:
     // Tests replace where alerts and sounds go.
@@ -89,7 +91,6 @@ private:
 
     TokenStore& store_;
     const Clock& clock_;
-    StatusSink& status_;
     QWidget* dialog_parent_;
     AlertBatcher batcher_;
     bool waiting_for_market_ = false;

@@ -17,15 +17,14 @@
 #include "tokens/token_keys.h"
 #include "tokens/token_store.h"
 #include "views/alert_record_model.h"
-#include "views/status_sink.h"
+#include "views/status_request.h"
 #include "views/token_row_menu.h"
 
 namespace monitor {
 
-AlertRecordWindow::AlertRecordWindow(const TokenStore& store, StatusSink& status, QWidget* parent)
+AlertRecordWindow::AlertRecordWindow(const TokenStore& store, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , store_(store)
-    , status_(status)
     , model_(new AlertRecordModel(store, this))
     , sorted_(new QSortFilterProxyModel(this))
     , view_(new QTableView(this))
@@ -80,8 +79,10 @@ void AlertRecordWindow::show_row_menu(const QPoint& position)
     if (!index.isValid())
         return;
     const TokenRecord token = token_at(index.row());
+    const StatusRequest status
+        = [this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); };
     make_token_row_menu(
-        token, status_, [this, token] { Q_EMIT token_activated(token); }, this, row_menu_more_)
+        token, status, [this, token] { Q_EMIT token_activated(token); }, this, row_menu_more_)
         ->popup(view_->viewport()->mapToGlobal(position));
 }
 
@@ -100,9 +101,10 @@ bool AlertRecordWindow::export_csv(const QString& path)
     const bool written = file.open(QIODevice::WriteOnly)
         && file.write(csv.data(), static_cast<qint64>(csv.size())) == qint64(csv.size())
         && file.commit();
-    status_.show_temp_status(written
+    Q_EMIT status_text_requested(written
             ? QStringLiteral("提醒记录已导出: %1 条").arg(store_.alert_record().size())
-            : QStringLiteral("提醒记录无法导出"));
+            : QStringLiteral("提醒记录无法导出"),
+        TEMP_STATUS_MS);
     return written;
 }
 

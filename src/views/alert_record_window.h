@@ -13,7 +13,6 @@ class QTableView;
 namespace monitor {
 
 class AlertRecordModel;
-class StatusSink;
 class TokenStore;
 
 // 提醒记录: every token the alerts named or counted, newest first, with its
@@ -22,7 +21,7 @@ class TokenStore;
 class AlertRecordWindow : public QWidget {
     Q_OBJECT
 public:
-    AlertRecordWindow(const TokenStore& store, StatusSink& status, QWidget* parent = nullptr);
+    explicit AlertRecordWindow(const TokenStore& store, QWidget* parent = nullptr);
 
     AlertRecordModel& model() const { return *model_; }
     QTableView& view() const { return *view_; }
@@ -43,13 +42,14 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void token_activated(const TokenRecord& token);
+    // A copy's confirmation, an export's result.
+    void status_text_requested(const QString& text, int duration_ms);
 
 private:
     void show_row_menu(const QPoint& position);
     void ask_where_to_export();
 
     const TokenStore& store_;
-    StatusSink& status_;
     AlertRecordModel* model_ = nullptr;
     QSortFilterProxyModel* sorted_ = nullptr;
     QTableView* view_ = nullptr;

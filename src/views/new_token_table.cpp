@@ -39,9 +39,9 @@ CellLook plain(const QString& text)
 
 }  // namespace
 
-NewTokenTable::NewTokenTable(StatusSink& status, QWidget* parent)
+NewTokenTable::NewTokenTable(QWidget* parent)
     : QTableWidget(parent)
-    , status_(status)
+    , status_([this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); })
     , cells_(*this)
     , hover_hold_(new HoverHold(*this))
 {

@@ -23,7 +23,7 @@ class TokenStore;
 class StageBoard : public QWidget {
     Q_OBJECT
 public:
-    StageBoard(TokenStore& store, const Clock& clock, QWidget* parent = nullptr);
+    StageBoard(const TokenStore& store, const Clock& clock, QWidget* parent = nullptr);
 
     StageTableModel& model(TokenStage stage) const;
     QTableView& view(TokenStage stage) const;
@@ -36,8 +36,9 @@ public Q_SLOTS:
     void refresh();
 
 Q_SIGNALS:
-    // The trader set a new threshold for 即将打满; the store holds it.
-    void threshold_changed();
+    // The trader set a new threshold for 即将打满 (a share, 0.25 for 25%):
+    // the store is to hold it before the board reads the stages again.
+    void threshold_requested(double threshold);
 
 private:
     struct Column {
@@ -49,7 +50,7 @@ private:
     void set_paused(Column& column, bool on);
     void open_name(const Column& column, const QModelIndex& index);
 
-    TokenStore& store_;
+    const TokenStore& store_;
     const Clock& clock_;
     std::array<Column, TOKEN_STAGE_COUNT> columns_;
     QCheckBox* rule_switch_ = nullptr;

@@ -89,14 +89,14 @@ void fit_height(QTableWidget& table)
 
 }  // namespace
 
-TokenDetailWindow::TokenDetailWindow(
-    TokenStore& store, TokenRecord token, const Clock& clock, StatusSink& status, QWidget* parent)
+TokenDetailWindow::TokenDetailWindow(const TokenStore& store, TokenRecord token, HistoryWatch watch,
+    const Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , store_(store)
     , token_(std::move(token))
     , clock_(clock)
-    , status_(status)
     , address_(address_of(token_))
+    , series_(std::move(watch))
 {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(build_header());
@@ -127,12 +127,6 @@ TokenDetailWindow::TokenDetailWindow(
     show_age();
 }
 
-TokenDetailWindow::~TokenDetailWindow()
-{
-    if (series_)
-        series_->unwatch();
-}
-
 QLayout* TokenDetailWindow::build_header()
 {
     auto* header = new QHBoxLayout;
@@ -145,8 +139,10 @@ QLayout* TokenDetailWindow::build_header()
     address_label_ = plain_label(address_, this);
     address_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     copy_button_ = new QPushButton(QStringLiteral("复制"), this);
-    connect(copy_button_, &QPushButton::clicked, this,
-        [this] { copy_to_clipboard(address_, status_); });
+    connect(copy_button_, &QPushButton::clicked, this, [this] {
+        copy_to_clipboard(address_,
+            [this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); });
+    });
     age_label_ = plain_label(QString(), this);
     gone_label_ = plain_label(QStringLiteral("已不在内存中"), this);
     gone_label_->setStyleSheet(QStringLiteral("QLabel { color: #c62828; font-weight: bold; }"));
@@ -207,21 +203,19 @@ QWidget* TokenDetailWindow::social_link(std::string_view key, const QString& cap
     return shown;
 }
 
-// A token the pool holds is watched from now on; one it no longer holds
+// A token the pool holds is watched from now on; one it no longer held
 // (a pinned or listed record after the cleanup) shows what it was.
 void TokenDetailWindow::attach_to_history()
 {
-    series_ = track_pooled_token(store_, address_.toStdString(), clock_.now());
-    if (series_) {
-        series_->watch();
+    if (series_)
         token_ = store_.all_tokens_pool().at(address_.toStdString());
-    }
     update_presence();
 }
 
 void TokenDetailWindow::update_presence()
 {
-    left_the_pool_ = !series_ || store_.history().find(address_.toStdString()) != series_;
+    left_the_pool_
+        = !series_ || store_.history().find(address_.toStdString()).get() != series_.series();
     gone_label_->setVisible(left_the_pool_);
 }
 
@@ -229,7 +223,7 @@ void TokenDetailWindow::follow_store()
 {
     update_presence();
     show_age();
-    if (series_ && series_->revision() != drawn_revision_)
+    if (series_ && series_.series()->revision() != drawn_revision_)
         show_token();
 }
 
@@ -250,8 +244,8 @@ void TokenDetailWindow::show_token()
         QStringLiteral("潜力分 ") + (token_ ? stored_score_text(*token_) : QStringLiteral("0")));
     show_breakdown();
     if (series_) {
-        charts_->show_samples(series_->samples());
-        drawn_revision_ = series_->revision();
+        charts_->show_samples(series_.series()->samples());
+        drawn_revision_ = series_.series()->revision();
     }
 }
 

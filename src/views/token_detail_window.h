@@ -9,7 +9,7 @@
 #include "tokens/clock.h"
 #include "tokens/token_history.h"
 #include "tokens/token_store.h"
-#include "views/status_sink.h"
+#include "views/status_request.h"
 
 class QLabel;
 class QPushButton;
@@ -30,11 +30,11 @@ public:
     static constexpr int BREAKDOWN_POINTS = 1;
     static constexpr int BREAKDOWN_INPUTS = 2;
 
-    // `store`, `clock` and `status` must outlive the window's use of them
-    // (its destructor touches none of them).
-    TokenDetailWindow(TokenStore& store, TokenRecord token, const Clock& clock, StatusSink& status,
-        QWidget* parent = nullptr);
-    ~TokenDetailWindow() override;
+    // `store` and `clock` must outlive the window's use of them (its
+    // destructor touches neither). `watch` holds the token's history while the
+    // window lives; empty when the pool no longer held the token.
+    TokenDetailWindow(const TokenStore& store, TokenRecord token, HistoryWatch watch,
+        const Clock& clock, QWidget* parent = nullptr);
 
     QString address() const { return address_; }
 
@@ -60,6 +60,10 @@ public:
     QTableWidget* breakdown_table() const { return breakdown_table_; }
     TokenDetailCharts* charts() const { return charts_; }
 
+Q_SIGNALS:
+    // A temporary text for the status line (the address copied).
+    void status_text_requested(const QString& text, int duration_ms);
+
 private:
     QLayout* build_header();
     QLayout* build_links();
@@ -70,12 +74,11 @@ private:
     void show_age();
     void update_presence();
 
-    TokenStore& store_;
+    const TokenStore& store_;
     TokenRecord token_;
     const Clock& clock_;
-    StatusSink& status_;
     QString address_;
-    std::shared_ptr<TokenSeries> series_;
+    HistoryWatch series_;
     std::uint64_t drawn_revision_ = 0;
     bool left_the_pool_ = false;
 

@@ -32,12 +32,13 @@ void open_binance_link(const TokenRecord& token)
         QString::fromUtf8(address.as_text().data(), qsizetype(address.as_text().size()))));
 }
 
-void copy_to_clipboard(const QString& text, StatusSink& status)
+void copy_to_clipboard(const QString& text, const StatusRequest& status)
 {
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
     const QString shown = single_line_text(text, std::numeric_limits<qsizetype>::max());
-    status.show_temp_status(QStringLiteral("合约地址已复制: ") + first_code_points(shown, 6)
-        + QStringLiteral("...") + last_code_points(shown, 4));
+    status(QStringLiteral("合约地址已复制: ") + first_code_points(shown, 6) + QStringLiteral("...")
+            + last_code_points(shown, 4),
+        TEMP_STATUS_MS);
 }
 
 }  // namespace monitor

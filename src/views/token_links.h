@@ -4,7 +4,7 @@
 #include <QUrl>
 
 #include "tokens/token_store.h"
-#include "views/status_sink.h"
+#include "views/status_request.h"
 
 namespace monitor {
 
@@ -19,6 +19,6 @@ void open_binance_link(const TokenRecord& token);
 
 // Puts `text` on the clipboard whole and confirms it in the status line with
 // its first 6 and last 4 characters.
-void copy_to_clipboard(const QString& text, StatusSink& status);
+void copy_to_clipboard(const QString& text, const StatusRequest& status);
 
 }  // namespace monitor

@@ -38,7 +38,9 @@ constexpr double START = 1'700'000'000.0;  // 2023-11-15 06:13:20 at UTC+8
 struct Fixture {
     test::RecordingStatusSink status;
     TokenStore store;
-    AlertRecordWindow window { store, status };
+    AlertRecordWindow window { store };
+
+    Fixture() { status.listen(window); }
 
     void announce(json token) { store.handle_new_tokens(json::array({ std::move(token) }), START); }
     void alert(int n, double at, AlertKind kind = AlertKind::named)

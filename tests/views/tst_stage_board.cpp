@@ -248,6 +248,9 @@ private Q_SLOTS:
     {
         Fixture f;
         StageBoard board(f.store, f.clock);
+        // What the window's wiring does with the request.
+        QObject::connect(&board, &StageBoard::threshold_requested,
+            [&](double threshold) { f.store.set_stage_threshold(threshold, f.clock.now()); });
         board.threshold_box().setValue(25);
         QCOMPARE(names(*board.view(TokenStage::fresh).model()), QStringLiteral("Beta Alpha"));
         QCOMPARE(names(*board.view(TokenStage::filling).model()), QStringLiteral("Gamma Delta"));
