@@ -14,6 +14,7 @@
 #include "monitor_tray.h"
 #include "tokens/token_store.h"
 #include "tokens/tracked_tokens.h"
+#include "views/creation_time.h"
 #include "views/rule_dialog.h"
 
 namespace monitor {
@@ -32,6 +33,8 @@ RuleAlerts::RuleAlerts(TokenStore& store, const Clock& clock, QWidget* dialog_pa
     connect(actions_->alerts, &QAction::toggled, this, &RuleAlerts::set_alerts_on);
     connect(actions_->show_window, &QAction::triggered, this, &RuleAlerts::show_window_requested);
     connect(actions_->alert_record, &QAction::triggered, this, &RuleAlerts::alert_record_requested);
+    connect(actions_->mute_quarter_hour, &QAction::triggered, this, [this] { mute_for(15 * 60); });
+    connect(actions_->mute_hour, &QAction::triggered, this, [this] { mute_for(60 * 60); });
 
     if (QSystemTrayIcon::isSystemTrayAvailable())
         tray_ = std::make_unique<MonitorTray>(*actions_);
@@ -99,6 +102,17 @@ void RuleAlerts::switch_on_at_first_judgement()
     waiting_for_market_ = true;
 }
 
+void RuleAlerts::mute_for(double seconds)
+{
+    muted_until_ = clock_.now() + seconds;
+    refresh_tool_tip();
+}
+
+bool RuleAlerts::muted() const
+{
+    return clock_.now() < muted_until_;
+}
+
 void RuleAlerts::open_alert(const QString& address)
 {
     Q_EMIT show_window_requested();
@@ -114,11 +128,17 @@ void RuleAlerts::after_refresh(std::optional<double> last_market_message_at)
         announce_new_passers();
     if (!alerts_on && !tray_)
         return;
-    tool_tip_ = describe_state(last_market_message_at);
-    if (tray_)
-        tray_->set_tool_tip(tool_tip_);
+    last_market_message_at_ = last_market_message_at;
+    refresh_tool_tip();
     if (alerts_on)
         send_due_alert();
+}
+
+void RuleAlerts::refresh_tool_tip()
+{
+    tool_tip_ = describe_state(last_market_message_at_);
+    if (tray_)
+        tray_->set_tool_tip(tool_tip_);
 }
 
 void RuleAlerts::send_due_alert()
@@ -128,9 +148,11 @@ void RuleAlerts::send_due_alert()
         return;
     const double now = clock_.now();
     const AlertMessage message = alert_message(due, now);
-    channel().deliver(message);
-    if (actions_->sound->isChecked())
-        sound().play();
+    if (!muted()) {
+        channel().deliver(message);
+        if (actions_->sound->isChecked())
+            sound().play();
+    }
     for (const Announcement& announcement : due) {
         const bool named = std::find(message.line_addresses.begin(), message.line_addresses.end(),
                                announcement.address)
@@ -177,10 +199,14 @@ QString RuleAlerts::describe_state(std::optional<double> last) const
     const QString pass = QStringLiteral("符合规则: %1 / %2 个候选代币")
                              .arg(candidates.passing_count())
                              .arg(candidates.size());
+    const QString mute = muted()
+        ? QStringLiteral("\n已静音至 %1")
+              .arg(creation_clock_text(static_cast<std::int64_t>(std::floor(muted_until_)) * 1000))
+        : QString();
     if (!last)
-        return pass + QStringLiteral("\n尚未收到行情消息");
+        return pass + QStringLiteral("\n尚未收到行情消息") + mute;
     const double ago = std::max(0.0, std::floor(clock_.now() - *last));
-    return pass + QStringLiteral("\n最近行情消息: %1 秒前").arg(ago, 0, 'f', 0);
+    return pass + QStringLiteral("\n最近行情消息: %1 秒前").arg(ago, 0, 'f', 0) + mute;
 }
 
 AlertChannel& RuleAlerts::channel()

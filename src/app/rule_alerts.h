@@ -43,6 +43,12 @@ public:
     // first message are known, not announced.
     void switch_on_at_first_judgement();
 
+    // No notification and no sound for `seconds` from now; the record still
+    // fills, and what comes due meanwhile is not sent later. A new mute
+    // replaces the one under way.
+    void mute_for(double seconds);
+    bool muted() const;
+
     // The rule lives in the store, which judges each candidate on write.
     const TokenRule& rule() const;
     void set_rule(const TokenRule& rule);
@@ -84,6 +90,7 @@ private:
     void set_alerts_on(bool on);
     void announce_new_passers();
     void send_due_alert();
+    void refresh_tool_tip();
     std::vector<Announcement> still_passing(std::vector<Announcement> due);
     QString describe_state(std::optional<double> last_market_message_at) const;
     AlertChannel& channel();
@@ -94,6 +101,8 @@ private:
     QWidget* dialog_parent_;
     AlertBatcher batcher_;
     bool waiting_for_market_ = false;
+    double muted_until_ = 0.0;
+    std::optional<double> last_market_message_at_;
     RuleMenuActions* actions_;
     std::unique_ptr<QMenu> header_menu_;
     std::unique_ptr<MonitorTray> tray_;

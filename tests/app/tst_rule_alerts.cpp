@@ -507,6 +507,53 @@ private Q_SLOTS:
         QCOMPARE(named, int(ALERT_BODY_LINES));
     }
 
+    // A mute holds back notifications and sound while it lasts, the record
+    // still filling and the tray's tooltip saying until when; then alerts go
+    // out again.
+    void a_mute_holds_notifications_and_sound_until_it_ends_data()
+    {
+        QTest::addColumn<bool>("hour");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("until");
+        QTest::newRow("15 minutes") << false << 15.0 * 60 << QStringLiteral("06:28:20");
+        QTest::newRow("1 hour") << true << 3600.0 << QStringLiteral("07:13:20");
+    }
+
+    void a_mute_holds_notifications_and_sound_until_it_ends()
+    {
+        QFETCH(bool, hour);
+        QFETCH(double, seconds);
+        QFETCH(QString, until);
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.actions().alerts->setChecked(true);
+        h.actions().sound->setChecked(true);
+        (hour ? h.actions().mute_hour : h.actions().mute_quarter_hour)->trigger();
+        QVERIFY(h.rules().muted());
+        h.tick(1);
+        QVERIFY2(h.rules().tool_tip().endsWith(QStringLiteral("\n已静音至 ") + until),
+            qPrintable(h.rules().tool_tip()));
+        h.announce_three();
+        h.tick(1);
+        h.tick(10);
+        QVERIFY(h.alerts->messages.empty());
+        QCOMPARE(h.sound->plays, 0);
+        QCOMPARE(h.window->store().alert_record().size(), std::size_t(2));
+
+        h.tick(seconds - 13);  // a second before the end
+        QVERIFY(h.rules().muted());
+        h.tick(1);
+        QVERIFY(!h.rules().muted());
+        QVERIFY(!h.rules().tool_tip().contains(QStringLiteral("静音")));
+        QVERIFY(h.alerts->messages.empty());  // what came due is not sent late
+        h.window->handle_update_tokens(
+            json::array({ { { "contractAddress", address(1) }, { "liquidity", 12000 } } }));
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+        QCOMPARE(h.sound->plays, 1);
+    }
+
     // 提醒记录 from the menus, or asked for by a notification, opens one
     // window that follows the refreshes.
     void the_alert_record_opens_once_and_follows_the_refreshes()

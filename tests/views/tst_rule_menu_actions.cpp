@@ -38,8 +38,9 @@ private Q_SLOTS:
         QTest::newRow("ranking header") << false << TABLE_ENTRIES;
         QTest::newRow("tray") << true
                               << TABLE_ENTRIES
-                + QStringList { QStringLiteral("-"), QStringLiteral("显示窗口"),
-                      QStringLiteral("退出") };
+                + QStringList { QStringLiteral("-"), QStringLiteral("静音 15 分钟"),
+                      QStringLiteral("静音 1 小时"), QStringLiteral("-"),
+                      QStringLiteral("显示窗口"), QStringLiteral("退出") };
     }
 
     void each_menu_holds_its_entries()
