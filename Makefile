@@ -81,6 +81,7 @@ bench: build
 	$(BUILD)/bench/bench-parse
 	$(BUILD)/bench/bench-stream-turns
 	$(BUILD)/bench/bench-history
+	$(BUILD)/bench/bench-alert-record
 	$(BUILD)/bench/bench-backtest
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-refresh
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-paint

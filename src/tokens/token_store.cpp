@@ -297,6 +297,7 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     if (!inserted || FinishedTokenIndex::files(fields))
         finished_tokens_.track(entry->first, fields);
     stages_.track(entry->second.stage, entry->first, fields, now);
+    alert_record_.follow(entry->first, fields, entry->second.stage.current(), now);
 
     // A score of 0 leaves an existing candidate entry alone, even when it
     // still refers to the record this announcement just replaced in the pool.
@@ -332,6 +333,7 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
     if (effect.was_filed || FinishedTokenIndex::files(fields))
         finished_tokens_.track(key, fields);
     stages_.track(entry->second.stage, key, fields, now);
+    alert_record_.follow(key, fields, entry->second.stage.current(), now);
 
     // Nothing the score reads has changed since it was last computed, and
     // the candidates already hold what that score made of them. The history
@@ -398,6 +400,16 @@ void TokenStore::set_rule(const TokenRule& rule)
         new_passers_.push_back(entry.first);
         return true;
     });
+}
+
+void TokenStore::record_alert(
+    AlertKind kind, const std::string& address, const FieldValue& record, double now)
+{
+    const auto pooled = all_tokens_pool_.find(address);
+    const std::optional<TokenStage> stage = pooled != all_tokens_pool_.end()
+        ? pooled->second.stage.current()
+        : stage_of(record, stages_.threshold());
+    alert_record_.add(kind, address, record, stage, now);
 }
 
 void TokenStore::set_noting_new_passers(bool on)

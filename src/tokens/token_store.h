@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tokens/address_case_index.h"
+#include "tokens/alert_record.h"
 #include "tokens/candidate_map.h"
 #include "tokens/finished_token_index.h"
 #include "tokens/pool_age_index.h"
@@ -169,6 +170,14 @@ public:
     // changes stage enters its new one at `now`.
     void set_stage_threshold(double threshold, double now);
 
+    // Every token the alerts named or counted and what became of it since,
+    // followed as its updates are written.
+    const AlertRecord& alert_record() const { return alert_record_; }
+    // Enters `address` with the figures of `record` at `now`, and its stage
+    // if it is in the pool.
+    void record_alert(
+        AlertKind kind, const std::string& address, const FieldValue& record, double now);
+
     // The charted tokens' figures over time, sampled as updates are written
     // and dropped with their token.
     TokenHistory& history() { return history_; }
@@ -265,6 +274,7 @@ private:
     AddressCaseIndex address_case_index_;
     TokenHistory history_;
     StageIndex stages_;
+    AlertRecord alert_record_;
     PoolNameIndex pool_names_;
     std::vector<const std::string*> counts_moved_;
 };
