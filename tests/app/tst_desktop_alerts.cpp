@@ -38,6 +38,7 @@ struct ReceivedNotification {
 
 // One process whose output is collected as it comes.
 class Program : public QObject {
+    Q_OBJECT
 public:
     QProcess process;
     QByteArray out;

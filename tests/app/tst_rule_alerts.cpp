@@ -18,8 +18,10 @@
 #include <QtTest>
 
 #include "alert_sound_effect.h"
+#include "app/window_harness.h"
 #include "desktop_notifier.h"
 #include "rule_alerts.h"
+#include "scored_tokens.h"
 #include "token_monitor.h"
 #include "tokens/alert_record.h"
 #include "unreachable_stream.h"
@@ -34,8 +36,6 @@ Q_DECLARE_METATYPE(json)
 namespace {
 
 const QString RANKING_TITLE = QStringLiteral("独家潜力币排行榜 (点击名称跳转)");
-
-using monitor::test::unreachable_stream;
 
 struct RecordedAlerts final : AlertChannel {
     std::vector<AlertMessage> messages;
@@ -57,11 +57,10 @@ std::string address(int n)
 // used below.
 json token(int n, int holders, int liquidity)
 {
-    return { { "contractAddress", address(n) },
-        { "name", std::string("Token ").append(std::to_string(n)) },
-        { "symbol", std::string("T").append(std::to_string(n)) }, { "exclusive", 1 },
-        { "progress", 0.5 }, { "holders", holders }, { "liquidity", liquidity },
-        { "marketCap", 250000 } };
+    return test::passing_token(address(n),
+        { { "name", std::string("Token ").append(std::to_string(n)) },
+            { "symbol", std::string("T").append(std::to_string(n)) }, { "holders", holders },
+            { "liquidity", liquidity }, { "marketCap", 250000 } });
 }
 
 // Sixty tokens that outrank the rest and fail the liquidity rule (77 each),
@@ -83,20 +82,13 @@ TokenRule liquid_only()
     return rule;
 }
 
-struct Harness {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000.0);
-    QStringList printed;
-    std::unique_ptr<TokenMonitor> window;
+struct Harness : test::WindowHarness {
     RecordedAlerts* alerts = nullptr;
     CountedSound* sound = nullptr;
 
     Harness()
     {
-        MonitorOptions options;
-        options.clock = clock;
-        options.stream = unreachable_stream();
-        options.print = [this](const QString& line) { printed.append(line); };
-        window = std::make_unique<TokenMonitor>(std::move(options));
+        open();
         auto recorded = std::make_unique<RecordedAlerts>();
         alerts = recorded.get();
         rules().set_channel(std::move(recorded));
@@ -113,15 +105,6 @@ struct Harness {
     {
         window->handle_new_tokens(
             json::array({ token(1, 1001, 5000), token(2, 51, 20000), token(3, 1001, 30000) }));
-    }
-
-    QStringList ranking_names() const
-    {
-        QStringList names;
-        const RankingTable& table = *window->right_table();
-        for (int row = 0; row < table.rowCount(); ++row)
-            names << table.item(row, RankingTable::COLUMN_NAME)->text();
-        return names;
     }
 
     void tick(double seconds)
