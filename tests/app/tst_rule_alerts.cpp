@@ -565,7 +565,7 @@ private Q_SLOTS:
         const QString file = config.filePath(QStringLiteral("kept.conf"));
         {
             MonitorOptions options;
-            options.stream = unreachable_stream();
+            options.stream = test::unreachable_stream();
             options.settings_file = file;
             TokenMonitor first(std::move(options));
             first.rule_alerts().set_rule(liquid_only());
@@ -575,7 +575,7 @@ private Q_SLOTS:
         MonitorOptions options;
         options.clock = std::make_shared<ManualClock>(1'700'000'000.0);
         auto* clock = static_cast<ManualClock*>(const_cast<Clock*>(options.clock.get()));
-        options.stream = unreachable_stream();
+        options.stream = test::unreachable_stream();
         options.settings_file = file;
         TokenMonitor window(std::move(options));
         auto recorded = std::make_unique<RecordedAlerts>();
