@@ -67,8 +67,9 @@ CellReadError NewTokenTable::refresh_left_table(const TokenStore::RecordList& ne
 {
     // The records are the pool's own, merged in place: held rows show
     // their tokens' current values.
-    if (!hover_hold_->take_held())
-        displayed_new_tokens_ = new_token_rows(new_tokens_list);
+    displayed_new_tokens_ = hover_hold_->take_held()
+        ? held_new_token_rows(std::move(displayed_new_tokens_), new_tokens_list)
+        : new_token_rows(new_tokens_list);
     cells_.set_row_count(static_cast<int>(displayed_new_tokens_.size()));
     CellReadError first_error;
     for (int row = 0; row < rowCount(); ++row) {

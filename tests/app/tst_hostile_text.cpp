@@ -15,7 +15,9 @@
 
 #include <QTextBoundaryFinder>
 
+#include "app/window_harness.h"
 #include "local_ws_server.h"
+#include "scored_tokens.h"
 #include "token_monitor.h"
 #include "views/address_cell.h"
 #include "views/alert_message.h"
@@ -39,9 +41,9 @@ const QString BOLD = QStringLiteral("<b style=\"font-size:40px\">OK</b>");
 
 json scoring_token(const QString& address)
 {
-    return json { { "contractAddress", address.toStdString() }, { "name", "Dog" },
-        { "symbol", "DOG" }, { "exclusive", 1 }, { "progress", 0.5 }, { "holders", 100 },
-        { "liquidity", 5000 }, { "createTime", 0 } };
+    return test::passing_token(address.toStdString(),
+        { { "name", "Dog" }, { "symbol", "DOG" }, { "holders", 100 }, { "liquidity", 5000 },
+            { "createTime", 0 } });
 }
 
 // What a text could change of the window: its size, the least size its
@@ -66,10 +68,8 @@ char* toString(const Geometry& g)
                        .constData());
 }
 
-struct Harness {
+struct Harness : test::WindowHarness {
     LocalWsServer server;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1700000000.0);
-    std::unique_ptr<TokenMonitor> window;
 
     // Without a connection the status line keeps its first text, so any
     // later change of its height is the tested text's.
@@ -77,12 +77,10 @@ struct Harness {
     {
         if (!server.listen())
             return false;
-        MonitorOptions options;
-        options.clock = clock;
-        options.stream.url = server.url();
-        options.stream.retry_pause = std::chrono::milliseconds(RETRY_PAUSE_MS);
-        options.print = [](const QString&) {};
-        window = std::make_unique<TokenMonitor>(std::move(options));
+        open([this](MonitorOptions& options) {
+            options.stream.url = server.url();
+            options.stream.retry_pause = std::chrono::milliseconds(RETRY_PAUSE_MS);
+        });
         window->gui_refresh_timer()->stop();
         window->resize(1000, 700);
         window->show();
