@@ -15,10 +15,13 @@
 #include <nlohmann/json.hpp>
 
 #include "tokens/address_case_index.h"
+#include "tokens/alert_record.h"
 #include "tokens/candidate_map.h"
 #include "tokens/finished_token_index.h"
 #include "tokens/pool_age_index.h"
+#include "tokens/pool_name_index.h"
 #include "tokens/token_history.h"
+#include "tokens/token_marks.h"
 #include "tokens/token_record.h"
 #include "tokens/token_rule.h"
 #include "tokens/token_stage.h"
@@ -57,6 +60,26 @@ struct PooledToken : TokenRecord {
         return std::isnan(last_score) ? std::nullopt : std::optional(last_score);
     }
 };
+// Five words on a 64-bit machine: the record's two, the age place, the score,
+// and the stage place in the bytes an optional score's flag would have taken.
+// A field more grows each of up to 300,000 entries: measure it first.
+static_assert(sizeof(void*) != 8 || sizeof(PooledToken) == 40,
+    "a pooled token is 40 bytes; a new field costs every pool entry");
+
+// How many entries each of the store's containers holds: what a token that
+// has left the pool must take with it.
+struct StoreFootprint {
+    std::size_t pool = 0;
+    std::size_t new_tokens_list = 0;
+    std::size_t seen_new_tokens = 0;
+    std::size_t candidates = 0;
+    std::size_t finished = 0;
+    std::size_t ages = 0;
+    std::size_t address_cases = 0;
+    std::size_t history = 0;
+    std::size_t stage_entries = 0;
+    std::size_t name_entries = 0;
+};
 
 // A candidate that started to pass the rule.
 struct NewPasser {
@@ -83,6 +106,7 @@ public:
     const CandidateMap& right_table_candidates() const { return right_table_candidates_; }
 
     const TokenRecord& search_result_token() const { return search_result_token_; }
+    StoreFootprint footprint() const;
 
     // The trader's rule. Each candidate is judged when its record is written
     // and keeps its result; a new rule judges every candidate again.
@@ -115,6 +139,14 @@ public:
     // The pool's addresses by folded letter case, for the contract search.
     const AddressCaseIndex& address_case_index() const { return address_case_index_; }
 
+    // Where the pool holds the token among those of its name and its
+    // creator; unknown counts outside the pool.
+    PoolCounts pool_counts(const std::string& address) const;
+    // The token's risk marks, riskiest first: from its record as the pool
+    // holds it (or `record` for a token that has left) and the pool's counts.
+    std::vector<TokenMark> marks_of(const std::string& address, const TokenRecord& record) const;
+    const PoolNameIndex& pool_names() const { return pool_names_; }
+
     // The pool's tokens by lifecycle stage.
     const StageIndex& stages() const { return stages_; }
     // The token's stage and, while its entry is among the latest, when it
@@ -126,7 +158,7 @@ public:
     void visit_stage_newest_first(TokenStage stage, Visit visit) const
     {
         stages_.visit_latest(
-            stage, [&](const std::string& address, std::uint32_t entry, double entered) {
+            stage, [&](const std::string& address, std::uint64_t entry, double entered) {
                 const auto token = all_tokens_pool_.find(address);
                 if (token == all_tokens_pool_.end() || token->second.stage.current() != stage
                     || token->second.stage.entry != entry)
@@ -137,6 +169,14 @@ public:
     // Files every pool token again under the new threshold; a token that
     // changes stage enters its new one at `now`.
     void set_stage_threshold(double threshold, double now);
+
+    // Every token the alerts named or counted and what became of it since,
+    // followed as its updates are written.
+    const AlertRecord& alert_record() const { return alert_record_; }
+    // Enters `address` with the figures of `record` at `now`, and its stage
+    // if it is in the pool.
+    void record_alert(
+        AlertKind kind, const std::string& address, const FieldValue& record, double now);
 
     // The charted tokens' figures over time, sampled as updates are written
     // and dropped with their token.
@@ -184,6 +224,8 @@ private:
         const std::string& address, const nlohmann::json& update, double now, MergeEffect& effect);
     bool score_step_changes_nothing(const RecordPool::value_type& entry) const;
     void remove_from_pool(RecordPool::iterator entry);
+    void forget_seen_unless_pooled(const CompactRecord& listed);
+    bool listed(const std::string& address) const;
     // Each says whether its phase is done; expiring spends from `budget`.
     bool expire_slice(std::size_t& budget);
     bool ceiling_slice(std::size_t budget);
@@ -194,6 +236,17 @@ private:
     void file_candidate(const std::string& address, const TokenRecord& record);
     void refile_candidate(const std::string& address);
     void note_new_passer(const std::string& address);
+    // Gives the stage's tokens beyond its latest entries back their place
+    // when so many of those have left that the board would show fewer rows
+    // than the stage holds: one pass over the pool, once per RECENT_STAGE_ENTRIES
+    // departures at most.
+    void keep_stage_rows_full();
+    bool passes(const std::string& address, const CompactRecord& record) const;
+    // Names and creators: a token leaves the index before a write changes
+    // them and comes back after, in its place; those whose counts moved are
+    // judged again while the rule reads the counts.
+    std::vector<const std::string*>* moved_counts();
+    void rejudge_moved_counts();
     std::unordered_set<std::string_view> addresses_kept_beyond_ceiling() const;
 
     // The cleanup under way, in slices.
@@ -221,6 +274,9 @@ private:
     AddressCaseIndex address_case_index_;
     TokenHistory history_;
     StageIndex stages_;
+    AlertRecord alert_record_;
+    PoolNameIndex pool_names_;
+    std::vector<const std::string*> counts_moved_;
 };
 
 }  // namespace monitor

@@ -150,7 +150,9 @@ private Q_SLOTS:
         QCOMPARE(window->ranking_title()->text(), RANKING_TITLE + HELD);
         window->handle_new_tokens(json::array({ token("0x03", "Gamma", 1001) }));
         window->update_display();
-        const QStringList held { QStringLiteral("Beta"), QStringLiteral("Alpha") };
+        // The held rows stay; the newcomer fills the row below them.
+        const QStringList held { QStringLiteral("Beta"), QStringLiteral("Alpha"),
+            QStringLiteral("Gamma") };
         QCOMPARE(names(*window->left_table()), held);
         QCOMPARE(names(*window->right_table()), held);
 

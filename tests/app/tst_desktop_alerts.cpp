@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "end_to_end_arguments.h"
+
 namespace {
 
 const QByteArray CLOSE_LINES = "Close event triggered. Shutting down...\n"
@@ -244,14 +246,16 @@ private Q_SLOTS:
 
         Program simulator;
         QVERIFY(simulator.start(QStringLiteral(STREAM_SIMULATOR_PATH),
-            { QStringLiteral("--port"), QString::number(MONITOR_END_TO_END_PORT),
-                QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--warmup-minutes"),
-                QStringLiteral("5"), QStringLiteral("--snapshot"), QStringLiteral("400") }));
+            { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                QStringLiteral("11"), QStringLiteral("--warmup-minutes"), QStringLiteral("5"),
+                QStringLiteral("--snapshot"), QStringLiteral("400") }));
         QTRY_VERIFY_WITH_TIMEOUT(simulator.err.contains("serving"), 20000);
 
         Program monitor;
-        QVERIFY(monitor.start(
-            QStringLiteral(MONITOR_END_TO_END_ALERTS_PATH), {}, desktop.environment()));
+        QVERIFY(monitor.start(QStringLiteral(MONITOR_END_TO_END_PATH),
+            end_to_end::monitor_arguments(
+                end_to_end::serving_port(simulator.err), { QStringLiteral("--alerts-on") }),
+            desktop.environment()));
 
         // The candidates pass while the first ones are ranked; ten seconds
         // later they go out as one notification.
@@ -313,12 +317,14 @@ private Q_SLOTS:
 
         Program simulator;
         QVERIFY(simulator.start(QStringLiteral(STREAM_SIMULATOR_PATH),
-            { QStringLiteral("--port"), QString::number(MONITOR_END_TO_END_PORT),
-                QStringLiteral("--replay"), recording }));
+            { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--replay"),
+                recording }));
         QTRY_VERIFY_WITH_TIMEOUT(simulator.err.contains("serving"), 20000);
         Program monitor;
-        QVERIFY(monitor.start(
-            QStringLiteral(MONITOR_END_TO_END_ALERTS_PATH), {}, desktop.environment()));
+        QVERIFY(monitor.start(QStringLiteral(MONITOR_END_TO_END_PATH),
+            end_to_end::monitor_arguments(
+                end_to_end::serving_port(simulator.err), { QStringLiteral("--alerts-on") }),
+            desktop.environment()));
 
         QTRY_VERIFY_WITH_TIMEOUT(!desktop.received().isEmpty(), 40000);
         const ReceivedNotification first = desktop.received().front();
