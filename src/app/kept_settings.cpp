@@ -8,7 +8,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "rule_alerts.h"
 #include "shared/kept_rule.h"
 
 namespace monitor {
@@ -50,10 +49,13 @@ bool make_private_file(const QString& path)
 const QString KeptSettings::UNREADABLE_TEXT = QStringLiteral("设置文件无法读取，已使用默认设置");
 const QString KeptSettings::UNWRITABLE_TEXT = QStringLiteral("设置文件无法保存");
 
-KeptSettings::KeptSettings(QString file_path, RuleAlerts& rules)
+KeptSettings::KeptSettings(QString file_path, QAction& keep_box,
+    std::function<const TokenRule&()> read_rule, std::function<void(const TokenRule&)> apply_rule)
     : QObject(nullptr)
     , file_path_(std::move(file_path))
-    , rules_(rules)
+    , keep_box_(keep_box)
+    , read_rule_(std::move(read_rule))
+    , apply_rule_(std::move(apply_rule))
 {
 }
 
@@ -106,12 +108,12 @@ bool KeptSettings::restore()
             return false;
         values.emplace_back(&each, *value);
     }
-    rules_.set_rule(*rule);
+    apply_rule_(*rule);
     for (const auto& [action, on] : states)
         action->setChecked(on);
     for (const auto& [number, value] : values)
         number->apply(value);
-    rules_.actions().keep_settings->setChecked(true);
+    keep_box_.setChecked(true);
     return true;
 }
 
@@ -121,7 +123,7 @@ void KeptSettings::keep(bool on)
         // The box shows what the next start will find.
         if (!save()) {
             report(UNWRITABLE_TEXT);
-            rules_.actions().keep_settings->setChecked(false);
+            keep_box_.setChecked(false);
         }
         return;
     }
@@ -132,7 +134,7 @@ void KeptSettings::keep(bool on)
 
 void KeptSettings::save_if_kept()
 {
-    if (rules_.actions().keep_settings->isChecked() && !save())
+    if (keep_box_.isChecked() && !save())
         report(UNWRITABLE_TEXT);
 }
 
@@ -142,7 +144,7 @@ bool KeptSettings::save() const
         return false;
     QSettings settings(file_path_, QSettings::IniFormat);
     settings.clear();
-    write_rule(settings, rules_.rule());
+    write_rule(settings, read_rule_());
     for (const Switch& each : switches_)
         settings.setValue(switch_key(each.key),
             each.action->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
