@@ -112,7 +112,10 @@ void TokenMonitor::connect_hover_holds()
 void TokenMonitor::keep_settings()
 {
     RuleMenuActions& actions = rule_alerts_->actions();
-    kept_settings_ = std::make_unique<KeptSettings>(options_.settings_file, *rule_alerts_);
+    kept_settings_ = std::make_unique<KeptSettings>(
+        options_.settings_file, *actions.keep_settings,
+        [this]() -> const TokenRule& { return rule_alerts_->rule(); },
+        [this](const TokenRule& rule) { rule_alerts_->set_rule(rule); });
     KeptSettings& kept = *kept_settings_;
     connect_status_requests(kept);
     const std::pair<QString, QAction*> switches[] = {

@@ -43,8 +43,6 @@ struct Harness : test::WindowHarness {
         }));
         window->update_display();
     }
-
-    RuleAlerts& rules() { return window->rule_alerts(); }
 };
 
 TokenRule liquid_only()

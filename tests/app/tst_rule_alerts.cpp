@@ -24,7 +24,6 @@
 #include "scored_tokens.h"
 #include "token_monitor.h"
 #include "tokens/alert_record.h"
-#include "unreachable_stream.h"
 #include "views/alert_record_window.h"
 #include "views/ranking_table.h"
 
@@ -97,7 +96,6 @@ struct Harness : test::WindowHarness {
         rules().set_sound(std::move(counted));
     }
 
-    RuleAlerts& rules() { return window->rule_alerts(); }
     RuleMenuActions& actions() { return rules().actions(); }
 
     // Three candidates: 1 (77, illiquid), 2 (57, liquid), 3 (77, liquid).
@@ -563,21 +561,18 @@ private Q_SLOTS:
     {
         QTemporaryDir config;
         const QString file = config.filePath(QStringLiteral("kept.conf"));
+        const auto kept_in_file = [&](MonitorOptions& options) { options.settings_file = file; };
         {
-            MonitorOptions options;
-            options.stream = test::unreachable_stream();
-            options.settings_file = file;
-            TokenMonitor first(std::move(options));
-            first.rule_alerts().set_rule(liquid_only());
-            first.rule_alerts().actions().alerts->setChecked(true);
-            first.rule_alerts().actions().keep_settings->setChecked(true);
+            test::WindowHarness first;
+            first.open(kept_in_file);
+            first.rules().set_rule(liquid_only());
+            first.rules().actions().alerts->setChecked(true);
+            first.rules().actions().keep_settings->setChecked(true);
         }
-        MonitorOptions options;
-        options.clock = std::make_shared<ManualClock>(1'700'000'000.0);
-        auto* clock = static_cast<ManualClock*>(const_cast<Clock*>(options.clock.get()));
-        options.stream = test::unreachable_stream();
-        options.settings_file = file;
-        TokenMonitor window(std::move(options));
+        test::WindowHarness restarted;
+        restarted.open(kept_in_file);
+        ManualClock* clock = restarted.clock.get();
+        TokenMonitor& window = *restarted.window;
         auto recorded = std::make_unique<RecordedAlerts>();
         RecordedAlerts& alerts = *recorded;
         window.rule_alerts().set_channel(std::move(recorded));

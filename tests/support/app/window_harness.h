@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "rule_alerts.h"
 #include "token_monitor.h"
 #include "tokens/clock.h"
 #include "unreachable_stream.h"
@@ -35,6 +36,8 @@ struct WindowHarness {
             adjust(options);
         window = std::make_unique<TokenMonitor>(std::move(options));
     }
+
+    RuleAlerts& rules() const { return window->rule_alerts(); }
 
     // The ranking's names, top row first.
     QStringList ranking_names() const
