@@ -4,7 +4,7 @@
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev nlohmann-json3-dev libzstd-dev pkg-config \
+PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev nlohmann-json3-dev libicu-dev libzstd-dev pkg-config \
             qt6-translations-l10n \
             ca-certificates openssl clang-format fonts-noto-cjk fonts-symbola desktop-file-utils \
             dpkg-dev file xvfb dbus-daemon dunst
@@ -81,6 +81,7 @@ bench: build
 	$(BUILD)/bench/bench-parse
 	$(BUILD)/bench/bench-stream-turns
 	$(BUILD)/bench/bench-history
+	$(BUILD)/bench/bench-alert-record
 	$(BUILD)/bench/bench-backtest
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-refresh
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-paint

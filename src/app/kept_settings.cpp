@@ -8,10 +8,13 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+<<<<<<< HEAD
 #include <cstdio>
 #include <sys/stat.h>
 
 #include "rule_alerts.h"
+=======
+>>>>>>> house
 #include "shared/kept_rule.h"
 
 namespace monitor {
@@ -92,10 +95,13 @@ const QString KeptSettings::UNREADABLE_TEXT = QStringLiteral("设置文件无法
 const QString KeptSettings::BAD_KEY_TEXT = QStringLiteral("设置 %1 无效，已忽略");
 const QString KeptSettings::UNWRITABLE_TEXT = QStringLiteral("设置文件无法保存");
 
-KeptSettings::KeptSettings(QString file_path, RuleAlerts& rules)
+KeptSettings::KeptSettings(QString file_path, QAction& keep_box,
+    std::function<const TokenRule&()> read_rule, std::function<void(const TokenRule&)> apply_rule)
     : QObject(nullptr)
     , file_path_(std::move(file_path))
-    , rules_(rules)
+    , keep_box_(keep_box)
+    , read_rule_(std::move(read_rule))
+    , apply_rule_(std::move(apply_rule))
 {
 }
 
@@ -162,10 +168,20 @@ QStringList KeptSettings::restore()
         else
             bad_keys.append(key);
     }
+<<<<<<< HEAD
     // What the file held is kept aside before a save drops its bad values.
     failed_to_load_ = !bad_keys.isEmpty();
     rules_.actions().keep_settings->setChecked(true);
     return bad_keys;
+=======
+    apply_rule_(*rule);
+    for (const auto& [action, on] : states)
+        action->setChecked(on);
+    for (const auto& [number, value] : values)
+        number->apply(value);
+    keep_box_.setChecked(true);
+    return true;
+>>>>>>> house
 }
 
 void KeptSettings::keep(bool on)
@@ -174,7 +190,7 @@ void KeptSettings::keep(bool on)
         // The box shows what the next start will find.
         if (!save()) {
             report(UNWRITABLE_TEXT);
-            rules_.actions().keep_settings->setChecked(false);
+            keep_box_.setChecked(false);
         }
         return;
     }
@@ -185,7 +201,7 @@ void KeptSettings::keep(bool on)
 
 void KeptSettings::save_if_kept()
 {
-    if (rules_.actions().keep_settings->isChecked() && !save())
+    if (keep_box_.isChecked() && !save())
         report(UNWRITABLE_TEXT);
 }
 
@@ -203,7 +219,7 @@ bool KeptSettings::save()
         return false;
     QSettings settings(file_path_, QSettings::IniFormat);
     settings.clear();
-    write_rule(settings, rules_.rule());
+    write_rule(settings, read_rule_());
     for (const Switch& each : switches_)
         settings.setValue(switch_key(each.key),
             each.action->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));

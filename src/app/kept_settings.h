@@ -7,11 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "tokens/token_rule.h"
+
 class QAction;
 
 namespace monitor {
-
-class RuleAlerts;
 
 // The trader's rule and switches, kept across starts in one INI file only
 // while 记住这些设置 is ticked: the file exists exactly while it is on. Without
@@ -19,8 +19,10 @@ class RuleAlerts;
 class KeptSettings final : public QObject {
     Q_OBJECT
 public:
-    // `rules` must outlive this.
-    KeptSettings(QString file_path, RuleAlerts& rules);
+    // `keep_box` is 记住这些设置 and must outlive this; `read_rule` gives the
+    // rule to save, `apply_rule` takes the one restored.
+    KeptSettings(QString file_path, QAction& keep_box, std::function<const TokenRule&()> read_rule,
+        std::function<void(const TokenRule&)> apply_rule);
 
     // A switch kept under `key`; every one is added before start().
     void add_switch(const QString& key, QAction& action);
@@ -78,7 +80,9 @@ private:
     void report(const QString& text);
 
     QString file_path_;
-    RuleAlerts& rules_;
+    QAction& keep_box_;
+    std::function<const TokenRule&()> read_rule_;
+    std::function<void(const TokenRule&)> apply_rule_;
     std::vector<Switch> switches_;
     std::vector<Number> numbers_;
     bool failed_to_load_ = false;

@@ -38,6 +38,7 @@ struct TraceLine {
 
 // The simulator and the monitor, with everything they write collected.
 class Run : public QObject {
+    Q_OBJECT
 public:
     QProcess simulator;
     QProcess monitor;

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/window_harness.h"
 #include "kept_settings.h"
 #include "rule_alerts.h"
 #include "shared/kept_rule.h"
@@ -118,11 +119,14 @@ struct Start {
 
     Start()
     {
-        MonitorOptions options;
-        options.stream = unreachable_stream();
-        options.print = [](const QString&) {};
-        options.settings_file = kept_settings_file();
-        window = std::make_unique<TokenMonitor>(std::move(options));
+        test::WindowHarness harness;
+        harness.open([](MonitorOptions& options) {
+            options.clock = std::make_shared<SystemClock>();
+            options.stream = unreachable_stream();
+            options.print = [](const QString&) {};
+            options.settings_file = kept_settings_file();
+        });
+        window = std::move(harness.window);
         QObject::connect(window.get(), &TokenMonitor::status_text_changed, window.get(),
             [this](const QString& text) { status_texts << text; });
     }
