@@ -8,13 +8,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-<<<<<<< HEAD
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "rule_alerts.h"
-=======
->>>>>>> house
 #include "shared/kept_rule.h"
 
 namespace monitor {
@@ -148,7 +144,7 @@ QStringList KeptSettings::restore()
         return {};
     }
     QStringList bad_keys;
-    rules_.set_rule(read_rule_by_key(settings, bad_keys));
+    apply_rule_(read_rule_by_key(settings, bad_keys));
     for (const Switch& each : switches_) {
         const QString key = switch_key(each.key);
         const std::optional<bool> on
@@ -168,20 +164,10 @@ QStringList KeptSettings::restore()
         else
             bad_keys.append(key);
     }
-<<<<<<< HEAD
     // What the file held is kept aside before a save drops its bad values.
     failed_to_load_ = !bad_keys.isEmpty();
-    rules_.actions().keep_settings->setChecked(true);
-    return bad_keys;
-=======
-    apply_rule_(*rule);
-    for (const auto& [action, on] : states)
-        action->setChecked(on);
-    for (const auto& [number, value] : values)
-        number->apply(value);
     keep_box_.setChecked(true);
-    return true;
->>>>>>> house
+    return bad_keys;
 }
 
 void KeptSettings::keep(bool on)
