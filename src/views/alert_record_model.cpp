@@ -27,6 +27,10 @@ QString kind_text(AlertKind kind)
         return QStringLiteral("计数");
     case AlertKind::short_lived:
         return QStringLiteral("短暂符合");
+    case AlertKind::watched_filling:
+        return QStringLiteral("自选即将打满");
+    case AlertKind::watched_filled:
+        return QStringLiteral("自选已打满");
     }
     return {};
 }
