@@ -38,6 +38,13 @@ QString number_text(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
+void write_number_if_set(
+    QSettings& settings, const QString& key, const std::optional<double>& value)
+{
+    if (value)
+        write_number(settings, key, *value);
+}
+
 void write_count_if_set(
     QSettings& settings, const QString& key, const std::optional<std::int64_t>& value)
 {
@@ -50,61 +57,6 @@ void write_flag_if_set(QSettings& settings, const QString& key, bool value)
     if (value)
         settings.setValue(key, QStringLiteral("true"));
 }
-
-void write_number_if_set(
-    QSettings& settings, const QString& key, const std::optional<double>& value)
-{
-    if (value)
-        write_number(settings, key, *value);
-}
-
-// Whether every value read so far was good; the first bad one makes the
-// whole rule bad.
-class RuleReader {
-public:
-    explicit RuleReader(const QSettings& settings)
-        : settings_(settings)
-    {
-    }
-
-    std::optional<double> number(const QString& key, double low, double high)
-    {
-        if (!settings_.contains(key))
-            return std::nullopt;
-        const std::optional<double> value = read_number(settings_, key, low, high);
-        good_ = good_ && value.has_value();
-        return value;
-    }
-
-    std::optional<std::int64_t> count(const QString& key)
-    {
-        if (!settings_.contains(key))
-            return std::nullopt;
-        bool read = false;
-        const qlonglong value = settings_.value(key).toString().toLongLong(&read);
-        if (!read || value < 0) {
-            good_ = false;
-            return std::nullopt;
-        }
-        return value;
-    }
-
-    bool flag(const QString& key)
-    {
-        if (!settings_.contains(key))
-            return false;
-        const std::optional<bool> value = read_switch(settings_, key);
-        good_ = good_ && value.has_value();
-        return value.value_or(false);
-    }
-
-    void refuse() { good_ = false; }
-    bool good() const { return good_; }
-
-private:
-    const QSettings& settings_;
-    bool good_ = true;
-};
 
 void write_mark_conditions(QSettings& settings, const TokenRule& rule)
 {
@@ -120,6 +72,61 @@ void write_mark_conditions(QSettings& settings, const TokenRule& rule)
     write_count_if_set(settings, MAX_SAME_CREATOR, rule.max_same_creator);
 }
 
+// Reads the values, each on its own: a bad one is nothing, and its key is
+// noted.
+class RuleReader {
+public:
+    RuleReader(const QSettings& settings, QStringList& bad_keys)
+        : settings_(settings)
+        , bad_keys_(bad_keys)
+    {
+    }
+
+    std::optional<double> number(const QString& key, double low, double high)
+    {
+        if (!settings_.contains(key))
+            return std::nullopt;
+        const std::optional<double> value = read_number(settings_, key, low, high);
+        if (!value)
+            refuse(key);
+        return value;
+    }
+
+    std::optional<std::int64_t> count(const QString& key)
+    {
+        if (!settings_.contains(key))
+            return std::nullopt;
+        bool read = false;
+        const qlonglong value = settings_.value(key).toString().toLongLong(&read);
+        if (!read || value < 0) {
+            refuse(key);
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    bool flag(const QString& key)
+    {
+        if (!settings_.contains(key))
+            return false;
+        const std::optional<bool> value = read_switch(settings_, key);
+        if (!value)
+            refuse(key);
+        return value.value_or(false);
+    }
+
+    bool has(const QString& key) const { return settings_.contains(key); }
+    void refuse(const QString& key)
+    {
+        if (!bad_keys_.contains(key))
+            bad_keys_.append(key);
+    }
+
+private:
+    const QSettings& settings_;
+    QStringList& bad_keys_;
+};
+
 void read_mark_conditions(RuleReader& reader, TokenRule& rule)
 {
     rule.excludes_dev_sold_out = reader.flag(EXCLUDES_DEV_SOLD_OUT);
@@ -133,8 +140,10 @@ void read_mark_conditions(RuleReader& reader, TokenRule& rule)
     rule.excludes_copycats = reader.flag(EXCLUDES_COPYCATS);
     rule.max_same_creator = reader.count(MAX_SAME_CREATOR);
     // The first of a creator's tokens is the first: no bound below it.
-    if (rule.max_same_creator && *rule.max_same_creator < 1)
-        reader.refuse();
+    if (rule.max_same_creator && *rule.max_same_creator < 1) {
+        reader.refuse(MAX_SAME_CREATOR);
+        rule.max_same_creator.reset();
+    }
 }
 
 }  // namespace
@@ -174,24 +183,35 @@ void write_rule(QSettings& settings, const TokenRule& rule)
 
 std::optional<TokenRule> read_rule(const QSettings& settings)
 {
-    RuleReader reader(settings);
+    QStringList bad_keys;
+    TokenRule rule = read_rule_by_key(settings, bad_keys);
+    if (!bad_keys.isEmpty())
+        return std::nullopt;
+    return rule;
+}
+
+TokenRule read_rule_by_key(const QSettings& settings, QStringList& bad_keys)
+{
+    RuleReader reader(settings, bad_keys);
     TokenRule rule;
     rule.min_score = reader.number(MIN_SCORE, 0.0, 100.0);
     rule.min_liquidity = reader.number(MIN_LIQUIDITY, 0.0, NO_LIMIT);
     rule.min_holders = reader.count(MIN_HOLDERS);
     const std::optional<double> low = reader.number(MARKET_CAP_LOW, 0.0, NO_LIMIT);
     const std::optional<double> high = reader.number(MARKET_CAP_HIGH, 0.0, NO_LIMIT);
-    if (low && high && *low <= *high)
+    if (low && high && *low <= *high) {
         rule.market_cap = MarketCapRange { *low, *high };
-    else if (low || high)
-        reader.refuse();
+    } else {
+        for (const QString& key : { MARKET_CAP_LOW, MARKET_CAP_HIGH }) {
+            if (reader.has(key))
+                reader.refuse(key);
+        }
+    }
     rule.max_top10_share = reader.number(MAX_TOP10_SHARE, 0.0, 1.0);
     rule.max_insider_share = reader.number(MAX_INSIDER_SHARE, 0.0, 1.0);
     rule.max_sniper_share = reader.number(MAX_SNIPER_SHARE, 0.0, 1.0);
     rule.requires_social_link = reader.flag(REQUIRES_SOCIAL_LINK);
     read_mark_conditions(reader, rule);
-    if (!reader.good())
-        return std::nullopt;
     return rule;
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "tokens/alert_batcher.h"
+#include "tokens/token_stage.h"
 
 namespace monitor {
 
@@ -44,5 +45,10 @@ struct AlertMessage {
 // (" · 开发者已清仓 刷量"), read from the pool. `batch` must not be empty.
 AlertMessage alert_message(
     const std::vector<Announcement>& batch, double now, const TokenStore* store = nullptr);
+
+// A watched token's stage alert: "自选提醒: {symbol} 即将打满" or "… 已打满",
+// one line as above; a fill adds " · 打满用时 {age}", from `createTime` to
+// `at`, where the creation time is known.
+AlertMessage stage_alert_message(const Announcement& token, TokenStage stage, double at);
 
 }  // namespace monitor

@@ -69,6 +69,7 @@ public:
 
     // Adds one of the window's entries (the board) to every row's menu.
     void add_row_menu_action(QAction* action) { row_menu_more_.append(action); }
+    const QList<QAction*>& row_menu_actions() const { return row_menu_more_; }
 
     // Adds or removes the 标记 column; the next refresh fills it.
     void set_marks_column_shown(bool shown);
