@@ -103,7 +103,7 @@ AlertMessage stage_alert_message(const Announcement& token, TokenStage stage, do
     message.title = single_line_text(QStringLiteral("自选提醒: ") + name_text(record, SYMBOL_KEY)
             + (filled ? QStringLiteral(" 已打满") : QStringLiteral(" 即将打满")),
         TITLE_MAX_CHARS);
-    QString line = alert_line(token, at);
+    QString line = alert_line(token, at, nullptr);
     if (filled) {
         std::optional<std::int64_t> created;
         try {
