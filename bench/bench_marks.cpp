@@ -329,7 +329,7 @@ void bench_large_groups()
                 "%zu), one creator of %zu; per token, best of %d runs:\n",
         pooled.size(), SHARED_NAMES, SHARED_NAMES, pooled.size() / SHARED_NAMES, CREATOR_GROUP,
         RUNS);
-    std::printf("  %-58s %10s %10s %8s\n", "", "ranked", "scanned", "ratio");
+    std::printf("  %-58s %10s %10s %15s\n", "", "ranked", "scanned", "ratio");
     const auto row = [](const char* what, double now, double then) {
         std::printf("  %-58s %8.2f us %8.2f us %7.0fx\n", what, now, then, then / now);
     };
@@ -357,7 +357,7 @@ void bench_large_groups()
     std::printf("\nThe store at %zu tokens, its rule reading both counts, per token; beside the "
                 "same store whose names and creators are all distinct:\n",
         LARGE_POOL);
-    std::printf("  %-58s %10s %10s %8s\n", "", "groups", "distinct", "ratio");
+    std::printf("  %-58s %10s %10s %15s\n", "", "groups", "distinct", "ratio");
     const auto store_row = [](const char* what, double grouped_us, double distinct_us) {
         std::printf("  %-58s %8.2f us %8.2f us %7.2fx\n", what, grouped_us, distinct_us,
             grouped_us / distinct_us);
