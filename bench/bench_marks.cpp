@@ -329,9 +329,9 @@ void bench_large_groups()
                 "%zu), one creator of %zu; per token, best of %d runs:\n",
         pooled.size(), SHARED_NAMES, SHARED_NAMES, pooled.size() / SHARED_NAMES, CREATOR_GROUP,
         RUNS);
-    std::printf("  %-58s %10s %10s %15s\n", "", "ranked", "scanned", "ratio");
+    std::printf("  %-58s %10s %10s %15s\n", "", "ranked", "scanned", "scanned/ranked");
     const auto row = [](const char* what, double now, double then) {
-        std::printf("  %-58s %8.2f us %8.2f us %7.0fx\n", what, now, then, then / now);
+        std::printf("  %-58s %8.2f us %8.2f us %14.2fx\n", what, now, then, then / now);
     };
     row("an arrival: add, count, later tokens (then forget)", ranked.arrival, scanned.arrival);
     row("counts of a pooled token", ranked.counts, scanned.counts);
@@ -357,9 +357,9 @@ void bench_large_groups()
     std::printf("\nThe store at %zu tokens, its rule reading both counts, per token; beside the "
                 "same store whose names and creators are all distinct:\n",
         LARGE_POOL);
-    std::printf("  %-58s %10s %10s %15s\n", "", "groups", "distinct", "ratio");
+    std::printf("  %-58s %10s %10s %15s\n", "", "groups", "distinct", "groups/distinct");
     const auto store_row = [](const char* what, double grouped_us, double distinct_us) {
-        std::printf("  %-58s %8.2f us %8.2f us %7.2fx\n", what, grouped_us, distinct_us,
+        std::printf("  %-58s %8.2f us %8.2f us %14.2fx\n", what, grouped_us, distinct_us,
             grouped_us / distinct_us);
     };
     store_row("a new token", large.arrival, distinct.arrival);

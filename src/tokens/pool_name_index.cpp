@@ -142,10 +142,13 @@ PoolNameIndex::Group::const_iterator PoolNameIndex::find(
 {
     // Only the members created at its time are looked at, not their
     // addresses: the record may have changed since it was filed.
-    const auto [first, last] = groups.equal_range(Order::Time { key, filing.created }, Order());
-    const auto member
-        = std::find_if(first, last, [&](const Entry& entry) { return entry.pooled == pooled; });
-    return member == last ? groups.end() : member;
+    for (auto member = groups.lower_bound(Order::Time { key, filing.created }, Order());
+         member != groups.end() && member->key == key && member->created == filing.created;
+         ++member) {
+        if (member->pooled == pooled)
+            return member;
+    }
+    return groups.end();
 }
 
 bool PoolNameIndex::contains(const Group& groups, std::optional<std::uint64_t> key,
