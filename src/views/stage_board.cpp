@@ -149,10 +149,17 @@ QLabel& StageBoard::title(TokenStage stage) const
     return *columns_[static_cast<std::size_t>(stage)].title;
 }
 
+// A column sorted by the trader is sorted again when its rows or values
+// moved: the proxy does not sort by itself, so a paused column keeps its order.
 void StageBoard::refresh()
 {
-    for (Column& column : columns_)
-        column.model->refresh();
+    for (Column& column : columns_) {
+        if (!column.model->refresh() || column.model->paused())
+            continue;
+        const QHeaderView& header = *column.view->horizontalHeader();
+        if (header.sortIndicatorSection() >= 0)
+            column.view->model()->sort(header.sortIndicatorSection(), header.sortIndicatorOrder());
+    }
 }
 
 void StageBoard::set_paused(Column& column, bool on)
