@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -153,6 +154,9 @@ QLabel& StageBoard::title(TokenStage stage) const
 // moved: the proxy does not sort by itself, so a paused column keeps its order.
 void StageBoard::refresh()
 {
+    missed_refresh_ = isVisible() && isMinimized();
+    if (missed_refresh_)
+        return;
     for (Column& column : columns_) {
         if (!column.model->refresh() || column.model->paused())
             continue;
@@ -160,6 +164,13 @@ void StageBoard::refresh()
         if (header.sortIndicatorSection() >= 0)
             column.view->model()->sort(header.sortIndicatorSection(), header.sortIndicatorOrder());
     }
+}
+
+void StageBoard::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && missed_refresh_ && !isMinimized())
+        refresh();
 }
 
 void StageBoard::set_paused(Column& column, bool on)

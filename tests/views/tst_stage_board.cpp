@@ -271,6 +271,20 @@ private Q_SLOTS:
                                                    : QStringLiteral("Gamma Beta Alpha"));
     }
 
+    void a_minimised_board_catches_up_when_restored()
+    {
+        Fixture f;
+        StageBoard board(f.store, f.clock);
+        board.show();
+        board.showMinimized();
+        f.store.handle_new_tokens(json::array({ token("Kappa", 0.1, 20, 5000, true) }), T0 + 3);
+        board.refresh();
+        const QAbstractItemModel& shown = *board.view(TokenStage::fresh).model();
+        QCOMPARE(names(shown), QStringLiteral("Gamma Beta Alpha"));  // nothing read
+        board.showNormal();
+        QCOMPARE(names(shown), QStringLiteral("Kappa Gamma Beta Alpha"));
+    }
+
     void a_refresh_keeps_the_chosen_order()
     {
         Fixture f;
