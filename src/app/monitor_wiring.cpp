@@ -17,7 +17,9 @@
 #include "token_monitor.h"
 #include "tokens/token_stage.h"
 #include "tokens/tracked_tokens.h"
+#include "views/alert_record_window.h"
 #include "views/app_theme.h"
+#include "views/backtest_window.h"
 #include "views/contract_search.h"
 #include "views/hover_hold.h"
 #include "views/new_token_table.h"
@@ -25,6 +27,8 @@
 #include "views/stage_board.h"
 #include "views/table_cells.h"
 #include "views/token_detail_window.h"
+#include "views/token_row_action.h"
+#include "views/watchlist_window.h"
 
 namespace monitor {
 
@@ -70,8 +74,21 @@ void TokenMonitor::connect_parts()
     connect_status_requests(rules);
     connect(
         rules.actions().stage_board, &QAction::triggered, this, &TokenMonitor::show_stage_board);
-    left_table_->add_row_menu_action(rules.actions().stage_board);
-    right_table_->add_row_menu_action(rules.actions().stage_board);
+    connect(
+        rules.actions().backtest, &QAction::triggered, this, &TokenMonitor::show_backtest_window);
+    connect(&rules, &RuleAlerts::alert_record_requested, this, &TokenMonitor::show_alert_record);
+    connect(rules.actions().watchlist, &QAction::triggered, this, &TokenMonitor::show_watchlist);
+    TokenRowAction* watch = rules.actions().watch_token;
+    connect(watch, &TokenRowAction::preparing, this, [this, watch](const QString& address) {
+        watch->setText(store_.watchlist().contains(address.toStdString())
+                ? QStringLiteral("移出自选")
+                : QStringLiteral("加入自选"));
+    });
+    connect(watch, &QAction::triggered, this, [this, watch] { toggle_watched(watch->address()); });
+    for (QAction* action : { rules.actions().stage_board, static_cast<QAction*>(watch) }) {
+        left_table_->add_row_menu_action(action);
+        right_table_->add_row_menu_action(action);
+    }
     connect(rules.actions().dark_theme, &QAction::toggled, this, &set_dark_theme);
     connect_hover_holds();
     // Exactly what the window's close button does.
@@ -107,7 +124,10 @@ void TokenMonitor::connect_hover_holds()
 void TokenMonitor::keep_settings()
 {
     RuleMenuActions& actions = rule_alerts_->actions();
-    kept_settings_ = std::make_unique<KeptSettings>(options_.settings_file, *rule_alerts_);
+    kept_settings_ = std::make_unique<KeptSettings>(
+        options_.settings_file, *actions.keep_settings,
+        [this]() -> const TokenRule& { return rule_alerts_->rule(); },
+        [this](const TokenRule& rule) { rule_alerts_->set_rule(rule); });
     KeptSettings& kept = *kept_settings_;
     connect_status_requests(kept);
     const std::pair<QString, QAction*> switches[] = {
@@ -124,6 +144,7 @@ void TokenMonitor::keep_settings()
         [this] { return store_.stages().threshold(); },
         [this](double threshold) { store_.set_stage_threshold(threshold, options_.clock->now()); });
     kept.start();
+    rule_alerts_->switch_on_at_first_judgement();
 
     connect(actions.keep_settings, &QAction::toggled, &kept, &KeptSettings::keep);
     connect(rule_alerts_.get(), &RuleAlerts::rule_changed, &kept, &KeptSettings::save_if_kept);
@@ -133,7 +154,7 @@ void TokenMonitor::keep_settings()
 
 void TokenMonitor::show_token_detail(const TokenRecord& token)
 {
-    const QString address = token ? field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
+    const QString address = token ? whole_field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
     for (TokenDetailWindow* open : findChildren<TokenDetailWindow*>(Qt::FindDirectChildrenOnly)) {
         // A window whose token left the pool keeps its last data; the token
         // back in the pool is a new one, for a new window.
@@ -155,6 +176,17 @@ void TokenMonitor::show_token_detail(const TokenRecord& token)
     window->show();
 }
 
+// 规则回测: one window, made at the first call; its runs are its own.
+void TokenMonitor::show_backtest_window()
+{
+    auto* window = findChild<BacktestWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window)
+        window = new BacktestWindow(store_, this);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void TokenMonitor::show_stage_board()
 {
     if (auto* open = findChild<StageBoard*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -166,12 +198,63 @@ void TokenMonitor::show_stage_board()
     auto* board = new StageBoard(store_, *options_.clock, this);
     board->setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &TokenMonitor::refreshed, board, &StageBoard::refresh);
+    connect_status_requests(*board);
     connect(board, &StageBoard::threshold_requested, this, [this](double threshold) {
         store_.set_stage_threshold(threshold, options_.clock->now());
         if (kept_settings_)
             kept_settings_->save_if_kept();
     });
     board->show();
+}
+
+void TokenMonitor::show_alert_record()
+{
+    if (auto* open = findChild<AlertRecordWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* record = new AlertRecordWindow(store_, this);
+    record->setAttribute(Qt::WA_DeleteOnClose);
+    record->add_row_menu_action(rule_alerts_->actions().stage_board);
+    record->add_row_menu_action(rule_alerts_->actions().watch_token);
+    connect(this, &TokenMonitor::refreshed, record, &AlertRecordWindow::refresh);
+    connect(record, &AlertRecordWindow::token_activated, this, &TokenMonitor::show_token_detail);
+    connect_status_requests(*record);
+    record->show();
+}
+
+void TokenMonitor::show_watchlist()
+{
+    if (auto* open = findChild<WatchlistWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* watchlist = new WatchlistWindow(store_, *options_.clock, this);
+    watchlist->setAttribute(Qt::WA_DeleteOnClose);
+    watchlist->add_row_menu_action(rule_alerts_->actions().stage_board);
+    watchlist->add_row_menu_action(rule_alerts_->actions().watch_token);
+    connect(this, &TokenMonitor::refreshed, watchlist, &WatchlistWindow::refresh);
+    connect(watchlist, &WatchlistWindow::token_activated, this, &TokenMonitor::show_token_detail);
+    connect_status_requests(*watchlist);
+    watchlist->show();
+}
+
+// The open lists show the change at once, not at the next tick.
+void TokenMonitor::toggle_watched(const QString& address)
+{
+    const std::string key = address.toStdString();
+    if (store_.watchlist().remove(key))
+        show_temp_status(QStringLiteral("已移出自选"));
+    else if (watch_token(store_, key, options_.clock->now()))
+        show_temp_status(QStringLiteral("已加入自选"));
+    else
+        show_temp_status(QStringLiteral("无法加入自选"));
+    if (auto* open = findChild<WatchlistWindow*>(QString(), Qt::FindDirectChildrenOnly))
+        open->refresh();
 }
 
 }  // namespace monitor

@@ -297,6 +297,8 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     if (!inserted || FinishedTokenIndex::files(fields))
         finished_tokens_.track(entry->first, fields);
     stages_.track(entry->second.stage, entry->first, fields, now);
+    alert_record_.follow(entry->first, fields, entry->second.stage.current(), now);
+    watchlist_.follow(entry->first, entry->second.stage.current(), now);
 
     // A score of 0 leaves an existing candidate entry alone, even when it
     // still refers to the record this announcement just replaced in the pool.
@@ -332,6 +334,8 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
     if (effect.was_filed || FinishedTokenIndex::files(fields))
         finished_tokens_.track(key, fields);
     stages_.track(entry->second.stage, key, fields, now);
+    alert_record_.follow(key, fields, entry->second.stage.current(), now);
+    watchlist_.follow(key, entry->second.stage.current(), now);
 
     // Nothing the score reads has changed since it was last computed, and
     // the candidates already hold what that score made of them. The history
@@ -398,6 +402,16 @@ void TokenStore::set_rule(const TokenRule& rule)
         new_passers_.push_back(entry.first);
         return true;
     });
+}
+
+void TokenStore::record_alert(
+    AlertKind kind, const std::string& address, const FieldValue& record, double now)
+{
+    const auto pooled = all_tokens_pool_.find(address);
+    const std::optional<TokenStage> stage = pooled != all_tokens_pool_.end()
+        ? pooled->second.stage.current()
+        : stage_of(record, stages_.threshold());
+    alert_record_.add(kind, address, record, stage, now);
 }
 
 void TokenStore::set_noting_new_passers(bool on)
@@ -633,7 +647,8 @@ std::size_t TokenStore::remove_beyond_ceiling(std::size_t budget)
 }
 
 // What the user sees stays: the new-token list, the ranked rows shown (of the
-// filtered ranking too, and of the whole one to come back to) and the pin.
+// filtered ranking too, and of the whole one to come back to), the pin and
+// the watched tokens.
 std::unordered_set<std::string_view> TokenStore::addresses_kept_beyond_ceiling() const
 {
     std::unordered_set<std::string_view> kept;
@@ -649,6 +664,8 @@ std::unordered_set<std::string_view> TokenStore::addresses_kept_beyond_ceiling()
     }
     if (search_result_token_)
         keep_address_of(*search_result_token_, kept);
+    for (const WatchedToken& watched : watchlist_.tokens())
+        kept.insert(watched.address);
     return kept;
 }
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tokens/address_case_index.h"
+#include "tokens/alert_record.h"
 #include "tokens/candidate_map.h"
 #include "tokens/finished_token_index.h"
 #include "tokens/pool_age_index.h"
@@ -24,6 +25,7 @@
 #include "tokens/token_record.h"
 #include "tokens/token_rule.h"
 #include "tokens/token_stage.h"
+#include "tokens/watchlist.h"
 
 namespace monitor {
 
@@ -169,6 +171,19 @@ public:
     // changes stage enters its new one at `now`.
     void set_stage_threshold(double threshold, double now);
 
+    // Every token the alerts named or counted and what became of it since,
+    // followed as its updates are written.
+    const AlertRecord& alert_record() const { return alert_record_; }
+    // Enters `address` with the figures of `record` at `now`, and its stage
+    // if it is in the pool.
+    void record_alert(
+        AlertKind kind, const std::string& address, const FieldValue& record, double now);
+
+    // The tokens the trader follows, kept beyond the ceiling like the pin;
+    // watch_token (tracked_tokens.h) adds one with its history.
+    Watchlist& watchlist() { return watchlist_; }
+    const Watchlist& watchlist() const { return watchlist_; }
+
     // The charted tokens' figures over time, sampled as updates are written
     // and dropped with their token.
     TokenHistory& history() { return history_; }
@@ -265,6 +280,8 @@ private:
     AddressCaseIndex address_case_index_;
     TokenHistory history_;
     StageIndex stages_;
+    AlertRecord alert_record_;
+    Watchlist watchlist_;
     PoolNameIndex pool_names_;
     std::vector<const std::string*> counts_moved_;
 };

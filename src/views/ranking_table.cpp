@@ -109,9 +109,9 @@ RankingTable::RankingTable(const Clock& clock, QWidget* parent)
 CellReadError RankingTable::refresh_right_table(TokenStore& store)
 {
     const bool held = hover_hold_->take_held() && store.search_result_token() == drawn_pin_;
-    RankingRows ranking = held
-        ? held_ranking_rows(store, displayed_top_tokens_, drawn_pin_ != nullptr, clock_.now())
-        : compute_ranking_rows(store, seen_on_right_table_, clock_.now());
+    RankingRows ranking = held ? held_ranking_rows(store, displayed_top_tokens_,
+                              drawn_pin_ != nullptr, seen_on_right_table_, clock_.now())
+                               : compute_ranking_rows(store, seen_on_right_table_, clock_.now());
     drawn_pin_ = store.search_result_token();
     displayed_top_tokens_.clear();
     for (const RankingRow& ranked : ranking.rows)
@@ -227,7 +227,7 @@ void RankingTable::handle_right_table_click(int row, int column)
     if (column != COLUMN_NAME || row < 0)
         return;
     if (static_cast<std::size_t>(row) < displayed_top_tokens_.size())
-        open_binance_link(displayed_top_tokens_[static_cast<std::size_t>(row)]);
+        open_binance_link(displayed_top_tokens_[static_cast<std::size_t>(row)], status_);
 }
 
 }  // namespace monitor

@@ -1,5 +1,5 @@
 #!/bin/bash
-# flood.sh <minutes> <monitor> <traced monitor> <simulator> <stall probe> <port> <bytes per token>
+# flood.sh <minutes> <monitor> <simulator> <stall probe> <port> <bytes per token>
 # Both monitors built for ws://127.0.0.1:<port>. The production monitor,
 # shown at 1920x1080 in a private X server, against the simulator at 200
 # times the busiest rate: 500 new tokens and 2,000 full-record updates a
@@ -28,7 +28,7 @@
 # it takes the same feed beside the measured one, offscreen, and its pool is
 # checked against what the simulator sent.
 set -u
-minutes=$1 monitor=$2 traced=$3 simulator=$4 probe=$5 port=$6 bytes_per_token=$7
+minutes=$1 monitor=$2 simulator=$3 probe=$4 port=$5 bytes_per_token=$6
 
 MAX_POOL_TOKENS=${MAX_POOL_TOKENS:-300000}
 POOL_MARGIN=${POOL_MARGIN:-3000}  # the store trims a batch that leaves more above the ceiling (1%)
@@ -63,7 +63,7 @@ wait_for_simulator "$work/simulator.log" "$SIM_PID" \
     || fail "the simulator did not start: $(cat "$work/simulator.log")"
 
 # The twin subscribes first, so every new token sent reaches it.
-QT_QPA_PLATFORM=offscreen "$traced" >"$work/twin.stdout" 2>"$work/twin.stderr" &
+QT_QPA_PLATFORM=offscreen "$monitor" --trace >"$work/twin.stdout" 2>"$work/twin.stderr" &
 TWIN_PID=$!
 for _ in $(seq 100); do
     [ "$(stat_of subscriptions)" = 1 ] && break
