@@ -38,7 +38,7 @@ endfunction()
 
 unpack(token-monitor
   "bin/token-monitor;share/applications/token-monitor.desktop;share/icons/hicolor/scalable/apps/token-monitor.svg;share/man/man1/token-monitor.1.gz"
-  "bin/stream-recorder;bin/stream-simulator")
+  "bin/stream-recorder;bin/stream-simulator;bin/token-backtest")
 # What dpkg-shlibdeps found from the binary, and the three the monitor needs besides.
 foreach(needed ca-certificates fonts-noto-cjk qt6-translations-l10n libqt6widgets6 libqt6websockets6
     libc6)
@@ -48,7 +48,7 @@ foreach(needed ca-certificates fonts-noto-cjk qt6-translations-l10n libqt6widget
 endforeach()
 
 unpack(token-monitor-tools
-  "bin/stream-recorder;bin/stream-simulator;share/man/man1/stream-recorder.1.gz;share/man/man1/stream-simulator.1.gz"
+  "bin/stream-recorder;bin/stream-simulator;bin/token-backtest;share/man/man1/stream-recorder.1.gz;share/man/man1/stream-simulator.1.gz;share/man/man1/token-backtest.1.gz"
   "bin/token-monitor")
 foreach(needed libqt6websockets6 libqt6network6)
   if(NOT depends MATCHES "[ ,]${needed}[ ,(]")

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "tokens/token_rule.h"
 
@@ -31,10 +32,14 @@ public:
     void add_number(const QString& key, double low, double high, std::function<double()> read,
         std::function<void(double)> apply);
 
-    // Restores the file's settings if the file exists. A file that cannot be
-    // read or holds a bad value is left as it is, the defaults stay and the
-    // status line says so. From then on the window's wiring calls keep() when
-    // 记住这些设置 is switched and save_if_kept() at every change.
+    // Restores the file's settings if the file exists, key by key: a bad
+    // value is ignored alone and the status line names its key; the others
+    // apply. A file that is not a regular file (a symlink included) or is
+    // over MAX_SETTINGS_FILE_BYTES is not read, and a file that cannot be read
+    // leaves the defaults; the status line says so. A file that failed to
+    // load is moved to "<file>.bad" before the next save writes the file.
+    // From then on the window's wiring calls keep() when 记住这些设置 is
+    // switched and save_if_kept() at every change.
     void start();
 
     // 记住这些设置 switched: on writes the file (or unticks the box and says
@@ -52,6 +57,9 @@ Q_SIGNALS:
 public:
     static const QString UNREADABLE_TEXT;
     static const QString UNWRITABLE_TEXT;
+    // "{key}": the keys of the bad values, as the file spells them.
+    static const QString BAD_KEY_TEXT;
+    static constexpr qint64 MAX_SETTINGS_FILE_BYTES = 64 * 1024;
 
 private:
     struct Switch {
@@ -67,8 +75,8 @@ private:
         std::function<void(double)> apply;
     };
 
-    bool restore();
-    bool save() const;
+    QStringList restore();
+    bool save();
     void report(const QString& text);
 
     QString file_path_;
@@ -77,6 +85,7 @@ private:
     std::function<void(const TokenRule&)> apply_rule_;
     std::vector<Switch> switches_;
     std::vector<Number> numbers_;
+    bool failed_to_load_ = false;
 };
 
 // Where the settings live: token-monitor/token-monitor.conf in the user's

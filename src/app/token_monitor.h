@@ -84,6 +84,10 @@ public:
     void show_backtest_window();
     // Opens 提醒记录, or raises the one open.
     void show_alert_record();
+    // Opens 自选, or raises the one open.
+    void show_watchlist();
+    // 加入自选 / 移出自选 for the token at `address`.
+    void toggle_watched(const QString& address);
 
     // Reached by tests and by the process entry.
     TokenStore& store() { return store_; }

@@ -298,6 +298,7 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
         finished_tokens_.track(entry->first, fields);
     stages_.track(entry->second.stage, entry->first, fields, now);
     alert_record_.follow(entry->first, fields, entry->second.stage.current(), now);
+    watchlist_.follow(entry->first, entry->second.stage.current(), now);
 
     // A score of 0 leaves an existing candidate entry alone, even when it
     // still refers to the record this announcement just replaced in the pool.
@@ -334,6 +335,7 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
         finished_tokens_.track(key, fields);
     stages_.track(entry->second.stage, key, fields, now);
     alert_record_.follow(key, fields, entry->second.stage.current(), now);
+    watchlist_.follow(key, entry->second.stage.current(), now);
 
     // Nothing the score reads has changed since it was last computed, and
     // the candidates already hold what that score made of them. The history
@@ -645,7 +647,8 @@ std::size_t TokenStore::remove_beyond_ceiling(std::size_t budget)
 }
 
 // What the user sees stays: the new-token list, the ranked rows shown (of the
-// filtered ranking too, and of the whole one to come back to) and the pin.
+// filtered ranking too, and of the whole one to come back to), the pin and
+// the watched tokens.
 std::unordered_set<std::string_view> TokenStore::addresses_kept_beyond_ceiling() const
 {
     std::unordered_set<std::string_view> kept;
@@ -661,6 +664,8 @@ std::unordered_set<std::string_view> TokenStore::addresses_kept_beyond_ceiling()
     }
     if (search_result_token_)
         keep_address_of(*search_result_token_, kept);
+    for (const WatchedToken& watched : watchlist_.tokens())
+        kept.insert(watched.address);
     return kept;
 }
 

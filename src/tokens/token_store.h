@@ -25,6 +25,7 @@
 #include "tokens/token_record.h"
 #include "tokens/token_rule.h"
 #include "tokens/token_stage.h"
+#include "tokens/watchlist.h"
 
 namespace monitor {
 
@@ -178,6 +179,11 @@ public:
     void record_alert(
         AlertKind kind, const std::string& address, const FieldValue& record, double now);
 
+    // The tokens the trader follows, kept beyond the ceiling like the pin;
+    // watch_token (tracked_tokens.h) adds one with its history.
+    Watchlist& watchlist() { return watchlist_; }
+    const Watchlist& watchlist() const { return watchlist_; }
+
     // The charted tokens' figures over time, sampled as updates are written
     // and dropped with their token.
     TokenHistory& history() { return history_; }
@@ -275,6 +281,7 @@ private:
     TokenHistory history_;
     StageIndex stages_;
     AlertRecord alert_record_;
+    Watchlist watchlist_;
     PoolNameIndex pool_names_;
     std::vector<const std::string*> counts_moved_;
 };

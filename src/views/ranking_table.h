@@ -66,6 +66,7 @@ public:
 
     // Adds one of the window's entries (the board) to every row's menu.
     void add_row_menu_action(QAction* action) { row_menu_more_.append(action); }
+    const QList<QAction*>& row_menu_actions() const { return row_menu_more_; }
 
     // A click on a name opens the page of the token that row shows.
     void handle_right_table_click(int row, int column);

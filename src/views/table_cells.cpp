@@ -15,6 +15,11 @@ QString field_text(const FieldValue& record, std::string_view key)
     const FieldValue value = field_or(record, key, FieldValue());
     if (value.is_null())
         return QString();
+    return shown_value_text(value);
+}
+
+QString shown_value_text(const FieldValue& value)
+{
     if (value.is_string())
         return QString::fromStdString(shown_text(value.as_text()));
     return QString::fromStdString(shown_text(text_form(value)));

@@ -19,6 +19,10 @@ namespace monitor {
 // a text through the door of shown_text, any other value in its text form.
 QString field_text(const FieldValue& record, std::string_view key);
 
+// Any value from the stream as a view shows it: its text form through the
+// door of shown_text.
+QString shown_value_text(const FieldValue& value);
+
 // The text as it came, for what is copied or opened once it has passed
 // is_contract_address; never for drawing.
 QString whole_field_text(const FieldValue& record, std::string_view key);
