@@ -1,9 +1,12 @@
 #include "kept_settings.h"
 
+#include <optional>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -27,6 +30,30 @@ QString switch_key(const QString& name)
 QString number_key(const QString& name)
 {
     return QStringLiteral("numbers/") + name;
+}
+
+QString addresses_key(const QString& name)
+{
+    return QStringLiteral("addresses/") + name;
+}
+
+// Space-separated 0x and 40 hexadecimal digits, at most `most` of them; none
+// for anything else.
+std::optional<QStringList> read_addresses(
+    const QSettings& settings, const QString& key, std::size_t most)
+{
+    const QVariant value = settings.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    static const QRegularExpression address(QStringLiteral("^0x[0-9a-fA-F]{40}$"));
+    const QStringList addresses = value.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (std::size_t(addresses.size()) > most)
+        return std::nullopt;
+    for (const QString& each : addresses) {
+        if (!address.match(each).hasMatch())
+            return std::nullopt;
+    }
+    return addresses;
 }
 
 // The file is made empty and private before QSettings writes it: its
@@ -68,6 +95,12 @@ void KeptSettings::add_number(const QString& key, double low, double high,
     numbers_.push_back({ key, low, high, std::move(read), std::move(apply) });
 }
 
+void KeptSettings::add_addresses(const QString& key, std::size_t most,
+    std::function<QStringList()> read, std::function<void(const QStringList&)> apply)
+{
+    addresses_.push_back({ key, most, std::move(read), std::move(apply) });
+}
+
 void KeptSettings::start()
 {
     if (QFileInfo::exists(file_path_) && !restore())
@@ -106,7 +139,19 @@ bool KeptSettings::restore()
             return false;
         values.emplace_back(&each, *value);
     }
+    std::vector<std::pair<const Addresses*, QStringList>> lists;
+    for (const Addresses& each : addresses_) {
+        const QString key = addresses_key(each.key);
+        if (!settings.contains(key))
+            continue;
+        std::optional<QStringList> addresses = read_addresses(settings, key, each.most);
+        if (!addresses)
+            return false;
+        lists.emplace_back(&each, std::move(*addresses));
+    }
     rules_.set_rule(*rule);
+    for (const auto& [list, addresses] : lists)
+        list->apply(addresses);
     for (const auto& [action, on] : states)
         action->setChecked(on);
     for (const auto& [number, value] : values)
@@ -148,6 +193,8 @@ bool KeptSettings::save() const
             each.action->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
     for (const Number& each : numbers_)
         write_number(settings, number_key(each.key), each.read());
+    for (const Addresses& each : addresses_)
+        settings.setValue(addresses_key(each.key), each.read().join(QLatin1Char(' ')));
     settings.sync();
     return settings.status() == QSettings::NoError && QFile::setPermissions(file_path_, OWNER_ONLY);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QAction;
 
@@ -28,6 +30,12 @@ public:
     // save_if_kept().
     void add_number(const QString& key, double low, double high, std::function<double()> read,
         std::function<void(double)> apply);
+
+    // Contract addresses kept under `key` (at most `most`), one text: `read`
+    // gives those to save, `apply` takes the ones restored. Whoever changes
+    // them calls save_if_kept().
+    void add_addresses(const QString& key, std::size_t most, std::function<QStringList()> read,
+        std::function<void(const QStringList&)> apply);
 
     // Restores the file's settings if the file exists. A file that cannot be
     // read or holds a bad value is left as it is, the defaults stay and the
@@ -65,6 +73,13 @@ private:
         std::function<void(double)> apply;
     };
 
+    struct Addresses {
+        QString key;
+        std::size_t most;
+        std::function<QStringList()> read;
+        std::function<void(const QStringList&)> apply;
+    };
+
     bool restore();
     bool save() const;
     void report(const QString& text);
@@ -73,6 +88,7 @@ private:
     RuleAlerts& rules_;
     std::vector<Switch> switches_;
     std::vector<Number> numbers_;
+    std::vector<Addresses> addresses_;
 };
 
 // Where the settings live: token-monitor/token-monitor.conf in the user's
