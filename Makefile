@@ -4,7 +4,8 @@
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev nlohmann-json3-dev libzstd-dev pkg-config \
+PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev nlohmann-json3-dev libicu-dev libzstd-dev pkg-config \
+            qt6-translations-l10n \
             ca-certificates openssl clang-format fonts-noto-cjk fonts-symbola desktop-file-utils \
             dpkg-dev file xvfb dbus-daemon dunst
 # lintian only checks what `make package` built; the test suite does not need it.
@@ -20,7 +21,7 @@ DEMO_PORT ?= 18765
 DEMO     := build/demo
 
 .PHONY: run run-build test test-asan fuzz bench build deps format demo demo-build soak flood \
-        week-old screenshot detail-screenshot board-screenshot alert-screenshots install package clean
+        week-old screenshot detail-screenshot board-screenshot alert-screenshots backtest-screenshot install package clean
 
 # Standard output belongs to the monitor's own diagnostic lines.
 run: run-build
@@ -146,7 +147,7 @@ BENCH_BYTES_PER_TOKEN = $$($(BUILD)/bench/bench-ingest | sed -n 's/^ *resident \
 flood: PACKAGES += $(X_PACKAGES) libxcb1-dev
 flood: demo-build build
 	tools/scripts/flood.sh $(FLOOD_MINUTES) $(DEMO)/src/app/token-monitor \
-	  $(DEMO)/src/app/token-monitor-traced $(DEMO)/tools/stream-simulator \
+	  $(DEMO)/tools/stream-simulator \
 	  $(DEMO)/tools/gui-stall-probe $(DEMO_PORT) "$(BENCH_BYTES_PER_TOKEN)"
 
 # A week-old pool beside a fresh one: the production build's CPU and longest
@@ -156,7 +157,7 @@ WEEK_OLD_SECONDS ?= 90
 week-old: PACKAGES += $(X_PACKAGES) libxcb1-dev dbus-daemon dunst
 week-old: demo-build
 	tools/scripts/week_old.sh $(WEEK_OLD_SECONDS) $(DEMO)/src/app/token-monitor \
-	  $(DEMO)/src/app/token-monitor-rule-on $(DEMO)/tools/stream-simulator \
+	  $(DEMO)/tools/stream-simulator \
 	  $(DEMO)/tools/gui-stall-probe $(DEMO_PORT)
 
 # The README picture: the demo window with both tables full, under Xvfb.
@@ -186,12 +187,17 @@ alert-screenshots: demo-build
 	tools/scripts/alert_screenshots.sh docs $(DEMO)/src/app/token-monitor \
 	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
 
+# The README picture of 规则回测: the window drawn offscreen after a run over
+# two simulated hours.
+backtest-screenshot: build
+	QT_QPA_PLATFORM=offscreen $(BUILD)/tools/backtest-window-picture docs/backtest_window.png 120
+
 # The binary, its desktop entry and icon under $(PREFIX) (staged under $(DESTDIR) if given).
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) >&2
 
 # token-monitor_<version>_<arch>.deb (the monitor, its entry and icon) and
-# token-monitor-tools_<version>_<arch>.deb (stream-recorder, stream-simulator)
+# token-monitor-tools_<version>_<arch>.deb (stream-recorder, stream-simulator, token-backtest)
 # here, built with CPack; lintian then lists what it finds (an error fails).
 package: PACKAGES += $(PACKAGE_PACKAGES)
 package: build

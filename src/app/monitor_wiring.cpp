@@ -19,6 +19,7 @@
 #include "tokens/tracked_tokens.h"
 #include "views/alert_record_window.h"
 #include "views/app_theme.h"
+#include "views/backtest_window.h"
 #include "views/contract_search.h"
 #include "views/hover_hold.h"
 #include "views/new_token_table.h"
@@ -73,6 +74,8 @@ void TokenMonitor::connect_parts()
     connect_status_requests(rules);
     connect(
         rules.actions().stage_board, &QAction::triggered, this, &TokenMonitor::show_stage_board);
+    connect(
+        rules.actions().backtest, &QAction::triggered, this, &TokenMonitor::show_backtest_window);
     connect(&rules, &RuleAlerts::alert_record_requested, this, &TokenMonitor::show_alert_record);
     connect(rules.actions().watchlist, &QAction::triggered, this, &TokenMonitor::show_watchlist);
     TokenRowAction* watch = rules.actions().watch_token;
@@ -124,7 +127,10 @@ void TokenMonitor::connect_hover_holds()
 void TokenMonitor::keep_settings()
 {
     RuleMenuActions& actions = rule_alerts_->actions();
-    kept_settings_ = std::make_unique<KeptSettings>(options_.settings_file, *rule_alerts_);
+    kept_settings_ = std::make_unique<KeptSettings>(
+        options_.settings_file, *actions.keep_settings,
+        [this]() -> const TokenRule& { return rule_alerts_->rule(); },
+        [this](const TokenRule& rule) { rule_alerts_->set_rule(rule); });
     KeptSettings& kept = *kept_settings_;
     connect_status_requests(kept);
     const std::pair<QString, QAction*> switches[] = {
@@ -164,7 +170,7 @@ void TokenMonitor::keep_settings()
 
 void TokenMonitor::show_token_detail(const TokenRecord& token)
 {
-    const QString address = token ? field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
+    const QString address = token ? whole_field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
     for (TokenDetailWindow* open : findChildren<TokenDetailWindow*>(Qt::FindDirectChildrenOnly)) {
         // A window whose token left the pool keeps its last data; the token
         // back in the pool is a new one, for a new window.
@@ -186,6 +192,17 @@ void TokenMonitor::show_token_detail(const TokenRecord& token)
     window->show();
 }
 
+// 规则回测: one window, made at the first call; its runs are its own.
+void TokenMonitor::show_backtest_window()
+{
+    auto* window = findChild<BacktestWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window)
+        window = new BacktestWindow(store_, this);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void TokenMonitor::show_stage_board()
 {
     if (auto* open = findChild<StageBoard*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -197,6 +214,7 @@ void TokenMonitor::show_stage_board()
     auto* board = new StageBoard(store_, *options_.clock, this);
     board->setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &TokenMonitor::refreshed, board, &StageBoard::refresh);
+    connect_status_requests(*board);
     connect(board, &StageBoard::threshold_requested, this, [this](double threshold) {
         store_.set_stage_threshold(threshold, options_.clock->now());
         if (kept_settings_)

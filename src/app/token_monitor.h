@@ -81,6 +81,7 @@ public:
     void show_token_detail(const TokenRecord& token);
     // Opens the lifecycle board, or raises the one open.
     void show_stage_board();
+    void show_backtest_window();
     // Opens 提醒记录, or raises the one open.
     void show_alert_record();
     // Opens 自选, or raises the one open.

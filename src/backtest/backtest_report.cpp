@@ -24,7 +24,15 @@ std::string number_text(double value)
 {
     if (!std::isfinite(value))
         return "-";
-    return fixed(value, std::fabs(value) >= 100 || value == std::floor(value) ? 0 : 4);
+    if (std::fabs(value) >= 100 || value == std::floor(value))
+        return fixed(value, 0);
+    // Up to four decimals, without the zeros at the end.
+    std::string text = fixed(value, 4);
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    return text;
 }
 
 // Columns in a terminal: a CJK character takes two.
@@ -59,6 +67,7 @@ std::string table_text(const std::vector<std::vector<std::string>>& rows)
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c)
             line += c + 1 == row.size() ? row[c] : padded(row[c], widths[c]) + "  ";
+        line.erase(line.find_last_not_of(' ') + 1);
         text += line + "\n";
     }
     return text;
@@ -187,6 +196,23 @@ std::string summary_text(const BacktestResult& result)
         text += table_text(conditions);
     }
     return text;
+}
+
+std::vector<MultipleBand> peak_multiple_bands(const RuleOutcome& outcome)
+{
+    static constexpr double LOW_ENDS[] = { 1.0, 1.5, 2.0, 3.0, 5.0, 10.0 };
+    std::vector<MultipleBand> bands { { "<1x" }, { "1-1.5x" }, { "1.5-2x" }, { "2-3x" }, { "3-5x" },
+        { "5-10x" }, { ">=10x" } };
+    for (const AnnouncedToken& token : outcome.announced) {
+        const std::optional<double> multiple = token.peak_multiple();
+        if (!multiple || std::isnan(*multiple))
+            continue;
+        std::size_t band = 0;
+        while (band < std::size(LOW_ENDS) && *multiple >= LOW_ENDS[band])
+            ++band;
+        ++bands[band].tokens;
+    }
+    return bands;
 }
 
 std::vector<std::string> row_headers()

@@ -200,6 +200,23 @@ void TokenStore::rejudge_moved_counts()
         refile_candidate(*address);
 }
 
+StoreFootprint TokenStore::footprint() const
+{
+    StoreFootprint counts;
+    counts.pool = all_tokens_pool_.size();
+    counts.new_tokens_list = new_tokens_list_.size();
+    counts.seen_new_tokens = seen_new_tokens_.size();
+    counts.candidates = right_table_candidates_.size();
+    counts.finished = finished_tokens_.size();
+    counts.ages = pool_ages_.size();
+    counts.address_cases = address_case_index_.size();
+    counts.history = history_.size();
+    for (std::size_t stage = 0; stage < TOKEN_STAGE_COUNT; ++stage)
+        counts.stage_entries += stages_.kept(static_cast<TokenStage>(stage));
+    counts.name_entries = pool_names_.entries();
+    return counts;
+}
+
 void TokenStore::start_row_flash(const std::string& address, double until)
 {
     if (const auto entry = all_tokens_pool_.find(address); entry != all_tokens_pool_.end())
@@ -252,8 +269,10 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
 
     TokenRecord record = make_token_record(element);
     new_tokens_list_.push_front(record);
-    if (new_tokens_list_.size() > MAX_NEW_TOKENS_DISPLAY)
+    if (new_tokens_list_.size() > MAX_NEW_TOKENS_DISPLAY) {
+        forget_seen_unless_pooled(*new_tokens_list_.back());
         new_tokens_list_.pop_back();
+    }
 
     CompactRecord& fields = *record;
     write_arrival_annotations(fields);
@@ -490,8 +509,34 @@ void TokenStore::keep_stage_rows_full()
     }
 }
 
+// The announced addresses are the pool's and the list's: a token that has
+// left both takes its address along, so the set shrinks with the pool
+// instead of growing with every token ever heard of. Announced again, such a
+// token is taken as new.
+void TokenStore::forget_seen_unless_pooled(const CompactRecord& listed)
+{
+    const auto address = listed.find(CONTRACT_ADDRESS_KEY);
+    if (!address || !address->is_string())
+        return;
+    const std::string text(address->as_text());
+    if (!all_tokens_pool_.contains(text))
+        seen_new_tokens_.erase(text);
+}
+
+bool TokenStore::listed(const std::string& address) const
+{
+    return std::any_of(
+        new_tokens_list_.begin(), new_tokens_list_.end(), [&](const TokenRecord& record) {
+            const auto listed_address = record->find(CONTRACT_ADDRESS_KEY);
+            return listed_address && listed_address->is_string()
+                && listed_address->as_text() == address;
+        });
+}
+
 void TokenStore::remove_from_pool(RecordPool::iterator entry)
 {
+    if (!listed(entry->first))
+        seen_new_tokens_.erase(entry->first);
     finished_tokens_.forget(entry->first);
     stages_.forget(entry->second.stage);
     pool_ages_.forget(entry->second.age);

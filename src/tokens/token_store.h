@@ -67,6 +67,21 @@ struct PooledToken : TokenRecord {
 static_assert(sizeof(void*) != 8 || sizeof(PooledToken) == 40,
     "a pooled token is 40 bytes; a new field costs every pool entry");
 
+// How many entries each of the store's containers holds: what a token that
+// has left the pool must take with it.
+struct StoreFootprint {
+    std::size_t pool = 0;
+    std::size_t new_tokens_list = 0;
+    std::size_t seen_new_tokens = 0;
+    std::size_t candidates = 0;
+    std::size_t finished = 0;
+    std::size_t ages = 0;
+    std::size_t address_cases = 0;
+    std::size_t history = 0;
+    std::size_t stage_entries = 0;
+    std::size_t name_entries = 0;
+};
+
 // A candidate that started to pass the rule.
 struct NewPasser {
     std::string address;
@@ -92,6 +107,7 @@ public:
     const CandidateMap& right_table_candidates() const { return right_table_candidates_; }
 
     const TokenRecord& search_result_token() const { return search_result_token_; }
+    StoreFootprint footprint() const;
 
     // The trader's rule. Each candidate is judged when its record is written
     // and keeps its result; a new rule judges every candidate again.
@@ -214,6 +230,8 @@ private:
         const std::string& address, const nlohmann::json& update, double now, MergeEffect& effect);
     bool score_step_changes_nothing(const RecordPool::value_type& entry) const;
     void remove_from_pool(RecordPool::iterator entry);
+    void forget_seen_unless_pooled(const CompactRecord& listed);
+    bool listed(const std::string& address) const;
     // Each says whether its phase is done; expiring spends from `budget`.
     bool expire_slice(std::size_t& budget);
     bool ceiling_slice(std::size_t budget);

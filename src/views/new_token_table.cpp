@@ -83,7 +83,7 @@ void NewTokenTable::draw_row(int row, const FieldValue& record, CellReadError& f
 {
     cells_.show(row, COLUMN_NAME, link_look(field_text(record, NAME_KEY)));
     cells_.show(row, COLUMN_SYMBOL, plain(field_text(record, SYMBOL_KEY)));
-    show_address_cell(*this, row, COLUMN_ADDRESS, field_text(record, CONTRACT_ADDRESS_KEY),
+    show_address_cell(*this, row, COLUMN_ADDRESS, whole_field_text(record, CONTRACT_ADDRESS_KEY),
         ADDRESS_PREFIX_LEN, status_);
 
     const auto created = read_cell_value(first_error,
@@ -113,7 +113,7 @@ void NewTokenTable::handle_left_table_click(int row, int column)
     if (column != COLUMN_NAME || row < 0)
         return;
     if (static_cast<std::size_t>(row) < displayed_new_tokens_.size())
-        open_binance_link(displayed_new_tokens_[static_cast<std::size_t>(row)]);
+        open_binance_link(displayed_new_tokens_[static_cast<std::size_t>(row)], status_);
 }
 
 }  // namespace monitor

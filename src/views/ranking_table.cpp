@@ -208,7 +208,7 @@ void RankingTable::handle_right_table_click(int row, int column)
     if (column != COLUMN_NAME || row < 0)
         return;
     if (static_cast<std::size_t>(row) < displayed_top_tokens_.size())
-        open_binance_link(displayed_top_tokens_[static_cast<std::size_t>(row)]);
+        open_binance_link(displayed_top_tokens_[static_cast<std::size_t>(row)], status_);
 }
 
 }  // namespace monitor

@@ -29,6 +29,7 @@ RuleMenuActions::RuleMenuActions(QObject* parent)
     , hover_pause(new_switch(QStringLiteral("悬停时暂停刷新"), this))
     , dark_theme(new_switch(QStringLiteral("深色主题"), this))
     , stage_board(new QAction(QStringLiteral("代币阶段看板"), this))
+    , backtest(new QAction(QStringLiteral("规则回测…"), this))
     , alert_record(new QAction(QStringLiteral("提醒记录"), this))
     , watchlist(new QAction(QStringLiteral("自选"), this))
     , watch_token(new TokenRowAction(QStringLiteral("加入自选"), this))
@@ -53,6 +54,7 @@ void RuleMenuActions::add_table_entries_to(QMenu& menu) const
     menu.addAction(dark_theme);
     menu.addSeparator();
     menu.addAction(stage_board);
+    menu.addAction(backtest);
     menu.addAction(alert_record);
     menu.addAction(watchlist);
 }

@@ -31,6 +31,7 @@ public:
     QAction* hover_pause = nullptr;  // 悬停时暂停刷新, checkable
     QAction* dark_theme = nullptr;  // 深色主题, checkable
     QAction* stage_board = nullptr;  // 代币阶段看板
+    QAction* backtest = nullptr;  // 规则回测…
     QAction* alert_record = nullptr;  // 提醒记录
     QAction* watchlist = nullptr;  // 自选
     // 加入自选 / 移出自选, in the rows' menus: acts on the row's token.

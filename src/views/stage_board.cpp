@@ -174,7 +174,8 @@ void StageBoard::open_name(const Column& column, const QModelIndex& index)
     const int row = sorted->mapToSource(index).row();
     const auto entry = store_.all_tokens_pool().find(column.model->address_at(row).toStdString());
     if (entry != store_.all_tokens_pool().end())
-        open_binance_link(entry->second);
+        open_binance_link(entry->second,
+            [this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); });
 }
 
 }  // namespace monitor

@@ -39,6 +39,9 @@ Q_SIGNALS:
     // The trader set a new threshold for 即将打满 (a share, 0.25 for 25%):
     // the store is to hold it before the board reads the stages again.
     void threshold_requested(double threshold);
+    // A temporary text for the status line (a name whose address is no
+    // contract address opens no page).
+    void status_text_requested(const QString& text, int duration_ms);
 
 private:
     struct Column {

@@ -18,8 +18,10 @@
 #include <QtTest>
 
 #include "alert_sound_effect.h"
+#include "app/window_harness.h"
 #include "desktop_notifier.h"
 #include "rule_alerts.h"
+#include "scored_tokens.h"
 #include "token_monitor.h"
 #include "tokens/alert_record.h"
 #include "tokens/tracked_tokens.h"
@@ -39,8 +41,6 @@ Q_DECLARE_METATYPE(json)
 namespace {
 
 const QString RANKING_TITLE = QStringLiteral("独家潜力币排行榜 (点击名称跳转)");
-
-using monitor::test::unreachable_stream;
 
 struct RecordedAlerts final : AlertChannel {
     std::vector<AlertMessage> messages;
@@ -62,11 +62,10 @@ std::string address(int n)
 // used below.
 json token(int n, int holders, int liquidity)
 {
-    return { { "contractAddress", address(n) },
-        { "name", std::string("Token ").append(std::to_string(n)) },
-        { "symbol", std::string("T").append(std::to_string(n)) }, { "exclusive", 1 },
-        { "progress", 0.5 }, { "holders", holders }, { "liquidity", liquidity },
-        { "marketCap", 250000 } };
+    return test::passing_token(address(n),
+        { { "name", std::string("Token ").append(std::to_string(n)) },
+            { "symbol", std::string("T").append(std::to_string(n)) }, { "holders", holders },
+            { "liquidity", liquidity }, { "marketCap", 250000 } });
 }
 
 // Sixty tokens that outrank the rest and fail the liquidity rule (77 each),
@@ -88,20 +87,13 @@ TokenRule liquid_only()
     return rule;
 }
 
-struct Harness {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000.0);
-    QStringList printed;
-    std::unique_ptr<TokenMonitor> window;
+struct Harness : test::WindowHarness {
     RecordedAlerts* alerts = nullptr;
     CountedSound* sound = nullptr;
 
     Harness()
     {
-        MonitorOptions options;
-        options.clock = clock;
-        options.stream = unreachable_stream();
-        options.print = [this](const QString& line) { printed.append(line); };
-        window = std::make_unique<TokenMonitor>(std::move(options));
+        open();
         auto recorded = std::make_unique<RecordedAlerts>();
         alerts = recorded.get();
         rules().set_channel(std::move(recorded));
@@ -110,7 +102,6 @@ struct Harness {
         rules().set_sound(std::move(counted));
     }
 
-    RuleAlerts& rules() { return window->rule_alerts(); }
     RuleMenuActions& actions() { return rules().actions(); }
 
     // Three candidates: 1 (77, illiquid), 2 (57, liquid), 3 (77, liquid).
@@ -118,15 +109,6 @@ struct Harness {
     {
         window->handle_new_tokens(
             json::array({ token(1, 1001, 5000), token(2, 51, 20000), token(3, 1001, 30000) }));
-    }
-
-    QStringList ranking_names() const
-    {
-        QStringList names;
-        const RankingTable& table = *window->right_table();
-        for (int row = 0; row < table.rowCount(); ++row)
-            names << table.item(row, RankingTable::COLUMN_NAME)->text();
-        return names;
     }
 
     void tick(double seconds)
@@ -160,8 +142,8 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("筛选与提醒…"), QStringLiteral("只看符合规则的代币"),
                 QStringLiteral("提醒"), QStringLiteral("自选提醒"), QStringLiteral("声音"),
                 QStringLiteral("悬停时暂停刷新"), QStringLiteral("深色主题"),
-                QStringLiteral("代币阶段看板"), QStringLiteral("提醒记录"),
-                QStringLiteral("自选") }));
+                QStringLiteral("代币阶段看板"), QStringLiteral("规则回测…"),
+                QStringLiteral("提醒记录"), QStringLiteral("自选") }));
         for (QAction* toggle : { h.actions().filter, h.actions().alerts, h.actions().watch_alerts,
                  h.actions().sound }) {
             QVERIFY(toggle->isCheckable());
@@ -667,15 +649,15 @@ private Q_SLOTS:
         QFETCH(bool, kept);
         QTemporaryDir config;
         const QString file = config.filePath(QStringLiteral("kept.conf"));
+        const auto kept_in_file = [&](MonitorOptions& options) { options.settings_file = file; };
         const auto start = [&] {
-            MonitorOptions options;
-            options.clock = std::make_shared<ManualClock>(1'700'000'000.0);
-            options.stream = unreachable_stream();
-            options.settings_file = file;
-            return std::make_unique<TokenMonitor>(std::move(options));
+            auto harness = std::make_unique<test::WindowHarness>();
+            harness->open(kept_in_file);
+            return harness;
         };
         {
-            auto first = start();
+            auto first_start = start();
+            TokenMonitor* first = first_start->window.get();
             first->rule_alerts().actions().keep_settings->setChecked(kept);
             first->handle_new_tokens(json::array({ token(1, 51, 20000), token(2, 51, 20000) }));
             for (const int n : { 2, 1 }) {
@@ -686,7 +668,8 @@ private Q_SLOTS:
             QCOMPARE(first->store().watchlist().size(), std::size_t(2));
         }
         QCOMPARE(QFile::exists(file), kept);
-        auto second = start();
+        auto second_start = start();
+        TokenMonitor* second = second_start->window.get();
         QCOMPARE(second->store().watchlist().expected().size(), std::size_t(kept ? 2 : 0));
         second->handle_new_tokens(json::array({ token(1, 51, 20000), token(3, 51, 20000) }));
         second->update_display();
@@ -699,7 +682,7 @@ private Q_SLOTS:
             // Still kept across a save before the token came back.
             second->rule_alerts().actions().sound->setChecked(true);
             auto third = start();
-            QCOMPARE(third->store().watchlist().expected(),
+            QCOMPARE(third->window->store().watchlist().expected(),
                 (std::vector<std::string> { address(1), address(2) }));
         }
     }
@@ -730,21 +713,18 @@ private Q_SLOTS:
     {
         QTemporaryDir config;
         const QString file = config.filePath(QStringLiteral("kept.conf"));
+        const auto kept_in_file = [&](MonitorOptions& options) { options.settings_file = file; };
         {
-            MonitorOptions options;
-            options.stream = unreachable_stream();
-            options.settings_file = file;
-            TokenMonitor first(std::move(options));
-            first.rule_alerts().set_rule(liquid_only());
-            first.rule_alerts().actions().alerts->setChecked(true);
-            first.rule_alerts().actions().keep_settings->setChecked(true);
+            test::WindowHarness first;
+            first.open(kept_in_file);
+            first.rules().set_rule(liquid_only());
+            first.rules().actions().alerts->setChecked(true);
+            first.rules().actions().keep_settings->setChecked(true);
         }
-        MonitorOptions options;
-        options.clock = std::make_shared<ManualClock>(1'700'000'000.0);
-        auto* clock = static_cast<ManualClock*>(const_cast<Clock*>(options.clock.get()));
-        options.stream = unreachable_stream();
-        options.settings_file = file;
-        TokenMonitor window(std::move(options));
+        test::WindowHarness restarted;
+        restarted.open(kept_in_file);
+        ManualClock* clock = restarted.clock.get();
+        TokenMonitor& window = *restarted.window;
         auto recorded = std::make_unique<RecordedAlerts>();
         RecordedAlerts& alerts = *recorded;
         window.rule_alerts().set_channel(std::move(recorded));

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "end_to_end_arguments.h"
+
 #include <nlohmann/json.hpp>
 
 #include <csignal>
@@ -17,12 +19,6 @@
 #include "child_process.h"
 
 namespace {
-
-quint16 free_port()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
 
 // Every address the recording's routed batches carry: what the pool keeps.
 std::set<std::string> addresses_in(const QString& path)
@@ -69,13 +65,13 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("market.jsonl"));
         {
-            const quint16 port = free_port();
             Child market(QStringLiteral(STREAM_SIMULATOR_PATH),
-                { QStringLiteral("--port"), QString::number(port), QStringLiteral("--seed"),
+                { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
                     QStringLiteral("11"), QStringLiteral("--multiplier"), QStringLiteral("5"),
                     QStringLiteral("--warmup-minutes"), QStringLiteral("5"),
                     QStringLiteral("--snapshot"), QStringLiteral("400") });
             QVERIFY2(market.serving(), market.notes.constData());
+            const int port = end_to_end::serving_port(market.notes);
             Child recorder(QStringLiteral(STREAM_RECORDER_PATH),
                 { QStringLiteral("--out"), path, QStringLiteral("--minutes"),
                     QStringLiteral("0.04"), QStringLiteral("--url"),
@@ -88,10 +84,11 @@ private Q_SLOTS:
         const QString expected = addresses_line(recorded);
 
         Child replay(QStringLiteral(STREAM_SIMULATOR_PATH),
-            { QStringLiteral("--port"), QString::number(MONITOR_END_TO_END_PORT),
-                QStringLiteral("--replay"), path, QStringLiteral("--speed"), QStringLiteral("4") });
+            { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--replay"), path,
+                QStringLiteral("--speed"), QStringLiteral("4") });
         QVERIFY2(replay.serving(), replay.notes.constData());
-        Child monitor(QStringLiteral(MONITOR_END_TO_END_PATH), {});
+        Child monitor(QStringLiteral(MONITOR_END_TO_END_PATH),
+            end_to_end::monitor_arguments(end_to_end::serving_port(replay.notes)));
 
         static const QRegularExpression filled(
             QStringLiteral("^trace \\d+ tables 100 50 pool "), QRegularExpression::MultilineOption);
