@@ -1,8 +1,9 @@
 // The one place where the parts meet. The search, the tables, the rule's
-// switches, the tray, the alerts, the kept settings and the windows opened
-// from the tables only emit signals and know neither the window nor each
-// other; what each signal does is connected here, and the windows a trader
-// opens are made here.
+// switches, the tray, the alerts, the kept settings and the windows a trader
+// opens (detail, board, alert record, backtest) only emit signals and know
+// neither the window nor each other; what each signal does is connected
+// here, and those windows are made here. docs/ARCHITECTURE.md indexes every
+// connection.
 
 #include <QAction>
 #include <QHeaderView>

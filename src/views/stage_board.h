@@ -32,8 +32,12 @@ public:
     QDoubleSpinBox& threshold_box() const { return *threshold_box_; }
 
 public Q_SLOTS:
-    // Reads the stages again; a paused column only its values.
+    // Reads the stages again; a paused column only its values. A minimised
+    // board reads nothing until it is shown again, then at once.
     void refresh();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 Q_SIGNALS:
     // The trader set a new threshold for 即将打满 (a share, 0.25 for 25%):
@@ -58,6 +62,7 @@ private:
     std::array<Column, TOKEN_STAGE_COUNT> columns_;
     QCheckBox* rule_switch_ = nullptr;
     QDoubleSpinBox* threshold_box_ = nullptr;
+    bool missed_refresh_ = false;
 };
 
 }  // namespace monitor
