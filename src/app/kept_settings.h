@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -31,6 +32,12 @@ public:
     // save_if_kept().
     void add_number(const QString& key, double low, double high, std::function<double()> read,
         std::function<void(double)> apply);
+
+    // Contract addresses kept under `key` (at most `most`), one text: `read`
+    // gives those to save, `apply` takes the ones restored. Whoever changes
+    // them calls save_if_kept().
+    void add_addresses(const QString& key, std::size_t most, std::function<QStringList()> read,
+        std::function<void(const QStringList&)> apply);
 
     // Restores the file's settings if the file exists, key by key: a bad
     // value is ignored alone and the status line names its key; the others
@@ -75,6 +82,13 @@ private:
         std::function<void(double)> apply;
     };
 
+    struct Addresses {
+        QString key;
+        std::size_t most;
+        std::function<QStringList()> read;
+        std::function<void(const QStringList&)> apply;
+    };
+
     QStringList restore();
     bool save();
     void report(const QString& text);
@@ -85,6 +99,7 @@ private:
     std::function<void(const TokenRule&)> apply_rule_;
     std::vector<Switch> switches_;
     std::vector<Number> numbers_;
+    std::vector<Addresses> addresses_;
     bool failed_to_load_ = false;
 };
 
