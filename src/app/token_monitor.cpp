@@ -413,8 +413,9 @@ void TokenMonitor::show_stage_board()
         open->activateWindow();
         return;
     }
-    auto* board = new StageBoard(store_, *options_.clock, this);
+    auto* board = new StageBoard(store_, *options_.clock, *this, this);
     board->setAttribute(Qt::WA_DeleteOnClose);
+    connect(board, &StageBoard::token_activated, this, &TokenMonitor::show_token_detail);
     connect(this, &TokenMonitor::refreshed, board, &StageBoard::refresh);
     if (kept_settings_)
         connect(board, &StageBoard::threshold_changed, kept_settings_.get(),

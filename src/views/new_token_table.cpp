@@ -10,6 +10,7 @@
 #include "views/colors.h"
 #include "views/creation_time.h"
 #include "views/hover_hold.h"
+#include "views/row_keys.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
 #include "views/token_row_menu.h"
@@ -61,6 +62,15 @@ NewTokenTable::NewTokenTable(StatusSink& status, QWidget* parent)
     connect(this, &QTableWidget::cellClicked, this, &NewTokenTable::handle_left_table_click);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &NewTokenTable::show_row_menu);
+    auto* keys = new RowKeys(
+        *this,
+        [this](int row) {
+            return row < static_cast<int>(displayed_new_tokens_.size())
+                ? displayed_new_tokens_[static_cast<std::size_t>(row)]
+                : nullptr;
+        },
+        status_);
+    connect(keys, &RowKeys::open_requested, this, &NewTokenTable::token_activated);
 }
 
 CellReadError NewTokenTable::refresh_left_table(const TokenStore::RecordList& new_tokens_list)
@@ -112,7 +122,7 @@ void NewTokenTable::handle_left_table_click(int row, int column)
     if (column != COLUMN_NAME || row < 0)
         return;
     if (static_cast<std::size_t>(row) < displayed_new_tokens_.size())
-        open_binance_link(displayed_new_tokens_[static_cast<std::size_t>(row)]);
+        open_binance_link(displayed_new_tokens_[static_cast<std::size_t>(row)], &status_);
 }
 
 }  // namespace monitor

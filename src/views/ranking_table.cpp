@@ -13,6 +13,7 @@
 #include "views/hover_hold.h"
 #include "views/number_format.h"
 #include "views/readable_text.h"
+#include "views/row_keys.h"
 #include "views/score_tooltip.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
@@ -163,6 +164,15 @@ RankingTable::RankingTable(const Clock& clock, StatusSink& status, QWidget* pare
     connect(this, &QTableWidget::cellClicked, this, &RankingTable::handle_right_table_click);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &RankingTable::show_row_menu);
+    auto* keys = new RowKeys(
+        *this,
+        [this](int row) {
+            return row < static_cast<int>(displayed_top_tokens_.size())
+                ? displayed_top_tokens_[static_cast<std::size_t>(row)]
+                : nullptr;
+        },
+        status_);
+    connect(keys, &RowKeys::open_requested, this, &RankingTable::token_activated);
     connect(this, &QTableWidget::cellDoubleClicked, this, &RankingTable::activate_row);
 }
 
@@ -290,7 +300,7 @@ void RankingTable::handle_right_table_click(int row, int column)
     if (column != COLUMN_NAME || row < 0)
         return;
     if (static_cast<std::size_t>(row) < displayed_top_tokens_.size())
-        open_binance_link(displayed_top_tokens_[static_cast<std::size_t>(row)]);
+        open_binance_link(displayed_top_tokens_[static_cast<std::size_t>(row)], &status_);
 }
 
 }  // namespace monitor

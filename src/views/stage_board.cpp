@@ -6,17 +6,25 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
+#include "views/close_keys.h"
 #include "views/hover_hold.h"
+#include "views/row_keys.h"
+#include "views/screen_fit.h"
 #include "views/stage_progress_delegate.h"
 #include "views/stage_table_model.h"
 #include "views/token_links.h"
+#include "views/token_row_menu.h"
 
 namespace monitor {
 
@@ -39,6 +47,16 @@ QString stage_title(TokenStage stage)
 // tables show whole side by side on a 1920-pixel screen.
 constexpr int COLUMN_WIDTHS[StageTableModel::count] = { 110, 70, 52, 68, 68, 56, 84, 46 };
 constexpr int ROW_HEIGHT = 24;
+constexpr int OPENING_HEIGHT = 800;
+
+// A table's width with every column whole and room for its scroll bar.
+int whole_table_width(const QTableView& view)
+{
+    int width = 2 * view.frameWidth() + view.verticalScrollBar()->sizeHint().width();
+    for (const int column : COLUMN_WIDTHS)
+        width += column;
+    return width;
+}
 
 void lay_out(QTableView& view)
 {
@@ -50,18 +68,18 @@ void lay_out(QTableView& view)
     view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view.verticalHeader()->setDefaultSectionSize(ROW_HEIGHT);
     view.verticalHeader()->hide();
-    int width = 2 * view.frameWidth() + view.verticalScrollBar()->sizeHint().width();
-    for (const int column : COLUMN_WIDTHS)
-        width += column;
-    view.setMinimumWidth(width);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    view.setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 }  // namespace
 
-StageBoard::StageBoard(TokenStore& store, const Clock& clock, QWidget* parent)
+StageBoard::StageBoard(TokenStore& store, const Clock& clock, StatusSink& status, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , store_(store)
     , clock_(clock)
+    , status_(status)
     , rule_switch_(new QCheckBox(QStringLiteral("只看符合规则的代币"), this))
     , threshold_box_(new QDoubleSpinBox(this))
 {
@@ -76,13 +94,19 @@ StageBoard::StageBoard(TokenStore& store, const Clock& clock, QWidget* parent)
     controls->addWidget(rule_switch_);
     controls->addWidget(threshold_box_);
     controls->addStretch();
-    auto* tables = new QHBoxLayout;
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setChildrenCollapsible(false);
+    tabs_ = new QTabWidget(this);
     for (TokenStage stage : { TokenStage::fresh, TokenStage::filling, TokenStage::filled })
-        tables->addWidget(make_column(stage));
+        boxes_[static_cast<std::size_t>(stage)] = make_column(stage);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
-    layout->addLayout(tables);
-    resize(sizeHint().width(), 800);
+    layout->addWidget(splitter_, 1);
+    layout->addWidget(tabs_, 1);
+    arrange(false);
+    resize(side_by_side_width(), OPENING_HEIGHT);
+    fit_to_screen(*this);
+    add_close_keys(*this);
 
     connect(rule_switch_, &QCheckBox::toggled, this, [this](bool on) {
         for (Column& column : columns_)
@@ -127,6 +151,13 @@ QWidget* StageBoard::make_column(TokenStage stage)
         [this, &column](bool held) { set_paused(column, held); });
     connect(column.view, &QTableView::clicked, this,
         [this, &column](const QModelIndex& index) { open_name(column, index); });
+    connect(column.view, &QTableView::doubleClicked, this,
+        [this, &column](const QModelIndex& index) { activate(column, index); });
+    connect(column.view, &QWidget::customContextMenuRequested, this,
+        [this, &column](const QPoint& position) { show_row_menu(column, position); });
+    auto* keys = new RowKeys(
+        *column.view, [this, &column](int row) { return token_at(column, row); }, status_);
+    connect(keys, &RowKeys::open_requested, this, &StageBoard::token_activated);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(column.title);
@@ -170,11 +201,74 @@ void StageBoard::open_name(const Column& column, const QModelIndex& index)
 {
     if (index.column() != StageTableModel::name)
         return;
+    if (const TokenRecord token = token_at(column, index.row()))
+        open_binance_link(token, &status_);
+}
+
+// The name cell keeps its single click: the page.
+void StageBoard::activate(const Column& column, const QModelIndex& index)
+{
+    if (index.column() == StageTableModel::name)
+        return;
+    if (const TokenRecord token = token_at(column, index.row()))
+        Q_EMIT token_activated(token);
+}
+
+void StageBoard::show_row_menu(const Column& column, const QPoint& position)
+{
+    const TokenRecord token = token_at(column, column.view->rowAt(position.y()));
+    if (!token)
+        return;
+    make_token_row_menu(
+        token, status_, [this, token] { Q_EMIT token_activated(token); }, this, row_menu_more_)
+        ->popup(column.view->viewport()->mapToGlobal(position));
+}
+
+// The pool's record of the token a row of the view shows, or none.
+TokenRecord StageBoard::token_at(const Column& column, int view_row) const
+{
+    if (view_row < 0)
+        return nullptr;
     const auto* sorted = static_cast<const QSortFilterProxyModel*>(column.view->model());
-    const int row = sorted->mapToSource(index).row();
+    const int row = sorted->mapToSource(sorted->index(view_row, 0)).row();
+    if (row < 0)
+        return nullptr;
     const auto entry = store_.all_tokens_pool().find(column.model->address_at(row).toStdString());
-    if (entry != store_.all_tokens_pool().end())
-        open_binance_link(entry->second);
+    if (entry == store_.all_tokens_pool().end())
+        return nullptr;
+    return entry->second;
+}
+
+int StageBoard::side_by_side_width() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    constexpr int columns = static_cast<int>(TOKEN_STAGE_COUNT);
+    return columns * whole_table_width(*columns_.front().view)
+        + (columns - 1) * splitter_->handleWidth() + margins.left() + margins.right();
+}
+
+void StageBoard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(event->size().width() < side_by_side_width());
+}
+
+// The columns move between the splitter and the tabs; each keeps its table,
+// its order and its hold.
+void StageBoard::arrange(bool tabs)
+{
+    if (tabs == shows_tabs_ && (tabs ? tabs_->count() : splitter_->count()) == TOKEN_STAGE_COUNT)
+        return;
+    shows_tabs_ = tabs;
+    for (std::size_t index = 0; index < boxes_.size(); ++index) {
+        if (tabs)
+            tabs_->addTab(boxes_[index], stage_title(columns_[index].model->stage()));
+        else
+            splitter_->addWidget(boxes_[index]);
+        boxes_[index]->show();
+    }
+    splitter_->setVisible(!tabs);
+    tabs_->setVisible(tabs);
 }
 
 }  // namespace monitor

@@ -2,34 +2,51 @@
 
 #include <array>
 
+#include <QList>
 #include <QWidget>
 
+#include "tokens/token_record.h"
 #include "tokens/token_stage.h"
 
+class QAction;
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
+class QResizeEvent;
+class QSplitter;
+class QTabWidget;
 class QTableView;
 
 namespace monitor {
 
 class Clock;
 class StageTableModel;
+class StatusSink;
 class TokenStore;
 
 // The lifecycle board: new, about to fill and filled tokens side by side,
 // each column a table of its own. A column under the pointer holds its rows
-// still until the pointer leaves.
+// still until the pointer leaves. Narrower than the three tables whole, the
+// board shows one column at a time, as tabs.
 class StageBoard : public QWidget {
     Q_OBJECT
 public:
-    StageBoard(TokenStore& store, const Clock& clock, QWidget* parent = nullptr);
+    // `status` receives the row menu's and Ctrl+C's copy confirmations.
+    StageBoard(
+        TokenStore& store, const Clock& clock, StatusSink& status, QWidget* parent = nullptr);
 
     StageTableModel& model(TokenStage stage) const;
     QTableView& view(TokenStage stage) const;
     QLabel& title(TokenStage stage) const;
     QCheckBox& rule_switch() const { return *rule_switch_; }
     QDoubleSpinBox& threshold_box() const { return *threshold_box_; }
+    // The three columns side by side, or one at a time.
+    bool shows_tabs() const { return shows_tabs_; }
+    // The narrowest board that shows the three tables whole side by side.
+    int side_by_side_width() const;
+
+    // Adds one of the window's entries to every row's menu.
+    void add_row_menu_action(QAction* action) { row_menu_more_.append(action); }
 
 public Q_SLOTS:
     // Reads the stages again; a paused column only its values.
@@ -38,6 +55,12 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The trader set a new threshold for 即将打满; the store holds it.
     void threshold_changed();
+    // The trader asked to look into a row's token: "查看详情", a double-click
+    // outside the name (which opens the page), Enter.
+    void token_activated(const monitor::TokenRecord& token);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Column {
@@ -48,10 +71,20 @@ private:
     QWidget* make_column(TokenStage stage);
     void set_paused(Column& column, bool on);
     void open_name(const Column& column, const QModelIndex& index);
+    void activate(const Column& column, const QModelIndex& index);
+    void show_row_menu(const Column& column, const QPoint& position);
+    TokenRecord token_at(const Column& column, int view_row) const;
+    void arrange(bool tabs);
 
     TokenStore& store_;
     const Clock& clock_;
+    StatusSink& status_;
     std::array<Column, TOKEN_STAGE_COUNT> columns_;
+    std::array<QWidget*, TOKEN_STAGE_COUNT> boxes_ {};
+    QSplitter* splitter_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    bool shows_tabs_ = false;
+    QList<QAction*> row_menu_more_;
     QCheckBox* rule_switch_ = nullptr;
     QDoubleSpinBox* threshold_box_ = nullptr;
 };

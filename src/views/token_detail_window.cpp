@@ -1,10 +1,10 @@
 #include "views/token_detail_window.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -12,9 +12,12 @@
 #include "tokens/token_score_breakdown.h"
 #include "tokens/token_values.h"
 #include "tokens/tracked_tokens.h"
+#include "views/close_keys.h"
 #include "views/number_format.h"
 #include "views/plain_tool_tip.h"
 #include "views/score_tooltip.h"
+#include "views/screen_fit.h"
+#include "views/status_line.h"
 #include "views/table_cells.h"
 #include "views/token_detail_charts.h"
 #include "views/token_detail_links.h"
@@ -28,6 +31,9 @@ namespace {
 const FieldValue ABSENT;
 const nlohmann::json EMPTY_OBJECT = nlohmann::json::object();
 constexpr qsizetype SHOWN_LINK_LIMIT = 48;
+constexpr QSize OPENING_SIZE { 1000, 960 };
+// The charts scroll below this height, so the window shrinks to a laptop's.
+constexpr int LEAST_CHARTS_HEIGHT = 220;
 
 // Every text here may come from the stream: never read as markup.
 QLabel* plain_label(const QString& text, QWidget* parent)
@@ -52,6 +58,17 @@ QString social_text(const FieldValue& record, std::string_view key)
     if (!is_truthy(link))
         return {};
     return QString::fromStdString(text_form(link));
+}
+
+// A website is known by its host; an X link is an account, which its path names.
+QString shown_link(const QUrl& url, std::string_view key)
+{
+    if (key != TWITTER_KEY)
+        return url.host();
+    QString path = url.path(QUrl::FullyDecoded);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return url.host() + path;
 }
 
 QString stored_score_text(const FieldValue& record)
@@ -97,6 +114,7 @@ TokenDetailWindow::TokenDetailWindow(
     , clock_(clock)
     , status_(status)
     , address_(address_of(token_))
+    , status_line_(new StatusLine(status, this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(build_header());
@@ -119,12 +137,25 @@ TokenDetailWindow::TokenDetailWindow(
     layout->addWidget(breakdown_table_);
 
     charts_ = new TokenDetailCharts(this);
-    layout->addWidget(charts_, 1);
-    resize(1000, 960);
+    auto* charts_area = new QScrollArea(this);
+    charts_area->setWidget(charts_);
+    charts_area->setWidgetResizable(true);
+    charts_area->setFrameShape(QFrame::NoFrame);
+    charts_area->setMinimumHeight(LEAST_CHARTS_HEIGHT);
+    layout->addWidget(charts_area, 1);
+    layout->addWidget(status_line_);
+    resize(OPENING_SIZE);
+    fit_to_screen(*this);
+    add_close_keys(*this);
 
     attach_to_history();
     show_token();
     show_age();
+}
+
+QLabel* TokenDetailWindow::status_line() const
+{
+    return status_line_;
 }
 
 TokenDetailWindow::~TokenDetailWindow()
@@ -146,7 +177,7 @@ QLayout* TokenDetailWindow::build_header()
     address_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     copy_button_ = new QPushButton(QStringLiteral("复制"), this);
     connect(copy_button_, &QPushButton::clicked, this,
-        [this] { copy_to_clipboard(address_, status_); });
+        [this] { copy_to_clipboard(address_, *status_line_); });
     age_label_ = plain_label(QString(), this);
     gone_label_ = plain_label(QStringLiteral("已不在内存中"), this);
     gone_label_->setStyleSheet(QStringLiteral("QLabel { color: #c62828; font-weight: bold; }"));
@@ -169,10 +200,11 @@ QLayout* TokenDetailWindow::build_links()
 {
     auto* links = new QHBoxLayout;
     page_button_ = new QPushButton(QStringLiteral("打开代币页面"), this);
-    connect(page_button_, &QPushButton::clicked, this, [this] { open_binance_link(token_); });
+    connect(page_button_, &QPushButton::clicked, this,
+        [this] { open_binance_link(token_, status_line_); });
     bscscan_button_ = new QPushButton(QStringLiteral("BscScan"), this);
     connect(bscscan_button_, &QPushButton::clicked, this,
-        [this] { QDesktopServices::openUrl(bscscan_token_url(address_)); });
+        [this] { open_link(bscscan_token_url(address_), status_line_); });
     page_button_->setEnabled(!address_.isEmpty());
     bscscan_button_->setEnabled(!address_.isEmpty());
     links->addWidget(page_button_);
@@ -184,20 +216,21 @@ QLayout* TokenDetailWindow::build_links()
     return links;
 }
 
-// An http or https link shows its host and opens on click; any other text
-// shows as text and opens nothing.
+// An http or https link shows its host (an X link its account too) and opens
+// on click; any other text shows as text and opens nothing.
 QWidget* TokenDetailWindow::social_link(std::string_view key, const QString& caption, QLayout& row)
 {
     row.addWidget(plain_label(caption, this));
     const QString text = token_ ? social_text(*token_, key) : QString();
     QWidget* shown = nullptr;
     if (const std::optional<QUrl> url = openable_social_url(text)) {
-        auto* button = new QPushButton(one_line_name(url->host(), SHOWN_LINK_LIMIT), this);
+        auto* button
+            = new QPushButton(one_line_name(shown_link(*url, key), SHOWN_LINK_LIMIT), this);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setToolTip(plain_tool_tip(one_line_name(url->toDisplayString(), SHOWN_LINK_LIMIT)));
         connect(button, &QPushButton::clicked, this,
-            [link = *url] { QDesktopServices::openUrl(link); });
+            [this, link = *url] { open_link(link, status_line_); });
         shown = button;
     } else {
         shown = plain_label(

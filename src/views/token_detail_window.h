@@ -17,6 +17,7 @@ class QTableWidget;
 
 namespace monitor {
 
+class StatusLine;
 class TokenDetailCharts;
 
 // One token looked into, in a window of its own: its name, address, age and
@@ -59,6 +60,8 @@ public:
     QWidget* twitter_link() const { return twitter_link_; }
     QTableWidget* breakdown_table() const { return breakdown_table_; }
     TokenDetailCharts* charts() const { return charts_; }
+    // The window's own status line: copy confirmations, links that failed.
+    QLabel* status_line() const;
 
 private:
     QLayout* build_header();
@@ -75,6 +78,7 @@ private:
     const Clock& clock_;
     StatusSink& status_;
     QString address_;
+    StatusLine* status_line_;
     std::shared_ptr<TokenSeries> series_;
     std::uint64_t drawn_revision_ = 0;
     bool left_the_pool_ = false;

@@ -21,15 +21,29 @@ QUrl token_page_url(const QString& contract_address)
         QString::fromUtf8(build_settings::TOKEN_PAGE_URL_PREFIX) + encoded, QUrl::TolerantMode);
 }
 
-void open_binance_link(const TokenRecord& token)
+QString link_failed_text(const QUrl& url)
+{
+    constexpr qsizetype SHOWN_LINK_LIMIT = 60;
+    const QString shown = single_line_text(url.toDisplayString(), SHOWN_LINK_LIMIT);
+    return QStringLiteral("无法打开链接: ") + shown;
+}
+
+void open_link(const QUrl& url, StatusSink* status)
+{
+    if (!QDesktopServices::openUrl(url) && status)
+        status->show_temp_status(link_failed_text(url));
+}
+
+void open_binance_link(const TokenRecord& token, StatusSink* status)
 {
     if (!token)
         return;
     const FieldValue address = field_or(*token, CONTRACT_ADDRESS_KEY, FieldValue());
     if (!is_truthy(address) || !address.is_string())
         return;
-    QDesktopServices::openUrl(token_page_url(
-        QString::fromUtf8(address.as_text().data(), qsizetype(address.as_text().size()))));
+    open_link(token_page_url(
+                  QString::fromUtf8(address.as_text().data(), qsizetype(address.as_text().size()))),
+        status);
 }
 
 void copy_to_clipboard(const QString& text, StatusSink& status)

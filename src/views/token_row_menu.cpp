@@ -1,6 +1,5 @@
 #include "views/token_row_menu.h"
 
-#include <QDesktopServices>
 #include <QMenu>
 
 #include "tokens/token_keys.h"
@@ -21,10 +20,10 @@ QMenu* make_token_row_menu(const TokenRecord& token, StatusSink& status,
     menu->addAction(QStringLiteral("查看详情"), menu, std::move(show_detail));
     QAction* copy = menu->addAction(QStringLiteral("复制合约地址"), menu,
         [address, &status] { copy_to_clipboard(address, status); });
-    QAction* page = menu->addAction(
-        QStringLiteral("打开代币页面"), menu, [token] { open_binance_link(token); });
+    QAction* page = menu->addAction(QStringLiteral("打开代币页面"), menu,
+        [token, &status] { open_binance_link(token, &status); });
     QAction* scan = menu->addAction(QStringLiteral("在 BscScan 查看"), menu,
-        [address] { QDesktopServices::openUrl(bscscan_token_url(address)); });
+        [address, &status] { open_link(bscscan_token_url(address), &status); });
     for (QAction* action : { copy, page, scan })
         action->setEnabled(has_address);
     if (!more.isEmpty()) {

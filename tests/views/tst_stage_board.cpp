@@ -2,15 +2,20 @@
 // their order and texts, sorting on the header, the rule switch, the
 // threshold, and a column held still under the pointer.
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
+#include "views/recording_status_sink.h"
 #include "views/stage_board.h"
 #include "views/stage_table_model.h"
 
@@ -32,6 +37,7 @@ json token(const char* name, double progress, int holders, double market_cap, bo
 struct Fixture {
     ManualClock clock { T0 + 10 };
     TokenStore store;
+    test::RecordingStatusSink status;
     Fixture()
     {
         store.handle_new_tokens(json::array({ token("Alpha", 0.1, 300, 1500, true) }), T0);
@@ -42,6 +48,17 @@ struct Fixture {
             T0 + 2);
     }
 };
+
+// Right-clicks a row of the view and returns the menu it opened.
+QMenu* right_click(QTableView& view, int row)
+{
+    const QPoint position
+        = view.visualRect(view.model()->index(row, StageTableModel::symbol)).center();
+    QContextMenuEvent event(
+        QContextMenuEvent::Mouse, position, view.viewport()->mapToGlobal(position));
+    QApplication::sendEvent(view.viewport(), &event);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
 
 // A view's name column top to bottom, space-separated.
 QString names(const QAbstractItemModel& model)
@@ -128,7 +145,7 @@ private Q_SLOTS:
     void the_progress_bar_fills_from_the_left()
     {
         Fixture f;
-        StageBoard board(f.store, f.clock);
+        StageBoard board(f.store, f.clock, f.status);
         board.show();
         QVERIFY(QTest::qWaitForWindowExposed(&board));
         const auto filled_columns = [&](TokenStage stage) {
@@ -194,7 +211,7 @@ private Q_SLOTS:
         QFETCH(int, column);
         QFETCH(QString, ascending);
         Fixture f;
-        StageBoard board(f.store, f.clock);
+        StageBoard board(f.store, f.clock, f.status);
         QTableView& view = board.view(TokenStage::fresh);
         const auto click = [&] {
             const QHeaderView* header = view.horizontalHeader();
@@ -220,7 +237,7 @@ private Q_SLOTS:
     void a_refresh_keeps_the_chosen_order()
     {
         Fixture f;
-        StageBoard board(f.store, f.clock);
+        StageBoard board(f.store, f.clock, f.status);
         QTableView& view = board.view(TokenStage::fresh);
         view.sortByColumn(StageTableModel::market_cap, Qt::AscendingOrder);
         f.store.handle_new_tokens(json::array({ token("Kappa", 0.1, 20, 5000, true) }), T0 + 5);
@@ -234,7 +251,7 @@ private Q_SLOTS:
         TokenRule rule;
         rule.min_holders = 200;
         f.store.set_rule(rule);
-        StageBoard board(f.store, f.clock);
+        StageBoard board(f.store, f.clock, f.status);
         board.rule_switch().setChecked(true);
         QCOMPARE(names(*board.view(TokenStage::fresh).model()), QStringLiteral("Alpha"));
         QCOMPARE(names(*board.view(TokenStage::filling).model()), QString());
@@ -247,7 +264,7 @@ private Q_SLOTS:
     void the_threshold_moves_tokens_between_columns()
     {
         Fixture f;
-        StageBoard board(f.store, f.clock);
+        StageBoard board(f.store, f.clock, f.status);
         board.threshold_box().setValue(25);
         QCOMPARE(names(*board.view(TokenStage::fresh).model()), QStringLiteral("Beta Alpha"));
         QCOMPARE(names(*board.view(TokenStage::filling).model()), QStringLiteral("Gamma Delta"));
@@ -256,7 +273,7 @@ private Q_SLOTS:
     void a_column_under_the_pointer_holds_its_rows()
     {
         Fixture f;
-        StageBoard board(f.store, f.clock);
+        StageBoard board(f.store, f.clock, f.status);
         QTableView& view = board.view(TokenStage::fresh);
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(&view, &enter);
@@ -279,6 +296,119 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(&view, &leave);
         QCOMPARE(board.title(TokenStage::fresh).text(), QStringLiteral("新创建"));
         QCOMPARE(names(*view.model()), QStringLiteral("Zeta Gamma Beta Alpha"));
+    }
+
+    // Each column's rows answer as the window's tables do: the menu's
+    // 查看详情 and a double-click outside the name ask for the row's token,
+    // also after the trader sorted the column.
+    void a_row_opens_its_token_data()
+    {
+        QTest::addColumn<TokenStage>("stage");
+        QTest::addColumn<int>("sort_column");  // -1: newest first
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("by_menu");
+        for (const bool by_menu : { true, false }) {
+            const char* how = by_menu ? "menu" : "double-click";
+            QTest::newRow(qPrintable(QString::fromUtf8(how) + QStringLiteral(", new, row 0")))
+                << TokenStage::fresh << -1 << 0 << QStringLiteral("Gamma") << by_menu;
+            QTest::newRow(qPrintable(QString::fromUtf8(how) + QStringLiteral(", new, row 2")))
+                << TokenStage::fresh << -1 << 2 << QStringLiteral("Alpha") << by_menu;
+            QTest::newRow(
+                qPrintable(QString::fromUtf8(how) + QStringLiteral(", new by market cap, row 0")))
+                << TokenStage::fresh << int(StageTableModel::market_cap) << 0
+                << QStringLiteral("Gamma") << by_menu;
+            QTest::newRow(
+                qPrintable(QString::fromUtf8(how) + QStringLiteral(", new by market cap, row 2")))
+                << TokenStage::fresh << int(StageTableModel::market_cap) << 2
+                << QStringLiteral("Beta") << by_menu;
+            QTest::newRow(qPrintable(QString::fromUtf8(how) + QStringLiteral(", filled")))
+                << TokenStage::filled << -1 << 0 << QStringLiteral("Echo") << by_menu;
+        }
+    }
+
+    void a_row_opens_its_token()
+    {
+        QFETCH(TokenStage, stage);
+        QFETCH(int, sort_column);
+        QFETCH(int, row);
+        QFETCH(QString, expected);
+        QFETCH(bool, by_menu);
+        Fixture f;
+        StageBoard board(f.store, f.clock, f.status);
+        QList<TokenRecord> opened;
+        connect(&board, &StageBoard::token_activated,
+            [&opened](const TokenRecord& token) { opened.append(token); });
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        QTableView& view = board.view(stage);
+        view.sortByColumn(sort_column, Qt::AscendingOrder);
+        if (by_menu) {
+            QMenu* menu = right_click(view, row);
+            QVERIFY(menu);
+            const QList<QAction*> actions = menu->actions();
+            QCOMPARE(actions.front()->text(), QStringLiteral("查看详情"));
+            actions.front()->trigger();
+            menu->close();
+        } else {
+            const QRect cell = view.visualRect(view.model()->index(row, StageTableModel::symbol));
+            // A double-click as the pointer makes it: a click, then the second press.
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        const std::string address = "0x" + expected.toStdString();
+        QCOMPARE(opened, QList<TokenRecord> { f.store.all_tokens_pool().at(address) });
+    }
+
+    void below_the_rows_no_menu()
+    {
+        Fixture f;
+        StageBoard board(f.store, f.clock, f.status);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        QTableView& view = board.view(TokenStage::filled);
+        const QPoint below(20, view.rowViewportPosition(0) + view.rowHeight(0) + 10);
+        QContextMenuEvent event(
+            QContextMenuEvent::Mouse, below, view.viewport()->mapToGlobal(below));
+        QApplication::sendEvent(view.viewport(), &event);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    }
+
+    // Side by side while the three tables fit whole, one at a time as tabs
+    // when narrower, and side by side again when widened; each column keeps
+    // its table and rows on the way.
+    void a_narrow_board_shows_one_column_at_a_time()
+    {
+        Fixture f;
+        StageBoard board(f.store, f.clock, f.status);
+        board.resize(board.side_by_side_width(), 700);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        QVERIFY(!board.shows_tabs());
+        QTableView& filled = board.view(TokenStage::filled);
+        QVERIFY(filled.isVisible());
+        QVERIFY(board.view(TokenStage::fresh).isVisible());
+
+        board.resize(board.side_by_side_width() - 1, 700);
+        QTRY_VERIFY(board.shows_tabs());
+        auto* tabs = board.findChild<QTabWidget*>();
+        QVERIFY(tabs && tabs->isVisible());
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->tabText(2), QStringLiteral("已打满"));
+        tabs->setCurrentIndex(2);
+        QVERIFY(filled.isVisible());
+        QVERIFY(!board.view(TokenStage::fresh).isVisible());
+        // One table whole within the tab: its last column is in sight.
+        const int last = StageTableModel::count - 1;
+        QVERIFY(filled.columnViewportPosition(last) + filled.columnWidth(last)
+            <= filled.viewport()->width());
+        QCOMPARE(names(*filled.model()), QStringLiteral("Echo"));
+
+        board.resize(board.side_by_side_width() + 40, 700);
+        QTRY_VERIFY(!board.shows_tabs());
+        QVERIFY(!tabs->isVisible());
+        for (TokenStage stage : { TokenStage::fresh, TokenStage::filling, TokenStage::filled })
+            QVERIFY(board.view(stage).isVisible());
     }
 };
 

@@ -1,0 +1,169 @@
+// Every window on a 1280x720 laptop screen: it opens within the screen's
+// available area and shrinks to 1260x680 with its controls still reachable.
+
+#include <memory>
+
+#include <QChartView>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+#include "token_monitor.h"
+#include "unreachable_stream.h"
+#include "views/new_token_table.h"
+#include "views/ranking_table.h"
+#include "views/screen_fit.h"
+#include "views/stage_board.h"
+#include "views/stage_table_model.h"
+#include "views/token_detail_charts.h"
+#include "views/token_detail_window.h"
+
+using namespace monitor;
+using json = nlohmann::json;
+
+namespace {
+
+const std::string ADDRESS = "0x1234567890abcdef1234567890abcdef12345678";
+
+std::unique_ptr<TokenMonitor> make_window()
+{
+    MonitorOptions options;
+    options.clock = std::make_shared<ManualClock>(1'700'000'000.0);
+    options.stream = test::unreachable_stream();
+    options.print = [](const QString&) {};
+    auto window = std::make_unique<TokenMonitor>(std::move(options));
+    window->handle_new_tokens(json::array({ { { "contractAddress", ADDRESS },
+        { "name", "A rather long token name that would widen a column" },
+        { "symbol", "LONGSYMBOL" }, { "exclusive", 1 }, { "progress", 0.5 }, { "holders", 600 },
+        { "liquidity", 5000 } } }));
+    window->update_display();
+    return window;
+}
+
+enum class Shown { main_window, board, detail };
+
+QWidget* open(TokenMonitor& window, Shown shown)
+{
+    switch (shown) {
+    case Shown::main_window:
+        window.showMaximized();
+        return &window;
+    case Shown::board:
+        window.show_stage_board();
+        return window.findChild<StageBoard*>();
+    case Shown::detail:
+        window.show_token_detail(window.store().all_tokens_pool().at(ADDRESS));
+        return window.findChild<TokenDetailWindow*>();
+    }
+    return nullptr;
+}
+
+bool within(const QRect& inner, const QRect& outer)
+{
+    return outer.contains(inner.topLeft()) && outer.contains(inner.bottomRight());
+}
+
+QString text_of(const QRect& rect)
+{
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Shown)
+
+class LaptopScreenTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1280, 720));
+    }
+
+    void each_window_fits_and_shrinks_data()
+    {
+        QTest::addColumn<Shown>("shown");
+        QTest::newRow("main window") << Shown::main_window;
+        QTest::newRow("board") << Shown::board;
+        QTest::newRow("detail window") << Shown::detail;
+    }
+
+    void each_window_fits_and_shrinks()
+    {
+        QFETCH(Shown, shown);
+        auto window = make_window();
+        QWidget* opened = open(*window, shown);
+        QVERIFY(opened);
+        QVERIFY(QTest::qWaitForWindowExposed(opened));
+        const QRect available = opened->screen()->availableGeometry();
+        QVERIFY2(within(opened->frameGeometry(), available),
+            qPrintable(
+                text_of(opened->frameGeometry()) + QStringLiteral(" on ") + text_of(available)));
+
+        const QSize least = opened->minimumSizeHint().expandedTo(opened->minimumSize());
+        QVERIFY2(least.width() <= LEAST_WINDOW_SIZE.width()
+                && least.height() <= LEAST_WINDOW_SIZE.height(),
+            qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+        opened->setWindowState(Qt::WindowNoState);
+        opened->resize(LEAST_WINDOW_SIZE);
+        QTRY_COMPARE(opened->size(), LEAST_WINDOW_SIZE);
+    }
+
+    // On the laptop the board shows one column at a time, each table whole
+    // in its tab, a long name cut rather than widening its column.
+    void the_board_shows_each_table_whole_in_a_tab()
+    {
+        auto window = make_window();
+        auto* board = static_cast<StageBoard*>(open(*window, Shown::board));
+        QVERIFY(QTest::qWaitForWindowExposed(board));
+        board->resize(LEAST_WINDOW_SIZE);
+        QTRY_VERIFY(board->shows_tabs());
+        auto* tabs = board->findChild<QTabWidget*>();
+        QVERIFY(tabs);
+        for (int index = 0; index < tabs->count(); ++index) {
+            tabs->setCurrentIndex(index);
+            const QTableView& view = board->view(static_cast<TokenStage>(index));
+            QVERIFY(view.isVisible());
+            const int last = StageTableModel::count - 1;
+            QTRY_VERIFY2(view.columnViewportPosition(last) + view.columnWidth(last)
+                    <= view.viewport()->width(),
+                qPrintable(
+                    QString::number(view.columnViewportPosition(last) + view.columnWidth(last))
+                    + QStringLiteral(" in ") + QString::number(view.viewport()->width())));
+        }
+        QCOMPARE(board->view(TokenStage::fresh).columnWidth(StageTableModel::name), 110);
+    }
+
+    // The detail window's charts scroll: the last one can be brought into sight.
+    void the_detail_window_scrolls_to_its_last_chart()
+    {
+        auto window = make_window();
+        QWidget* detail = open(*window, Shown::detail);
+        QVERIFY(QTest::qWaitForWindowExposed(detail));
+        detail->resize(LEAST_WINDOW_SIZE);
+        QTRY_COMPARE(detail->size(), LEAST_WINDOW_SIZE);
+        auto* area = detail->findChild<QScrollArea*>();
+        QVERIFY(area);
+        auto* charts = detail->findChild<TokenDetailCharts*>();
+        QVERIFY(charts->views().back()->height() >= charts->views().back()->minimumHeight());
+        QVERIFY(area->verticalScrollBar()->maximum() > 0);
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        const QRect last(charts->views().back()->mapTo(area->viewport(), QPoint(0, 0)),
+            charts->views().back()->size());
+        QVERIFY2(area->viewport()->rect().contains(last.bottomLeft()),
+            qPrintable(text_of(last) + QStringLiteral(" in ") + text_of(area->viewport()->rect())));
+    }
+};
+
+QTEST_MAIN(LaptopScreenTest)
+#include "tst_laptop_screen.moc"
