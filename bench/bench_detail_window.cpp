@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <QApplication>
 
@@ -24,7 +25,7 @@
 #include "tokens/ranked_candidates.h"
 #include "tokens/token_store.h"
 #include "tokens/tracked_tokens.h"
-#include "views/status_sink.h"
+#include "views/table_cells.h"
 #include "views/token_detail_window.h"
 
 namespace monitor {
@@ -33,11 +34,6 @@ namespace {
 using bench::cpu_seconds;
 using bench::RealisticTokens;
 constexpr int MEASURED_SECONDS = 300;
-
-class NoStatus final : public StatusSink {
-public:
-    void show_temp_status(const QString&, int) override { }
-};
 
 // A market feeding one store; `one_second` returns nothing, the store changes.
 class Feed {
@@ -114,8 +110,10 @@ void measure(const char* market, Feed& without, Feed& with, int warm_seconds, Pi
         without.one_second();
         with.one_second();
     }
-    NoStatus status;
-    TokenDetailWindow window(with.store, pick(with.store), with.clock, status);
+    const TokenRecord token = pick(with.store);
+    HistoryWatch watch = watch_pooled_token(
+        with.store, field_text(*token, CONTRACT_ADDRESS_KEY).toStdString(), with.clock.now());
+    TokenDetailWindow window(with.store, token, std::move(watch), with.clock);
     window.show();
     window.follow_store();
     QApplication::processEvents();

@@ -30,17 +30,11 @@
 #include "tokens/token_store.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
-#include "views/status_sink.h"
 
 namespace monitor {
 namespace {
 
 constexpr int TOKENS = 1000;
-
-class NoStatus final : public StatusSink {
-public:
-    void show_temp_status(const QString&, int) override { }
-};
 
 std::string address(int index)
 {
@@ -83,11 +77,10 @@ nlohmann::json moved(const nlohmann::json& token, std::mt19937& random)
 // One store and the two tables in a window of a maximised window's size.
 struct Monitor {
     ManualClock clock;
-    NoStatus status;
     TokenStore store;
     QWidget window;
-    NewTokenTable* left = new NewTokenTable(status);
-    RankingTable* right = new RankingTable(clock, status);
+    NewTokenTable* left = new NewTokenTable();
+    RankingTable* right = new RankingTable(clock);
     bool replaces_every_item = false;
 
     explicit Monitor(bool baseline, bool price_column_fitted_once = true)

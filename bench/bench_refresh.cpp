@@ -17,15 +17,9 @@
 #include "tokens/token_store.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
-#include "views/status_sink.h"
 
 namespace monitor {
 namespace {
-
-class NoStatus final : public StatusSink {
-public:
-    void show_temp_status(const QString&, int) override { }
-};
 
 constexpr int TOKENS = 1000;
 
@@ -59,10 +53,9 @@ nlohmann::json moved_batch(int tokens, int tick)
 // One store and both tables, shown and laid out as in the window.
 struct Tables {
     ManualClock clock;
-    NoStatus status;
     TokenStore store;
-    NewTokenTable left { status };
-    RankingTable right { clock, status };
+    NewTokenTable left;
+    RankingTable right { clock };
 
     explicit Tables(bool price_column_fitted_once)
     {

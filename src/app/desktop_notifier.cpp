@@ -9,7 +9,6 @@
 #include <QVariantMap>
 
 #include "build_settings.h"
-#include "views/status_sink.h"
 
 namespace monitor {
 
@@ -39,12 +38,12 @@ QString body_text(const AlertMessage& message, bool markup)
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier(QDBusConnection bus, QSystemTrayIcon* tray, StatusSink& status,
+DesktopNotifier::DesktopNotifier(QDBusConnection bus, QSystemTrayIcon* tray, StatusRequest status,
     std::function<void(const QString&)> on_click, QObject* parent)
     : QObject(parent)
     , bus_(std::move(bus))
     , tray_(tray)
-    , status_(status)
+    , status_(std::move(status))
     , on_click_(std::move(on_click))
 {
     if (tray_)
@@ -126,8 +125,7 @@ void DesktopNotifier::deliver_without_service(const AlertMessage& message)
         tray_->showMessage(message.title, message.body(), tray_->icon(), BALLOON_MS);
         return;
     }
-    status_.show_temp_status(
-        message.title + QStringLiteral("  ") + message.lines.value(0), STATUS_MS);
+    status_(message.title + QStringLiteral("  ") + message.lines.value(0), STATUS_MS);
 }
 
 void DesktopNotifier::on_action_invoked(uint id, const QString& action_key)

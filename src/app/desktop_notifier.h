@@ -10,12 +10,11 @@
 #include <QString>
 
 #include "alert_channel.h"
+#include "views/status_request.h"
 
 class QSystemTrayIcon;
 
 namespace monitor {
-
-class StatusSink;
 
 // Sends alerts to the freedesktop Notifications service on the session bus
 // (GNOME, KDE, Xfce, dunst...). Where no such service answers, the tray's
@@ -26,8 +25,8 @@ class StatusSink;
 class DesktopNotifier final : public QObject, public AlertChannel {
     Q_OBJECT
 public:
-    // `tray` may be null; `status` must outlive the notifier.
-    DesktopNotifier(QDBusConnection bus, QSystemTrayIcon* tray, StatusSink& status,
+    // `tray` may be null; `status` asks for the status line's text.
+    DesktopNotifier(QDBusConnection bus, QSystemTrayIcon* tray, StatusRequest status,
         std::function<void(const QString& address)> on_click, QObject* parent = nullptr);
 
     void deliver(const AlertMessage& message) override;
@@ -43,7 +42,7 @@ private:
 
     QDBusConnection bus_;
     QSystemTrayIcon* tray_;
-    StatusSink& status_;
+    StatusRequest status_;
     std::function<void(const QString&)> on_click_;
     // Unknown until the service has told whether it reads markup in bodies;
     // alerts wait for the answer.

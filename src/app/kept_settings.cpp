@@ -10,7 +10,6 @@
 
 #include "kept_rule.h"
 #include "rule_alerts.h"
-#include "views/status_sink.h"
 
 namespace monitor {
 
@@ -51,11 +50,10 @@ bool make_private_file(const QString& path)
 const QString KeptSettings::UNREADABLE_TEXT = QStringLiteral("设置文件无法读取，已使用默认设置");
 const QString KeptSettings::UNWRITABLE_TEXT = QStringLiteral("设置文件无法保存");
 
-KeptSettings::KeptSettings(QString file_path, RuleAlerts& rules, StatusSink& status)
+KeptSettings::KeptSettings(QString file_path, RuleAlerts& rules)
     : QObject(nullptr)
     , file_path_(std::move(file_path))
     , rules_(rules)
-    , status_(status)
 {
 }
 
@@ -74,10 +72,6 @@ void KeptSettings::start()
 {
     if (QFileInfo::exists(file_path_) && !restore())
         report(UNREADABLE_TEXT);
-    connect(rules_.actions().keep_settings, &QAction::toggled, this, &KeptSettings::keep);
-    connect(&rules_, &RuleAlerts::rule_changed, this, &KeptSettings::save_if_kept);
-    for (const Switch& each : switches_)
-        connect(each.action, &QAction::toggled, this, &KeptSettings::save_if_kept);
 }
 
 // Everything is checked before anything is applied: a bad file changes nothing.
@@ -163,7 +157,7 @@ bool KeptSettings::save() const
 void KeptSettings::report(const QString& text)
 {
     qWarning("token-monitor: %s: %s", qUtf8Printable(file_path_), qUtf8Printable(text));
-    QTimer::singleShot(0, this, [this, text] { status_.show_temp_status(text, REPORT_MS); });
+    QTimer::singleShot(0, this, [this, text] { Q_EMIT status_text_requested(text, REPORT_MS); });
 }
 
 QString kept_settings_file()

@@ -11,7 +11,6 @@ class QAction;
 namespace monitor {
 
 class RuleAlerts;
-class StatusSink;
 
 // The trader's rule and switches, kept across starts in one INI file only
 // while 记住这些设置 is ticked: the file exists exactly while it is on. Without
@@ -19,8 +18,8 @@ class StatusSink;
 class KeptSettings final : public QObject {
     Q_OBJECT
 public:
-    // `rules` and `status` must outlive this.
-    KeptSettings(QString file_path, RuleAlerts& rules, StatusSink& status);
+    // `rules` must outlive this.
+    KeptSettings(QString file_path, RuleAlerts& rules);
 
     // A switch kept under `key`; every one is added before start().
     void add_switch(const QString& key, QAction& action);
@@ -30,16 +29,25 @@ public:
     void add_number(const QString& key, double low, double high, std::function<double()> read,
         std::function<void(double)> apply);
 
-    // Restores the file's settings if the file exists, then saves every
-    // change while keeping is on. A file that cannot be read or holds a bad
-    // value is left as it is, the defaults stay and the status line says so.
+    // Restores the file's settings if the file exists. A file that cannot be
+    // read or holds a bad value is left as it is, the defaults stay and the
+    // status line says so. From then on the window's wiring calls keep() when
+    // 记住这些设置 is switched and save_if_kept() at every change.
     void start();
+
+    // 记住这些设置 switched: on writes the file (or unticks the box and says
+    // so if it cannot), off removes it.
+    void keep(bool on);
 
     const QString& file_path() const { return file_path_; }
 
     // Saves the rule, the switches and the numbers, if keeping is on.
     void save_if_kept();
 
+Q_SIGNALS:
+    void status_text_requested(const QString& text, int duration_ms);
+
+public:
     static const QString UNREADABLE_TEXT;
     static const QString UNWRITABLE_TEXT;
 
@@ -58,13 +66,11 @@ private:
     };
 
     bool restore();
-    void keep(bool on);
     bool save() const;
     void report(const QString& text);
 
     QString file_path_;
     RuleAlerts& rules_;
-    StatusSink& status_;
     std::vector<Switch> switches_;
     std::vector<Number> numbers_;
 };

@@ -14,15 +14,12 @@
 #include "tokens/token_store.h"
 #include "tokens/tracked_tokens.h"
 #include "views/rule_dialog.h"
-#include "views/status_sink.h"
 
 namespace monitor {
 
-RuleAlerts::RuleAlerts(
-    TokenStore& store, const Clock& clock, StatusSink& status, QWidget* dialog_parent)
+RuleAlerts::RuleAlerts(TokenStore& store, const Clock& clock, QWidget* dialog_parent)
     : store_(store)
     , clock_(clock)
-    , status_(status)
     , dialog_parent_(dialog_parent)
     , batcher_(clock)
     , actions_(new RuleMenuActions(this))
@@ -34,11 +31,8 @@ RuleAlerts::RuleAlerts(
     connect(actions_->alerts, &QAction::toggled, this, &RuleAlerts::set_alerts_on);
     connect(actions_->show_window, &QAction::triggered, this, &RuleAlerts::show_window_requested);
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
         tray_ = std::make_unique<MonitorTray>(*actions_);
-        connect(tray_.get(), &MonitorTray::show_window_requested, this,
-            &RuleAlerts::show_window_requested);
-    }
 }
 
 RuleAlerts::~RuleAlerts() = default;
@@ -85,8 +79,9 @@ void RuleAlerts::set_alerts_on(bool on)
         batcher_.mark_known(entry.first);
         return true;
     });
-    status_.show_temp_status(QStringLiteral("提醒已开启: 当前 %1 个代币符合规则")
-                                 .arg(store_.right_table_candidates().passing_count()));
+    Q_EMIT status_text_requested(QStringLiteral("提醒已开启: 当前 %1 个代币符合规则")
+                                     .arg(store_.right_table_candidates().passing_count()),
+        TEMP_STATUS_MS);
 }
 
 void RuleAlerts::open_alert(const QString& address)
@@ -142,8 +137,9 @@ QString RuleAlerts::describe_state(std::optional<double> last) const
 AlertChannel& RuleAlerts::channel()
 {
     if (!channel_) {
-        channel_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus(),
-            tray_ ? &tray_->icon() : nullptr, status_,
+        channel_ = std::make_unique<DesktopNotifier>(
+            QDBusConnection::sessionBus(), tray_ ? &tray_->icon() : nullptr,
+            [this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); },
             [this](const QString& address) { open_alert(address); });
     }
     return *channel_;

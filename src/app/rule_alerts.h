@@ -18,7 +18,6 @@ class QWidget;
 namespace monitor {
 
 class MonitorTray;
-class StatusSink;
 class TokenStore;
 
 // The trader's rule and what it drives: the filtered ranking, alerts for
@@ -28,9 +27,9 @@ class TokenStore;
 class RuleAlerts final : public QObject {
     Q_OBJECT
 public:
-    // `store`, `clock` and `status` must outlive this; `dialog_parent` (may
-    // be null) is where the rule dialog opens.
-    RuleAlerts(TokenStore& store, const Clock& clock, StatusSink& status, QWidget* dialog_parent);
+    // `store` and `clock` must outlive this; `dialog_parent` (may be null)
+    // is where the rule dialog opens.
+    RuleAlerts(TokenStore& store, const Clock& clock, QWidget* dialog_parent);
     ~RuleAlerts() override;
 
     // After each refresh tick: announces the candidates that started to pass
@@ -64,6 +63,9 @@ Q_SIGNALS:
     void show_window_requested();
     // A click on an alert: the token to pin at the top of the ranking.
     void pin_requested(const QString& address);
+    // A temporary text for the status line (alerts on, an alert without a
+    // notification service or tray).
+    void status_text_requested(const QString& text, int duration_ms);
 
 public:
     // Tests replace where alerts and sounds go.
@@ -80,7 +82,6 @@ private:
 
     TokenStore& store_;
     const Clock& clock_;
-    StatusSink& status_;
     QWidget* dialog_parent_;
     AlertBatcher batcher_;
     RuleMenuActions* actions_;

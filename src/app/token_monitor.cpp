@@ -3,7 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -11,7 +10,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -22,14 +20,11 @@
 #include "rule_alerts.h"
 #include "stream_status_text.h"
 #include "tokens/tracked_tokens.h"
-#include "views/app_theme.h"
 #include "views/contract_search.h"
 #include "views/hover_hold.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
-#include "views/stage_board.h"
 #include "views/table_cells.h"
-#include "views/token_detail_window.h"
 #include "views/token_links.h"
 
 namespace monitor {
@@ -61,7 +56,7 @@ TokenMonitor::TokenMonitor(MonitorOptions options)
     setWindowTitle(QString::fromUtf8(build_settings::WINDOW_TITLE));
     ws_client_ = std::make_unique<WebSocketClient>(*this, options_.stream);
     init_ui();
-    rule_alerts_ = std::make_unique<RuleAlerts>(store_, *options_.clock, *this, this);
+    rule_alerts_ = std::make_unique<RuleAlerts>(store_, *options_.clock, this);
     connect_parts();
 
     temp_status_timer_ = new QTimer(this);
@@ -90,24 +85,6 @@ TokenMonitor::~TokenMonitor()
     ws_client_.reset();
     kept_settings_.reset();
     rule_alerts_.reset();
-}
-
-// What a restart brings back when the trader ticks 记住这些设置: the rule and
-// these switches, one line each.
-void TokenMonitor::keep_settings()
-{
-    RuleMenuActions& actions = rule_alerts_->actions();
-    kept_settings_ = std::make_unique<KeptSettings>(options_.settings_file, *rule_alerts_, *this);
-    kept_settings_->add_switch(QStringLiteral("filter"), *actions.filter);
-    kept_settings_->add_switch(QStringLiteral("alerts"), *actions.alerts);
-    kept_settings_->add_switch(QStringLiteral("sound"), *actions.sound);
-    kept_settings_->add_switch(QStringLiteral("hover_pause"), *actions.hover_pause);
-    kept_settings_->add_switch(QStringLiteral("dark_theme"), *actions.dark_theme);
-    kept_settings_->add_number(
-        QStringLiteral("stage_threshold"), STAGE_THRESHOLD_LOWEST, STAGE_THRESHOLD_HIGHEST,
-        [this] { return store_.stages().threshold(); },
-        [this](double threshold) { store_.set_stage_threshold(threshold, options_.clock->now()); });
-    kept_settings_->start();
 }
 
 void TokenMonitor::init_ui()
@@ -142,7 +119,7 @@ QLayout* TokenMonitor::build_controls_row()
     controls_layout->addWidget(clear_search_button_);
 
     find_shortcut_ = new QShortcut(QKeySequence::Find, this);
-    contract_search_ = std::make_unique<ContractSearch>(store_, *search_input_, *this);
+    contract_search_ = std::make_unique<ContractSearch>(store_, *search_input_);
     return controls_layout;
 }
 
@@ -154,7 +131,7 @@ QLayout* TokenMonitor::build_tables_row()
     new_tokens_title_ = plain_label(NEW_TOKENS_TITLE, this);
     new_tokens_title_->setAlignment(Qt::AlignCenter);
     left_layout->addWidget(new_tokens_title_);
-    left_table_ = new NewTokenTable(*this, this);
+    left_table_ = new NewTokenTable(this);
     left_layout->addWidget(left_table_);
     tables_layout->addLayout(left_layout, 1);
 
@@ -162,69 +139,12 @@ QLayout* TokenMonitor::build_tables_row()
     ranking_title_ = plain_label(RANKING_TITLE, this);
     ranking_title_->setAlignment(Qt::AlignCenter);
     right_layout->addWidget(ranking_title_);
-    right_table_ = new RankingTable(*options_.clock, *this, this);
+    right_table_ = new RankingTable(*options_.clock, this);
     right_table_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     right_layout->addWidget(right_table_);
     tables_layout->addLayout(right_layout, 2);
 
     return tables_layout;
-}
-
-// The one place where the parts meet: the search, the tables, the rule's
-// switches, the tray and the alerts only emit signals, and what each one
-// does to the window is connected here.
-void TokenMonitor::connect_parts()
-{
-    connect(search_button_, &QPushButton::clicked, this, &TokenMonitor::handle_search);
-    connect(clear_search_button_, &QPushButton::clicked, this, &TokenMonitor::handle_clear_search);
-    // Ctrl+F from anywhere in the window: ready to type over the last key.
-    connect(find_shortcut_, &QShortcut::activated, this, [this] {
-        search_input_->setFocus(Qt::ShortcutFocusReason);
-        search_input_->selectAll();
-    });
-    connect(
-        contract_search_.get(), &ContractSearch::pin_changed, this, &TokenMonitor::update_display);
-
-    connect(left_table_, &NewTokenTable::token_activated, this, &TokenMonitor::show_token_detail);
-    connect(right_table_, &RankingTable::token_activated, this, &TokenMonitor::show_token_detail);
-    QHeaderView* header = right_table_->horizontalHeader();
-    connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& at) {
-        rule_alerts_->header_menu().popup(header->mapToGlobal(at));
-    });
-
-    RuleAlerts& rules = *rule_alerts_;
-    connect(&rules, &RuleAlerts::filter_changed, this, &TokenMonitor::show_ranking_filtered);
-    connect(&rules, &RuleAlerts::rule_changed, this, [this] {
-        if (store_.ranking_filtered())
-            show_ranking_filtered();
-    });
-    connect(&rules, &RuleAlerts::show_window_requested, this, &TokenMonitor::show_window);
-    connect(&rules, &RuleAlerts::pin_requested, this, &TokenMonitor::pin_token);
-    connect(
-        rules.actions().stage_board, &QAction::triggered, this, &TokenMonitor::show_stage_board);
-    left_table_->add_row_menu_action(rules.actions().stage_board);
-    right_table_->add_row_menu_action(rules.actions().stage_board);
-    connect(rules.actions().dark_theme, &QAction::toggled, this, &set_dark_theme);
-    connect_hover_holds();
-    // Exactly what the window's close button does.
-    connect(rules.actions().quit, &QAction::triggered, this, &QWidget::close);
-    connect(this, &TokenMonitor::refreshed, &rules,
-        [this] { rule_alerts_->after_refresh(last_market_message_at_); });
-}
-
-// 悬停时暂停刷新: a table under the pointer keeps its rows and says so in
-// its title; it shows the market again as soon as the pointer leaves.
-void TokenMonitor::connect_hover_holds()
-{
-    for (HoverHold* hold : { &left_table_->hover_hold(), &right_table_->hover_hold() }) {
-        connect(
-            rule_alerts_->actions().hover_pause, &QAction::toggled, hold, &HoverHold::set_enabled);
-        connect(hold, &HoverHold::held_changed, this, [this](bool held) {
-            show_table_titles();
-            if (!held)
-                update_display();
-        });
-    }
 }
 
 void TokenMonitor::show_table_titles()
@@ -382,45 +302,8 @@ void TokenMonitor::handle_clear_search()
 
 void TokenMonitor::copy_to_clipboard(const QString& text)
 {
-    monitor::copy_to_clipboard(text, *this);
-}
-
-void TokenMonitor::show_token_detail(const TokenRecord& token)
-{
-    const QString address = token ? field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
-    for (TokenDetailWindow* open : findChildren<TokenDetailWindow*>(Qt::FindDirectChildrenOnly)) {
-        // A window whose token left the pool keeps its last data; the token
-        // back in the pool is a new one, for a new window.
-        const bool came_back
-            = open->left_the_pool() && store_.all_tokens_pool().contains(address.toStdString());
-        if (open->address() == address && !came_back) {
-            open->raise();
-            open->activateWindow();
-            return;
-        }
-    }
-    auto* window = new TokenDetailWindow(store_, token, *options_.clock, *this, this);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(this, &TokenMonitor::refreshed, window, &TokenDetailWindow::follow_store);
-    window->show();
-}
-
-void TokenMonitor::show_stage_board()
-{
-    if (auto* open = findChild<StageBoard*>(QString(), Qt::FindDirectChildrenOnly)) {
-        open->show();
-        open->raise();
-        open->activateWindow();
-        return;
-    }
-    auto* board = new StageBoard(store_, *options_.clock, *this, this);
-    board->setAttribute(Qt::WA_DeleteOnClose);
-    connect(board, &StageBoard::token_activated, this, &TokenMonitor::show_token_detail);
-    connect(this, &TokenMonitor::refreshed, board, &StageBoard::refresh);
-    if (kept_settings_)
-        connect(board, &StageBoard::threshold_changed, kept_settings_.get(),
-            &KeptSettings::save_if_kept);
-    board->show();
+    monitor::copy_to_clipboard(
+        text, [this](const QString& shown, int ms) { show_temp_status(shown, ms); });
 }
 
 void TokenMonitor::closeEvent(QCloseEvent* event)

@@ -13,7 +13,7 @@
 #include "stream/websocket_client.h"
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
-#include "views/status_sink.h"
+#include "views/status_request.h"
 
 class QCloseEvent;
 class QLabel;
@@ -46,8 +46,9 @@ struct MonitorOptions {
 
 // The monitor's only window: owns the token store, the two tables, the
 // search, the status line, the timers and the stream client, and keeps the
-// system's operation names as thin entry points into the layers below.
-class TokenMonitor final : public QWidget, public StreamOwner, public StatusSink {
+// system's operation names as thin entry points into the layers below. Its
+// parts are connected, and its other windows made, in monitor_wiring.cpp.
+class TokenMonitor final : public QWidget, public StreamOwner {
     Q_OBJECT
 public:
     explicit TokenMonitor(MonitorOptions options = {});
@@ -61,7 +62,7 @@ public:
     void update_display();
     void update_status_bar(const QString& message);
     void handle_stream_event(const StreamEvent& event) override;
-    void show_temp_status(const QString& message, int duration_ms = 2000) override;
+    void show_temp_status(const QString& message, int duration_ms = TEMP_STATUS_MS);
 
     void handle_new_tokens(nlohmann::json tokens) override;
     void handle_update_tokens(nlohmann::json tokens) override;
@@ -113,8 +114,11 @@ private:
     void init_ui();
     QLayout* build_controls_row();
     QLayout* build_tables_row();
+    // The wiring point (monitor_wiring.cpp): every connection between parts.
     void connect_parts();
     void connect_hover_holds();
+    template <typename Part>
+    void connect_status_requests(Part& part);
     void show_table_titles();
     void show_ranking_filtered();
     void keep_settings();

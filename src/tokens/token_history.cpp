@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "tokens/token_keys.h"
 #include "tokens/token_values.h"
@@ -210,6 +211,39 @@ void TokenHistory::make_room()
     }
     if (stalest != series_.end())
         series_.erase(stalest);
+}
+
+HistoryWatch::HistoryWatch(std::shared_ptr<TokenSeries> series)
+    : series_(std::move(series))
+{
+    if (series_)
+        ++series_->watchers_;
+}
+
+HistoryWatch::~HistoryWatch()
+{
+    release();
+}
+
+HistoryWatch::HistoryWatch(HistoryWatch&& other) noexcept
+    : series_(std::move(other.series_))
+{
+}
+
+HistoryWatch& HistoryWatch::operator=(HistoryWatch&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        series_ = std::move(other.series_);
+    }
+    return *this;
+}
+
+void HistoryWatch::release()
+{
+    if (series_)
+        --series_->watchers_;
+    series_.reset();
 }
 
 }  // namespace monitor

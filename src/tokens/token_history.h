@@ -63,15 +63,37 @@ public:
     // Appends `sample` when a figure differs from the last one; true if added.
     bool add(const TokenSample& sample);
 
-    // Windows showing the series; a watched series is never given up for room.
-    void watch() { ++watchers_; }
-    void unwatch() { --watchers_; }
+    // Whether a window shows the series (a HistoryWatch holds it); a watched
+    // series is never given up for room.
     bool watched() const { return watchers_ > 0; }
 
 private:
+    friend class HistoryWatch;
+
     std::vector<TokenSample> samples_;
     std::uint64_t revision_ = 0;
     int watchers_ = 0;
+};
+
+// A window's hold on a token's series: the series counts as watched exactly
+// as long as a watch on it lives. An empty watch holds nothing.
+class HistoryWatch {
+public:
+    HistoryWatch() = default;
+    explicit HistoryWatch(std::shared_ptr<TokenSeries> series);
+    ~HistoryWatch();
+    HistoryWatch(HistoryWatch&& other) noexcept;
+    HistoryWatch& operator=(HistoryWatch&& other) noexcept;
+    HistoryWatch(const HistoryWatch&) = delete;
+    HistoryWatch& operator=(const HistoryWatch&) = delete;
+
+    const TokenSeries* series() const { return series_.get(); }
+    explicit operator bool() const { return series_ != nullptr; }
+
+private:
+    void release();
+
+    std::shared_ptr<TokenSeries> series_;
 };
 
 // Halves the resolution of the older half of `samples` in place (see

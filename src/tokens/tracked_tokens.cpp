@@ -35,6 +35,11 @@ std::shared_ptr<TokenSeries> track_pooled_token(
     return store.history().track(entry->first, record, score_or_nan(record), now);
 }
 
+HistoryWatch watch_pooled_token(TokenStore& store, std::string_view address, double now)
+{
+    return HistoryWatch(track_pooled_token(store, address, now));
+}
+
 void track_shown_tokens(TokenStore& store, const std::vector<TokenRecord>& shown, double now)
 {
     for (const TokenRecord& record : shown) {

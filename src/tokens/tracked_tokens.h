@@ -22,4 +22,8 @@ void track_shown_tokens(TokenStore& store, const std::vector<TokenRecord>& shown
 std::shared_ptr<TokenSeries> track_pooled_token(
     TokenStore& store, std::string_view address, double now);
 
+// A watch on the pool's token at `address`, tracked from now on if it was
+// not: what a detail window is handed. Empty when the pool does not hold it.
+HistoryWatch watch_pooled_token(TokenStore& store, std::string_view address, double now);
+
 }  // namespace monitor

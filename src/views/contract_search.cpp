@@ -30,10 +30,9 @@ QString found_name(const FieldValue& record, const QString& key)
 
 }  // namespace
 
-ContractSearch::ContractSearch(TokenStore& store, QLineEdit& search_input, StatusSink& status)
+ContractSearch::ContractSearch(const TokenStore& store, QLineEdit& search_input)
     : store_(store)
     , search_input_(search_input)
-    , status_(status)
 {
 }
 
@@ -69,19 +68,20 @@ void ContractSearch::handle_search()
 {
     const std::optional<QString> key = search_key(search_input_.text());
     if (!key) {
-        status_.show_temp_status(QStringLiteral("请输入有效的合约地址!"), 3000);
+        Q_EMIT status_text_requested(QStringLiteral("请输入有效的合约地址!"), 3000);
         return;
     }
     TokenRecord found = find_in_pool(store_, *key);
     if (!found) {
-        status_.show_temp_status(QStringLiteral("内存池中暂未找到该代币，请等待数据更新..."), 3000);
+        Q_EMIT status_text_requested(
+            QStringLiteral("内存池中暂未找到该代币，请等待数据更新..."), 3000);
         return;
     }
     const QString name = found_name(*found, *key);
-    store_.set_search_result_token(std::move(found));
-    Q_EMIT pin_changed();
-    status_.show_temp_status(
-        QStringLiteral("已找到并置顶: ") + single_line_text(name, STATUS_NAME_MAX_CHARS));
+    Q_EMIT pin_requested(found);
+    Q_EMIT status_text_requested(
+        QStringLiteral("已找到并置顶: ") + single_line_text(name, STATUS_NAME_MAX_CHARS),
+        TEMP_STATUS_MS);
 }
 
 void ContractSearch::handle_clear_search()
@@ -89,9 +89,8 @@ void ContractSearch::handle_clear_search()
     search_input_.clear();
     if (!store_.search_result_token())
         return;
-    store_.set_search_result_token(nullptr);
-    Q_EMIT pin_changed();
-    status_.show_temp_status(QStringLiteral("已清除查找结果"));
+    Q_EMIT unpin_requested();
+    Q_EMIT status_text_requested(QStringLiteral("已清除查找结果"), TEMP_STATUS_MS);
 }
 
 }  // namespace monitor

@@ -7,19 +7,19 @@
 #include <QString>
 
 #include "tokens/token_store.h"
-#include "views/status_sink.h"
+#include "views/status_request.h"
 
 class QLineEdit;
 
 namespace monitor {
 
-// Looks a typed contract address up in the pool and pins its token at the
-// top of the ranking until cleared. The window owns the field and buttons and
-// forwards their clicks here.
+// Looks a typed contract address up in the pool and asks for its token to be
+// pinned at the top of the ranking until cleared. The window owns the field
+// and buttons, forwards their clicks here and carries out the requests.
 class ContractSearch : public QObject {
     Q_OBJECT
 public:
-    ContractSearch(TokenStore& store, QLineEdit& search_input, StatusSink& status);
+    ContractSearch(const TokenStore& store, QLineEdit& search_input);
 
     void handle_search();
     void handle_clear_search();
@@ -34,13 +34,16 @@ public:
     static TokenRecord find_in_pool(const TokenStore& store, const QString& key);
 
 Q_SIGNALS:
-    // A token was pinned or the pin was cleared: the ranking is to be redrawn.
-    void pin_changed();
+    // The found token is to be pinned, and the ranking redrawn, before the
+    // search says so in the status line.
+    void pin_requested(const monitor::TokenRecord& token);
+    // The pin is to be cleared and the ranking redrawn.
+    void unpin_requested();
+    void status_text_requested(const QString& text, int duration_ms);
 
 private:
-    TokenStore& store_;
+    const TokenStore& store_;
     QLineEdit& search_input_;
-    StatusSink& status_;
 };
 
 }  // namespace monitor

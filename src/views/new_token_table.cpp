@@ -40,9 +40,9 @@ CellLook plain(const QString& text)
 
 }  // namespace
 
-NewTokenTable::NewTokenTable(StatusSink& status, QWidget* parent)
+NewTokenTable::NewTokenTable(QWidget* parent)
     : QTableWidget(parent)
-    , status_(status)
+    , status_([this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); })
     , cells_(*this)
     , hover_hold_(new HoverHold(*this))
 {
@@ -122,7 +122,7 @@ void NewTokenTable::handle_left_table_click(int row, int column)
     if (column != COLUMN_NAME || row < 0)
         return;
     if (static_cast<std::size_t>(row) < displayed_new_tokens_.size())
-        open_binance_link(displayed_new_tokens_[static_cast<std::size_t>(row)], &status_);
+        open_binance_link(displayed_new_tokens_[static_cast<std::size_t>(row)], status_);
 }
 
 }  // namespace monitor

@@ -7,7 +7,7 @@
 #include "tokens/token_store.h"
 #include "views/cell_read_error.h"
 #include "views/kept_cells.h"
-#include "views/status_sink.h"
+#include "views/status_request.h"
 
 namespace monitor {
 
@@ -27,8 +27,8 @@ public:
     static constexpr int COLUMN_EXCLUSIVE = 4;
     static constexpr int ADDRESS_PREFIX_LEN = 11;
 
-    // `status` receives the copy confirmations of the address cells.
-    explicit NewTokenTable(StatusSink& status, QWidget* parent = nullptr);
+    // The address cells' copy confirmations go out as status_text_requested.
+    explicit NewTokenTable(QWidget* parent = nullptr);
 
     // Redraws every row from the list. A value that cannot be read blanks its
     // cell and the refresh goes on; the first such message is returned.
@@ -50,12 +50,14 @@ public:
 Q_SIGNALS:
     // "查看详情" in a row's context menu.
     void token_activated(const monitor::TokenRecord& token);
+    // A temporary text for the status line (an address copied).
+    void status_text_requested(const QString& text, int duration_ms);
 
 private:
     void show_row_menu(const QPoint& position);
     void draw_row(int row, const FieldValue& record, CellReadError& first_error);
 
-    StatusSink& status_;
+    StatusRequest status_;
     std::vector<TokenRecord> displayed_new_tokens_;
     KeptCells cells_;
     HoverHold* hover_hold_;

@@ -135,10 +135,10 @@ private:
     bool held_ = false;
 };
 
-RankingTable::RankingTable(const Clock& clock, StatusSink& status, QWidget* parent)
+RankingTable::RankingTable(const Clock& clock, QWidget* parent)
     : QTableWidget(0, COLUMN_TOTAL, parent)
     , clock_(clock)
-    , status_(status)
+    , status_([this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); })
     , cells_(*this)
     , hover_hold_(new HoverHold(*this))
 {
@@ -300,7 +300,7 @@ void RankingTable::handle_right_table_click(int row, int column)
     if (column != COLUMN_NAME || row < 0)
         return;
     if (static_cast<std::size_t>(row) < displayed_top_tokens_.size())
-        open_binance_link(displayed_top_tokens_[static_cast<std::size_t>(row)], &status_);
+        open_binance_link(displayed_top_tokens_[static_cast<std::size_t>(row)], status_);
 }
 
 }  // namespace monitor

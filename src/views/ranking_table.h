@@ -13,7 +13,7 @@
 #include "tokens/token_store.h"
 #include "views/cell_read_error.h"
 #include "views/kept_cells.h"
-#include "views/status_sink.h"
+#include "views/status_request.h"
 
 namespace monitor {
 
@@ -45,9 +45,9 @@ public:
     static constexpr int COLUMN_TOTAL = 14;
     static constexpr int ADDRESS_PREFIX_LEN = 6;
 
-    // `clock` gives the time of the flashes; `status` receives the copy
-    // confirmations of the address cells. Both must outlive the table.
-    RankingTable(const Clock& clock, StatusSink& status, QWidget* parent = nullptr);
+    // `clock` gives the time of the flashes and must outlive the table. The
+    // address cells' copy confirmations go out as status_text_requested.
+    explicit RankingTable(const Clock& clock, QWidget* parent = nullptr);
 
     // Redraws the table from the store's candidates, pool and pinned record.
     // A value that a cell cannot read blanks that cell (an unreadable
@@ -83,6 +83,8 @@ Q_SIGNALS:
     // The trader asked to look into a row's token: "查看详情" in its context
     // menu, or a double-click outside the name (which opens the page).
     void token_activated(const monitor::TokenRecord& token);
+    // A temporary text for the status line (an address copied).
+    void status_text_requested(const QString& text, int duration_ms);
 
 private:
     void show_row_menu(const QPoint& position);
@@ -93,7 +95,7 @@ private:
     static void paint_row(const RankingMarks& marks, std::vector<CellLook>& looks);
 
     const Clock& clock_;
-    StatusSink& status_;
+    StatusRequest status_;
     std::vector<TokenRecord> displayed_top_tokens_;
     std::unordered_set<std::string> seen_on_right_table_;
     KeptCells cells_;

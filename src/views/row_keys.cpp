@@ -25,11 +25,11 @@ RowKey row_key(const QKeyEvent& key)
 
 }  // namespace
 
-RowKeys::RowKeys(QAbstractItemView& view, TokenAt token_at, StatusSink& status)
+RowKeys::RowKeys(QAbstractItemView& view, TokenAt token_at, StatusRequest status)
     : QObject(&view)
     , view_(view)
     , token_at_(std::move(token_at))
-    , status_(status)
+    , status_(std::move(status))
 {
     view_.installEventFilter(this);
 }

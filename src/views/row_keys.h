@@ -5,12 +5,11 @@
 #include <QObject>
 
 #include "tokens/token_record.h"
+#include "views/status_request.h"
 
 class QAbstractItemView;
 
 namespace monitor {
-
-class StatusSink;
 
 // The keys a trader presses on a table's selected row: Ctrl+C copies the
 // row's full contract address as its 复制 does (not the cell's text, Qt's own
@@ -21,8 +20,8 @@ public:
     // The token a row of the view shows (the view's own row numbers), or none.
     using TokenAt = std::function<TokenRecord(int row)>;
 
-    // Watches `view`'s keys for as long as it lives; `status` must outlive it.
-    RowKeys(QAbstractItemView& view, TokenAt token_at, StatusSink& status);
+    // Watches `view`'s keys for as long as it lives.
+    RowKeys(QAbstractItemView& view, TokenAt token_at, StatusRequest status);
 
 Q_SIGNALS:
     void open_requested(const monitor::TokenRecord& token);
@@ -35,7 +34,7 @@ private:
 
     QAbstractItemView& view_;
     TokenAt token_at_;
-    StatusSink& status_;
+    StatusRequest status_;
 };
 
 }  // namespace monitor

@@ -75,11 +75,13 @@ void lay_out(QTableView& view)
 
 }  // namespace
 
-StageBoard::StageBoard(TokenStore& store, const Clock& clock, StatusSink& status, QWidget* parent)
+StageBoard::StageBoard(const TokenStore& store, const Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , store_(store)
     , clock_(clock)
-    , status_(status)
+    , status_([this](const QString& text, int duration_ms) {
+        Q_EMIT status_text_requested(text, duration_ms);
+    })
     , rule_switch_(new QCheckBox(QStringLiteral("只看符合规则的代币"), this))
     , threshold_box_(new QDoubleSpinBox(this))
 {
@@ -114,9 +116,8 @@ StageBoard::StageBoard(TokenStore& store, const Clock& clock, StatusSink& status
         refresh();
     });
     connect(threshold_box_, &QDoubleSpinBox::valueChanged, this, [this](double percent) {
-        store_.set_stage_threshold(percent / 100.0, clock_.now());
+        Q_EMIT threshold_requested(percent / 100.0);
         refresh();
-        Q_EMIT threshold_changed();
     });
 }
 
@@ -202,7 +203,7 @@ void StageBoard::open_name(const Column& column, const QModelIndex& index)
     if (index.column() != StageTableModel::name)
         return;
     if (const TokenRecord token = token_at(column, index.row()))
-        open_binance_link(token, &status_);
+        open_binance_link(token, status_);
 }
 
 // The name cell keeps its single click: the page.

@@ -7,6 +7,7 @@
 
 #include "tokens/token_record.h"
 #include "tokens/token_stage.h"
+#include "views/status_request.h"
 
 class QAction;
 class QCheckBox;
@@ -21,7 +22,6 @@ namespace monitor {
 
 class Clock;
 class StageTableModel;
-class StatusSink;
 class TokenStore;
 
 // The lifecycle board: new, about to fill and filled tokens side by side,
@@ -31,9 +31,7 @@ class TokenStore;
 class StageBoard : public QWidget {
     Q_OBJECT
 public:
-    // `status` receives the row menu's and Ctrl+C's copy confirmations.
-    StageBoard(
-        TokenStore& store, const Clock& clock, StatusSink& status, QWidget* parent = nullptr);
+    StageBoard(const TokenStore& store, const Clock& clock, QWidget* parent = nullptr);
 
     StageTableModel& model(TokenStage stage) const;
     QTableView& view(TokenStage stage) const;
@@ -53,11 +51,14 @@ public Q_SLOTS:
     void refresh();
 
 Q_SIGNALS:
-    // The trader set a new threshold for 即将打满; the store holds it.
-    void threshold_changed();
+    // The trader set a new threshold for 即将打满 (a share, 0.25 for 25%):
+    // the store is to hold it before the board reads the stages again.
+    void threshold_requested(double threshold);
     // The trader asked to look into a row's token: "查看详情", a double-click
     // outside the name (which opens the page), Enter.
     void token_activated(const monitor::TokenRecord& token);
+    // A temporary text for the status line (an address copied).
+    void status_text_requested(const QString& text, int duration_ms);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -76,9 +77,9 @@ private:
     TokenRecord token_at(const Column& column, int view_row) const;
     void arrange(bool tabs);
 
-    TokenStore& store_;
+    const TokenStore& store_;
     const Clock& clock_;
-    StatusSink& status_;
+    StatusRequest status_;
     std::array<Column, TOKEN_STAGE_COUNT> columns_;
     std::array<QWidget*, TOKEN_STAGE_COUNT> boxes_ {};
     QSplitter* splitter_ = nullptr;

@@ -4,9 +4,8 @@
 
 namespace monitor {
 
-StatusLine::StatusLine(StatusSink& outer, QWidget* parent)
+StatusLine::StatusLine(QWidget* parent)
     : QLabel(parent)
-    , outer_(outer)
     , clear_timer_(new QTimer(this))
 {
     setTextFormat(Qt::PlainText);
@@ -20,7 +19,6 @@ void StatusLine::show_temp_status(const QString& message, int duration_ms)
 {
     setText(message);
     clear_timer_->start(duration_ms);
-    outer_.show_temp_status(message, duration_ms);
 }
 
 }  // namespace monitor

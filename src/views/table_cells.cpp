@@ -29,7 +29,7 @@ CellLook link_look(const QString& text)
 }
 
 void show_address_cell(QTableWidget& table, int row, int column, const QString& full_address,
-    int prefix_len, StatusSink& status)
+    int prefix_len, const StatusRequest& status)
 {
     if (auto* cell = qobject_cast<AddressCell*>(table.cellWidget(row, column))) {
         cell->set_address(full_address);
@@ -37,7 +37,7 @@ void show_address_cell(QTableWidget& table, int row, int column, const QString& 
     }
     table.setCellWidget(row, column,
         new AddressCell(full_address, prefix_len,
-            [&status](const QString& address) { copy_to_clipboard(address, status); }));
+            [status](const QString& address) { copy_to_clipboard(address, status); }));
 }
 
 }  // namespace monitor

@@ -9,12 +9,11 @@
 #include "record/field_value.h"
 
 #include "views/kept_cells.h"
+#include "views/status_request.h"
 
 class QTableWidget;
 
 namespace monitor {
-
-class StatusSink;
 
 // Name, symbol and address: empty when absent or null, text as it came, any
 // other value in its text form.
@@ -27,6 +26,6 @@ CellLook link_look(const QString& text);
 // as long as it exists (making one per refresh costs time and grows memory);
 // only the address it shows and copies follows the row's token.
 void show_address_cell(QTableWidget& table, int row, int column, const QString& full_address,
-    int prefix_len, StatusSink& status);
+    int prefix_len, const StatusRequest& status);
 
 }  // namespace monitor

@@ -106,15 +106,19 @@ void fit_height(QTableWidget& table)
 
 }  // namespace
 
-TokenDetailWindow::TokenDetailWindow(
-    TokenStore& store, TokenRecord token, const Clock& clock, StatusSink& status, QWidget* parent)
+TokenDetailWindow::TokenDetailWindow(const TokenStore& store, TokenRecord token, HistoryWatch watch,
+    const Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , store_(store)
     , token_(std::move(token))
     , clock_(clock)
-    , status_(status)
     , address_(address_of(token_))
-    , status_line_(new StatusLine(status, this))
+    , series_(std::move(watch))
+    , status_line_(new StatusLine(this))
+    , status_([this](const QString& text, int duration_ms) {
+        status_line_->show_temp_status(text, duration_ms);
+        Q_EMIT status_text_requested(text, duration_ms);
+    })
 {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(build_header());
@@ -158,12 +162,6 @@ QLabel* TokenDetailWindow::status_line() const
     return status_line_;
 }
 
-TokenDetailWindow::~TokenDetailWindow()
-{
-    if (series_)
-        series_->unwatch();
-}
-
 QLayout* TokenDetailWindow::build_header()
 {
     auto* header = new QHBoxLayout;
@@ -177,7 +175,7 @@ QLayout* TokenDetailWindow::build_header()
     address_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     copy_button_ = new QPushButton(QStringLiteral("复制"), this);
     connect(copy_button_, &QPushButton::clicked, this,
-        [this] { copy_to_clipboard(address_, *status_line_); });
+        [this] { copy_to_clipboard(address_, status_); });
     age_label_ = plain_label(QString(), this);
     gone_label_ = plain_label(QStringLiteral("已不在内存中"), this);
     gone_label_->setStyleSheet(QStringLiteral("QLabel { color: #c62828; font-weight: bold; }"));
@@ -200,11 +198,11 @@ QLayout* TokenDetailWindow::build_links()
 {
     auto* links = new QHBoxLayout;
     page_button_ = new QPushButton(QStringLiteral("打开代币页面"), this);
-    connect(page_button_, &QPushButton::clicked, this,
-        [this] { open_binance_link(token_, status_line_); });
+    connect(
+        page_button_, &QPushButton::clicked, this, [this] { open_binance_link(token_, status_); });
     bscscan_button_ = new QPushButton(QStringLiteral("BscScan"), this);
     connect(bscscan_button_, &QPushButton::clicked, this,
-        [this] { open_link(bscscan_token_url(address_), status_line_); });
+        [this] { open_link(bscscan_token_url(address_), status_); });
     page_button_->setEnabled(!address_.isEmpty());
     bscscan_button_->setEnabled(!address_.isEmpty());
     links->addWidget(page_button_);
@@ -229,8 +227,8 @@ QWidget* TokenDetailWindow::social_link(std::string_view key, const QString& cap
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setToolTip(plain_tool_tip(one_line_name(url->toDisplayString(), SHOWN_LINK_LIMIT)));
-        connect(button, &QPushButton::clicked, this,
-            [this, link = *url] { open_link(link, status_line_); });
+        connect(
+            button, &QPushButton::clicked, this, [this, link = *url] { open_link(link, status_); });
         shown = button;
     } else {
         shown = plain_label(
@@ -240,21 +238,19 @@ QWidget* TokenDetailWindow::social_link(std::string_view key, const QString& cap
     return shown;
 }
 
-// A token the pool holds is watched from now on; one it no longer holds
+// A token the pool holds is watched from now on; one it no longer held
 // (a pinned or listed record after the cleanup) shows what it was.
 void TokenDetailWindow::attach_to_history()
 {
-    series_ = track_pooled_token(store_, address_.toStdString(), clock_.now());
-    if (series_) {
-        series_->watch();
+    if (series_)
         token_ = store_.all_tokens_pool().at(address_.toStdString());
-    }
     update_presence();
 }
 
 void TokenDetailWindow::update_presence()
 {
-    left_the_pool_ = !series_ || store_.history().find(address_.toStdString()) != series_;
+    left_the_pool_
+        = !series_ || store_.history().find(address_.toStdString()).get() != series_.series();
     gone_label_->setVisible(left_the_pool_);
 }
 
@@ -262,7 +258,7 @@ void TokenDetailWindow::follow_store()
 {
     update_presence();
     show_age();
-    if (series_ && series_->revision() != drawn_revision_)
+    if (series_ && series_.series()->revision() != drawn_revision_)
         show_token();
 }
 
@@ -283,8 +279,8 @@ void TokenDetailWindow::show_token()
         QStringLiteral("潜力分 ") + (token_ ? stored_score_text(*token_) : QStringLiteral("0")));
     show_breakdown();
     if (series_) {
-        charts_->show_samples(series_->samples());
-        drawn_revision_ = series_->revision();
+        charts_->show_samples(series_.series()->samples());
+        drawn_revision_ = series_.series()->revision();
     }
 }
 

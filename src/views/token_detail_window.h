@@ -9,7 +9,7 @@
 #include "tokens/clock.h"
 #include "tokens/token_history.h"
 #include "tokens/token_store.h"
-#include "views/status_sink.h"
+#include "views/status_request.h"
 
 class QLabel;
 class QPushButton;
@@ -31,11 +31,11 @@ public:
     static constexpr int BREAKDOWN_POINTS = 1;
     static constexpr int BREAKDOWN_INPUTS = 2;
 
-    // `store`, `clock` and `status` must outlive the window's use of them
-    // (its destructor touches none of them).
-    TokenDetailWindow(TokenStore& store, TokenRecord token, const Clock& clock, StatusSink& status,
-        QWidget* parent = nullptr);
-    ~TokenDetailWindow() override;
+    // `store` and `clock` must outlive the window's use of them (its
+    // destructor touches neither). `watch` holds the token's history while the
+    // window lives; empty when the pool no longer held the token.
+    TokenDetailWindow(const TokenStore& store, TokenRecord token, HistoryWatch watch,
+        const Clock& clock, QWidget* parent = nullptr);
 
     QString address() const { return address_; }
 
@@ -63,6 +63,10 @@ public:
     // The window's own status line: copy confirmations, links that failed.
     QLabel* status_line() const;
 
+Q_SIGNALS:
+    // A temporary text for the status line (the address copied).
+    void status_text_requested(const QString& text, int duration_ms);
+
 private:
     QLayout* build_header();
     QLayout* build_links();
@@ -73,13 +77,14 @@ private:
     void show_age();
     void update_presence();
 
-    TokenStore& store_;
+    const TokenStore& store_;
     TokenRecord token_;
     const Clock& clock_;
-    StatusSink& status_;
     QString address_;
+    HistoryWatch series_;
     StatusLine* status_line_;
-    std::shared_ptr<TokenSeries> series_;
+    // Shows a text in the window's own line and asks for it in the main one.
+    StatusRequest status_;
     std::uint64_t drawn_revision_ = 0;
     bool left_the_pool_ = false;
 

@@ -28,13 +28,13 @@ QString link_failed_text(const QUrl& url)
     return QStringLiteral("无法打开链接: ") + shown;
 }
 
-void open_link(const QUrl& url, StatusSink* status)
+void open_link(const QUrl& url, const StatusRequest& status)
 {
     if (!QDesktopServices::openUrl(url) && status)
-        status->show_temp_status(link_failed_text(url));
+        status(link_failed_text(url), TEMP_STATUS_MS);
 }
 
-void open_binance_link(const TokenRecord& token, StatusSink* status)
+void open_binance_link(const TokenRecord& token, const StatusRequest& status)
 {
     if (!token)
         return;
@@ -46,12 +46,13 @@ void open_binance_link(const TokenRecord& token, StatusSink* status)
         status);
 }
 
-void copy_to_clipboard(const QString& text, StatusSink& status)
+void copy_to_clipboard(const QString& text, const StatusRequest& status)
 {
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
     const QString shown = single_line_text(text, std::numeric_limits<qsizetype>::max());
-    status.show_temp_status(QStringLiteral("合约地址已复制: ") + first_code_points(shown, 6)
-        + QStringLiteral("...") + last_code_points(shown, 4));
+    status(QStringLiteral("合约地址已复制: ") + first_code_points(shown, 6) + QStringLiteral("...")
+            + last_code_points(shown, 4),
+        TEMP_STATUS_MS);
 }
 
 }  // namespace monitor

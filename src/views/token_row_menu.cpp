@@ -9,7 +9,7 @@
 
 namespace monitor {
 
-QMenu* make_token_row_menu(const TokenRecord& token, StatusSink& status,
+QMenu* make_token_row_menu(const TokenRecord& token, const StatusRequest& status,
     std::function<void()> show_detail, QWidget* parent, const QList<QAction*>& more)
 {
     auto* menu = new QMenu(parent);
@@ -19,11 +19,11 @@ QMenu* make_token_row_menu(const TokenRecord& token, StatusSink& status,
 
     menu->addAction(QStringLiteral("查看详情"), menu, std::move(show_detail));
     QAction* copy = menu->addAction(QStringLiteral("复制合约地址"), menu,
-        [address, &status] { copy_to_clipboard(address, status); });
+        [address, status] { copy_to_clipboard(address, status); });
     QAction* page = menu->addAction(QStringLiteral("打开代币页面"), menu,
-        [token, &status] { open_binance_link(token, &status); });
+        [token, status] { open_binance_link(token, status); });
     QAction* scan = menu->addAction(QStringLiteral("在 BscScan 查看"), menu,
-        [address, &status] { open_link(bscscan_token_url(address), &status); });
+        [address, status] { open_link(bscscan_token_url(address), status); });
     for (QAction* action : { copy, page, scan })
         action->setEnabled(has_address);
     if (!more.isEmpty()) {

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "tokens/token_record.h"
-#include "views/status_sink.h"
+#include "views/status_request.h"
 
 #include <QList>
 
@@ -18,7 +18,7 @@ namespace monitor {
 // the window's own entries in `more` (the board) after a separator. The
 // menu deletes itself once closed. Without an address only the detail and
 // `more` are offered.
-QMenu* make_token_row_menu(const TokenRecord& token, StatusSink& status,
+QMenu* make_token_row_menu(const TokenRecord& token, const StatusRequest& status,
     std::function<void()> show_detail, QWidget* parent, const QList<QAction*>& more = {});
 
 }  // namespace monitor

@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "desktop_notifier.h"
-#include "views/status_sink.h"
+#include "views/status_request.h"
 
 using namespace monitor;
 
@@ -20,9 +20,12 @@ namespace {
 const QString SERVICE = QStringLiteral("org.freedesktop.Notifications");
 const QString PATH = QStringLiteral("/org/freedesktop/Notifications");
 
-struct RecordedStatus final : StatusSink {
+struct RecordedStatus final {
     QStringList texts;
-    void show_temp_status(const QString& message, int) override { texts << message; }
+    StatusRequest request()
+    {
+        return [this](const QString& message, int) { texts << message; };
+    }
 };
 
 AlertMessage message_about(const QString& name)
@@ -116,7 +119,7 @@ private Q_SLOTS:
         RecordedStatus status;
         QStringList clicked;
         DesktopNotifier notifier(
-            client, nullptr, status, [&](const QString& address) { clicked << address; });
+            client, nullptr, status.request(), [&](const QString& address) { clicked << address; });
         notifier.deliver(message_about(QStringLiteral("<b>A&B</b>")));
         QTRY_COMPARE(service.summaries.size(), 1);
         QCOMPARE(service.summaries.front(), QStringLiteral("潜力币提醒: 2 个代币"));
@@ -151,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(client.isConnected());
         QVERIFY(!client.interface()->isServiceRegistered(SERVICE));
         RecordedStatus status;
-        DesktopNotifier notifier(client, nullptr, status, [](const QString&) {});
+        DesktopNotifier notifier(client, nullptr, status.request(), [](const QString&) {});
         notifier.deliver(message_about(QStringLiteral("Token")));
         QTRY_COMPARE(status.texts.size(), 1);
         QCOMPARE(status.texts.front(),

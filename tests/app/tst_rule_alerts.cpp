@@ -476,7 +476,9 @@ private Q_SLOTS:
         QVERIFY(!nowhere.isConnected());
         QStringList opened;
         DesktopNotifier notifier(
-            nowhere, nullptr, *h.window, [&](const QString& address) { opened << address; });
+            nowhere, nullptr,
+            [&](const QString& text, int ms) { h.window->show_temp_status(text, ms); },
+            [&](const QString& address) { opened << address; });
         AlertMessage message;
         message.title = QStringLiteral("潜力币提醒: T3");
         message.lines = QStringList { QStringLiteral(

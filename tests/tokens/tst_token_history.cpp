@@ -8,7 +8,10 @@
 #include <QtTest>
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
+using monitor::HistoryWatch;
 using monitor::SampleField;
 using monitor::TokenHistory;
 using monitor::TokenSample;
@@ -56,6 +59,7 @@ private Q_SLOTS:
     void thinning_halves_only_the_older_half();
     void a_token_dropped_by_the_pool_loses_its_history();
     void the_stalest_unwatched_series_makes_room();
+    void a_watch_handed_on_holds_once();
 };
 
 void TestTokenHistory::an_update_samples_when_a_figure_moves_data()
@@ -211,18 +215,41 @@ void TestTokenHistory::the_stalest_unwatched_series_makes_room()
 {
     monitor::CompactRecord record(scored_token(ADDRESS));
     TokenHistory history(2);
-    const auto watched = history.track("0xa", record, 1.0, T0);
-    watched->watch();
+    auto watch = std::make_optional<HistoryWatch>(history.track("0xa", record, 1.0, T0));
     history.track("0xb", record, 1.0, T0 + 1);
     history.track("0xc", record, 1.0, T0 + 2);
     QVERIFY(history.tracks("0xa"));
     QVERIFY(!history.tracks("0xb"));
     QVERIFY(history.tracks("0xc"));
 
-    watched->unwatch();
+    watch.reset();
     history.track("0xd", record, 1.0, T0 + 3);
     QVERIFY(!history.tracks("0xa"));
     QCOMPARE(history.size(), std::size_t(2));
+}
+
+// A watch handed on (into a window, say) still holds the series once; the
+// emptied one releases nothing.
+void TestTokenHistory::a_watch_handed_on_holds_once()
+{
+    monitor::CompactRecord record(scored_token(ADDRESS));
+    TokenHistory history(1);
+    HistoryWatch first(history.track("0xa", record, 1.0, T0));
+    HistoryWatch second(std::move(first));
+    QVERIFY(!first);
+    QVERIFY(second.series()->watched());
+    HistoryWatch third;
+    third = std::move(second);
+    {
+        HistoryWatch emptied(std::move(first));
+    }
+    QVERIFY(third.series()->watched());
+    history.track("0xb", record, 1.0, T0 + 1);
+    QVERIFY(history.tracks("0xa"));
+
+    third = HistoryWatch();
+    history.track("0xc", record, 1.0, T0 + 2);
+    QVERIFY(!history.tracks("0xa"));
 }
 
 QTEST_APPLESS_MAIN(TestTokenHistory)

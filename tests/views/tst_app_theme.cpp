@@ -21,7 +21,6 @@
 #include "views/colors.h"
 #include "views/ranking_table.h"
 #include "views/readable_text.h"
-#include "views/recording_status_sink.h"
 
 using namespace monitor;
 using monitor::test::numbered_address;
@@ -48,9 +47,8 @@ int dark_pixels(const QImage& image)
 // A shown ranking: T1 pinned on top, T2 flashing below it.
 struct ShownRanking {
     ManualClock clock { START };
-    test::RecordingStatusSink status;
     TokenStore store;
-    RankingTable table { clock, status };
+    RankingTable table { clock };
 
     ShownRanking()
     {

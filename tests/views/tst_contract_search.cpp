@@ -74,9 +74,18 @@ void TestContractSearch::init()
     input_ = std::make_unique<QLineEdit>();
     status_ = std::make_unique<RecordingStatusSink>();
     pins_seen_by_redraw_.clear();
-    search_ = std::make_unique<ContractSearch>(*store_, *input_, *status_);
-    QObject::connect(search_.get(), &ContractSearch::pin_changed,
-        [this] { pins_seen_by_redraw_.append(store_->search_result_token()); });
+    search_ = std::make_unique<ContractSearch>(*store_, *input_);
+    status_->listen(*search_);
+    // What the window's wiring does with the requests: the store's pin, then
+    // the redraw.
+    QObject::connect(search_.get(), &ContractSearch::pin_requested, [this](const TokenRecord& pin) {
+        store_->set_search_result_token(pin);
+        pins_seen_by_redraw_.append(store_->search_result_token());
+    });
+    QObject::connect(search_.get(), &ContractSearch::unpin_requested, [this] {
+        store_->set_search_result_token(nullptr);
+        pins_seen_by_redraw_.append(store_->search_result_token());
+    });
 }
 
 void TestContractSearch::cleanup()

@@ -19,7 +19,6 @@
 #include "views/new_token_table.h"
 #include "views/pointer_events.h"
 #include "views/ranking_table.h"
-#include "views/recording_status_sink.h"
 
 using namespace monitor;
 using monitor::test::numbered_address;
@@ -34,10 +33,9 @@ constexpr double START = 1'700'000'000.0;
 // Both tables over one store, as the window has them.
 struct Tables {
     ManualClock clock { START };
-    test::RecordingStatusSink status;
     TokenStore store;
-    NewTokenTable left { status };
-    RankingTable right { clock, status };
+    NewTokenTable left;
+    RankingTable right { clock };
 
     Tables()
     {

@@ -88,7 +88,8 @@ void TestNewTokenTable::init()
 {
     store_ = std::make_unique<TokenStore>();
     status_ = std::make_unique<RecordingStatusSink>();
-    table_ = std::make_unique<NewTokenTable>(*status_);
+    table_ = std::make_unique<NewTokenTable>();
+    status_->listen(*table_);
 }
 
 void TestNewTokenTable::cleanup()

@@ -78,7 +78,9 @@ struct Ranking {
     ManualClock clock { START };
     test::RecordingStatusSink status;
     TokenStore store;
-    RankingTable table { clock, status };
+    RankingTable table { clock };
+
+    Ranking() { status.listen(table); }
 
     void announce(const json& batch)
     {
@@ -1003,9 +1005,8 @@ void TestRankingTable::price_column_fits_its_contents()
 void TestRankingTable::price_column_fitted_once_per_refresh()
 {
     ManualClock clock { START };
-    test::RecordingStatusSink status;
     TokenStore store;
-    FitCountingTable table(clock, status);
+    FitCountingTable table(clock);
     table.resize(1300, 900);
     table.show();
     json announced = json::array();

@@ -15,7 +15,6 @@
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
 #include "views/ranking_table.h"
-#include "views/recording_status_sink.h"
 #include "views/score_tooltip.h"
 
 using namespace monitor;
@@ -65,9 +64,8 @@ json with_address(json record, int n)
 // A ranking table over a store, shown on screen.
 struct ShownRanking {
     ManualClock clock { 1'700'000'000.0 };
-    test::RecordingStatusSink status;
     TokenStore store;
-    RankingTable table { clock, status };
+    RankingTable table { clock };
 
     ShownRanking()
     {

@@ -15,7 +15,6 @@
 
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
-#include "views/recording_status_sink.h"
 #include "views/stage_board.h"
 #include "views/stage_table_model.h"
 
@@ -37,7 +36,6 @@ json token(const char* name, double progress, int holders, double market_cap, bo
 struct Fixture {
     ManualClock clock { T0 + 10 };
     TokenStore store;
-    test::RecordingStatusSink status;
     Fixture()
     {
         store.handle_new_tokens(json::array({ token("Alpha", 0.1, 300, 1500, true) }), T0);
@@ -145,7 +143,7 @@ private Q_SLOTS:
     void the_progress_bar_fills_from_the_left()
     {
         Fixture f;
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
         board.show();
         QVERIFY(QTest::qWaitForWindowExposed(&board));
         const auto filled_columns = [&](TokenStage stage) {
@@ -211,7 +209,7 @@ private Q_SLOTS:
         QFETCH(int, column);
         QFETCH(QString, ascending);
         Fixture f;
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
         QTableView& view = board.view(TokenStage::fresh);
         const auto click = [&] {
             const QHeaderView* header = view.horizontalHeader();
@@ -237,7 +235,7 @@ private Q_SLOTS:
     void a_refresh_keeps_the_chosen_order()
     {
         Fixture f;
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
         QTableView& view = board.view(TokenStage::fresh);
         view.sortByColumn(StageTableModel::market_cap, Qt::AscendingOrder);
         f.store.handle_new_tokens(json::array({ token("Kappa", 0.1, 20, 5000, true) }), T0 + 5);
@@ -251,7 +249,7 @@ private Q_SLOTS:
         TokenRule rule;
         rule.min_holders = 200;
         f.store.set_rule(rule);
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
         board.rule_switch().setChecked(true);
         QCOMPARE(names(*board.view(TokenStage::fresh).model()), QStringLiteral("Alpha"));
         QCOMPARE(names(*board.view(TokenStage::filling).model()), QString());
@@ -264,7 +262,10 @@ private Q_SLOTS:
     void the_threshold_moves_tokens_between_columns()
     {
         Fixture f;
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
+        // What the window's wiring does with the request.
+        QObject::connect(&board, &StageBoard::threshold_requested,
+            [&](double threshold) { f.store.set_stage_threshold(threshold, f.clock.now()); });
         board.threshold_box().setValue(25);
         QCOMPARE(names(*board.view(TokenStage::fresh).model()), QStringLiteral("Beta Alpha"));
         QCOMPARE(names(*board.view(TokenStage::filling).model()), QStringLiteral("Gamma Delta"));
@@ -273,7 +274,7 @@ private Q_SLOTS:
     void a_column_under_the_pointer_holds_its_rows()
     {
         Fixture f;
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
         QTableView& view = board.view(TokenStage::fresh);
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(&view, &enter);
@@ -335,7 +336,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QFETCH(bool, by_menu);
         Fixture f;
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
         QList<TokenRecord> opened;
         connect(&board, &StageBoard::token_activated,
             [&opened](const TokenRecord& token) { opened.append(token); });
@@ -363,7 +364,7 @@ private Q_SLOTS:
     void below_the_rows_no_menu()
     {
         Fixture f;
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
         board.show();
         QVERIFY(QTest::qWaitForWindowExposed(&board));
         QTableView& view = board.view(TokenStage::filled);
@@ -380,7 +381,7 @@ private Q_SLOTS:
     void a_narrow_board_shows_one_column_at_a_time()
     {
         Fixture f;
-        StageBoard board(f.store, f.clock, f.status);
+        StageBoard board(f.store, f.clock);
         board.resize(board.side_by_side_width(), 700);
         board.show();
         QVERIFY(QTest::qWaitForWindowExposed(&board));

@@ -15,12 +15,15 @@
 
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
+#include "tokens/tracked_tokens.h"
 #include "views/recording_status_sink.h"
+#include "views/table_cells.h"
 #include "views/token_detail_charts.h"
 #include "views/token_detail_links.h"
 #include "views/token_detail_text.h"
@@ -63,7 +66,11 @@ struct OpenDetail {
 
     void open(const TokenRecord& token)
     {
-        window = std::make_unique<TokenDetailWindow>(store, token, clock, status);
+        // As the window's wiring opens it: the token's history watched.
+        HistoryWatch watch = watch_pooled_token(
+            store, field_text(*token, CONTRACT_ADDRESS_KEY).toStdString(), clock.now());
+        window = std::make_unique<TokenDetailWindow>(store, token, std::move(watch), clock);
+        status.listen(*window);
     }
 
     void apply_update(std::size_t index)

@@ -131,7 +131,7 @@ void TestTokenLinks::copy_puts_full_text_and_confirms()
     QFETCH(QString, message);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     RecordingStatusSink status;
-    copy_to_clipboard(text, status);
+    copy_to_clipboard(text, status.request());
     QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), text);
     QCOMPARE(status.messages, (QList<StatusMessage> { { message, 2000 } }));
 }

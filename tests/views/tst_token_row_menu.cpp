@@ -40,12 +40,14 @@ struct BothTables {
     ManualClock clock { 1'700'000'000.0 };
     test::RecordingStatusSink status;
     TokenStore store;
-    NewTokenTable left { status };
-    RankingTable right { clock, status };
+    NewTokenTable left;
+    RankingTable right { clock };
     QList<TokenRecord> activated;
 
     BothTables()
     {
+        status.listen(left);
+        status.listen(right);
         store.handle_new_tokens(
             json::array({ scored_token(LOW, 100), scored_token(HIGH, 600) }), clock.now());
         left.refresh_left_table(store.new_tokens_list());

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
-#include "views/status_sink.h"
+#include "views/status_request.h"
 
 namespace monitor::test {
 
@@ -13,15 +14,29 @@ struct StatusMessage {
     bool operator==(const StatusMessage&) const = default;
 };
 
-// Stands in for the window's status line and remembers every temporary text.
-class RecordingStatusSink final : public StatusSink {
+// Stands in for the window's status line and remembers every temporary text
+// a part asks for, as the window's wiring would show it.
+class RecordingStatusSink final {
 public:
-    void show_temp_status(const QString& message, int duration_ms = 2000) override
+    // Records what `part` sends as status_text_requested; this must outlive
+    // the part's requests.
+    template <typename Part>
+    void listen(Part& part)
     {
-        messages.append({ message, duration_ms });
+        QObject::connect(&part, &Part::status_text_requested, &part,
+            [this](const QString& text, int duration_ms) { record(text, duration_ms); });
+    }
+
+    // What a view's helper is handed instead of the status line.
+    StatusRequest request()
+    {
+        return [this](const QString& text, int duration_ms) { record(text, duration_ms); };
     }
 
     QList<StatusMessage> messages;
+
+private:
+    void record(const QString& text, int duration_ms) { messages.append({ text, duration_ms }); }
 };
 
 }  // namespace monitor::test
