@@ -123,6 +123,10 @@ private Q_SLOTS:
     void social_links_data();
     void social_links();
     void page_bscscan_and_copy();
+    void x_link_shows_the_account_data();
+    void x_link_shows_the_account();
+    void a_link_that_cannot_be_opened_says_so_data();
+    void a_link_that_cannot_be_opened_says_so();
     void breakdown_of_a_passed_score();
     void breakdown_of_a_gated_score();
     void breakdown_that_cannot_be_read();
@@ -273,6 +277,73 @@ void TestTokenDetailWindow::page_bscscan_and_copy()
     QCOMPARE(QGuiApplication::clipboard()->text(), address);
     QCOMPARE(detail.status.messages.size(), 1);
     QCOMPARE(detail.status.messages[0].text, QStringLiteral("合约地址已复制: 0x1234...5678"));
+    // The window's own line confirms it too: the main one may be behind.
+    QCOMPARE(detail.window->status_line()->text(), QStringLiteral("合约地址已复制: 0x1234...5678"));
+}
+
+void TestTokenDetailWindow::x_link_shows_the_account_data()
+{
+    QTest::addColumn<QString>("twitter");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("account") << "https://x.com/mooncat"
+                             << "x.com/mooncat";
+    QTest::newRow("trailing slash") << "https://x.com/mooncat/"
+                                    << "x.com/mooncat";
+    QTest::newRow("a post") << "https://twitter.com/mooncat/status/1"
+                            << "twitter.com/mooncat/status/1";
+    QTest::newRow("no account") << "https://x.com"
+                                << "x.com";
+    QTest::newRow("query left out") << "https://x.com/mooncat?s=20"
+                                    << "x.com/mooncat";
+}
+
+// The account is what a trader checks; the host alone hides it. The website
+// keeps showing its host.
+void TestTokenDetailWindow::x_link_shows_the_account()
+{
+    QFETCH(QString, twitter);
+    QFETCH(QString, shown);
+    test::UrlCatcher catcher;
+    OpenDetail detail(json::object({ { "socials",
+        { { "website", "https://mooncat.fun/home" }, { "twitter", twitter.toStdString() } } } }));
+    auto* button = qobject_cast<QPushButton*>(detail.window->twitter_link());
+    QVERIFY(button);
+    QCOMPARE(button->text(), shown);
+    QCOMPARE(qobject_cast<QPushButton*>(detail.window->website_link())->text(),
+        QStringLiteral("mooncat.fun"));
+    button->click();
+    QCOMPARE(catcher.urls, QList<QUrl> { QUrl(twitter) });
+}
+
+void TestTokenDetailWindow::a_link_that_cannot_be_opened_says_so_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("token page") << "page";
+    QTest::newRow("BscScan") << "bscscan";
+    QTest::newRow("website") << "website";
+    QTest::newRow("X") << "twitter";
+}
+
+// No browser takes the link (the offscreen desktop has none): the window's
+// own status line says so, and the main one is asked to.
+void TestTokenDetailWindow::a_link_that_cannot_be_opened_says_so()
+{
+    QFETCH(QString, link);
+    OpenDetail detail;
+    TokenDetailWindow& window = *detail.window;
+    QSignalSpy asked(&window, &TokenDetailWindow::status_text_requested);
+    QWidget* clicked = link == QStringLiteral("page") ? window.page_button()
+        : link == QStringLiteral("bscscan")           ? window.bscscan_button()
+        : link == QStringLiteral("website")           ? window.website_link()
+                                                      : window.twitter_link();
+    auto* button = qobject_cast<QPushButton*>(clicked);
+    QVERIFY(button);
+    button->click();
+    QVERIFY2(window.status_line()->text().startsWith(QStringLiteral("无法打开链接: ")),
+        qPrintable(window.status_line()->text()));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0][0].toString(), window.status_line()->text());
 }
 
 void TestTokenDetailWindow::breakdown_of_a_passed_score()
