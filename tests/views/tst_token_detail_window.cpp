@@ -22,6 +22,7 @@
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
 #include "tokens/tracked_tokens.h"
+#include "views/app_theme.h"
 #include "views/recording_status_sink.h"
 #include "views/table_cells.h"
 #include "views/token_detail_charts.h"
@@ -131,6 +132,8 @@ private Q_SLOTS:
     void breakdown_of_a_gated_score();
     void breakdown_that_cannot_be_read();
     void chart_points_equal_the_history();
+    void chart_axes_read_like_the_tables();
+    void charts_take_the_dark_theme_keeping_their_colours();
     void chart_times_read_as_utc8();
     void follows_the_store_and_redraws_only_on_a_new_sample();
     void a_token_that_leaves_the_pool_keeps_its_last_data();
@@ -380,6 +383,60 @@ void TestTokenDetailWindow::breakdown_that_cannot_be_read()
                 .startsWith(QStringLiteral("无法读取：")));
     // Its score chart has no point: the score could not be computed.
     QVERIFY(detail.points(SampleField::score).isEmpty());
+}
+
+// Price 0.0001 to 0.0002, market cap flat at 500K, holders 600 to 650.
+void TestTokenDetailWindow::chart_axes_read_like_the_tables()
+{
+    OpenDetail detail;
+    for (std::size_t update = 0; update < 3; ++update)
+        detail.apply_update(update);
+    detail.window->follow_store();
+    const TokenDetailCharts& charts = *detail.window->charts();
+    QCOMPARE(
+        charts.value_labels(0), texts({ "0.00005", "0.00010", "0.00015", "0.00020", "0.00025" }));
+    // Market cap 500K beside a liquidity of 5,000.
+    QCOMPARE(charts.value_labels(1), texts({ "0", "200K", "400K", "600K" }));
+    QCOMPARE(charts.value_labels(2), texts({ "580", "600", "620", "640", "660" }));
+    // Buys from none to 40: the axis starts at 0, never below.
+    QCOMPARE(charts.value_labels(3).front(), QStringLiteral("0"));
+}
+
+void TestTokenDetailWindow::charts_take_the_dark_theme_keeping_their_colours()
+{
+    OpenDetail detail;
+    detail.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(detail.window.get()));
+    const std::vector<QChartView*>& views = detail.window->charts()->views();
+    QList<QColor> colours;
+    for (const QChartView* view : views) {
+        QCOMPARE(view->chart()->theme(), QChart::ChartThemeLight);
+        for (const QAbstractSeries* series : view->chart()->series())
+            colours << static_cast<const QLineSeries*>(series)->pen().color();
+    }
+    // Market cap and liquidity share a chart in two colours.
+    QVERIFY(colours[1] != colours[2]);
+
+    set_dark_theme(true);
+    // The palette's change reaches the widgets as posted events.
+    QTRY_COMPARE(views.back()->chart()->theme(), QChart::ChartThemeDark);
+    QList<QColor> dark_colours;
+    for (const QChartView* view : views) {
+        QCOMPARE(view->chart()->theme(), QChart::ChartThemeDark);
+        for (const QAbstractSeries* series : view->chart()->series()) {
+            dark_colours << static_cast<const QLineSeries*>(series)->pen().color();
+            QCOMPARE(static_cast<const QLineSeries*>(series)->pen().width(), 1);
+        }
+    }
+    QCOMPARE(dark_colours, colours);
+    // A window opened while dark is dark from the start.
+    OpenDetail second;
+    QCOMPARE(second.window->charts()->views()[0]->chart()->theme(), QChart::ChartThemeDark);
+
+    set_dark_theme(false);
+    QTRY_COMPARE(views.back()->chart()->theme(), QChart::ChartThemeLight);
+    for (const QChartView* view : views)
+        QCOMPARE(view->chart()->theme(), QChart::ChartThemeLight);
 }
 
 void TestTokenDetailWindow::chart_points_equal_the_history()
