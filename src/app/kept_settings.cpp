@@ -29,6 +29,11 @@ QString number_key(const QString& name)
     return QStringLiteral("numbers/") + name;
 }
 
+QString text_key(const QString& name)
+{
+    return QStringLiteral("texts/") + name;
+}
+
 // The file is made empty and private before QSettings writes it: its
 // atomic save keeps the permissions of the file it replaces, so the
 // settings are never readable by others, not even for a moment.
@@ -66,6 +71,12 @@ void KeptSettings::add_number(const QString& key, double low, double high,
     std::function<double()> read, std::function<void(double)> apply)
 {
     numbers_.push_back({ key, low, high, std::move(read), std::move(apply) });
+}
+
+void KeptSettings::add_text(
+    const QString& key, std::function<QString()> read, std::function<void(const QString&)> apply)
+{
+    texts_.push_back({ key, std::move(read), std::move(apply) });
 }
 
 void KeptSettings::start()
@@ -111,6 +122,11 @@ bool KeptSettings::restore()
         action->setChecked(on);
     for (const auto& [number, value] : values)
         number->apply(value);
+    for (const Text& each : texts_) {
+        const QVariant text = settings.value(text_key(each.key));
+        if (text.typeId() == QMetaType::QString)
+            each.apply(text.toString());
+    }
     rules_.actions().keep_settings->setChecked(true);
     return true;
 }
@@ -148,6 +164,8 @@ bool KeptSettings::save() const
             each.action->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
     for (const Number& each : numbers_)
         write_number(settings, number_key(each.key), each.read());
+    for (const Text& each : texts_)
+        settings.setValue(text_key(each.key), each.read());
     settings.sync();
     return settings.status() == QSettings::NoError && QFile::setPermissions(file_path_, OWNER_ONLY);
 }

@@ -29,6 +29,12 @@ public:
     void add_number(const QString& key, double low, double high, std::function<double()> read,
         std::function<void(double)> apply);
 
+    // A text kept under `key` (a window's place, a table's hidden columns):
+    // `read` gives the text to save, `apply` takes the one restored and
+    // leaves alone what it cannot use, so a text is never a bad value.
+    void add_text(const QString& key, std::function<QString()> read,
+        std::function<void(const QString&)> apply);
+
     // Restores the file's settings if the file exists. A file that cannot be
     // read or holds a bad value is left as it is, the defaults stay and the
     // status line says so. From then on the window's wiring calls keep() when
@@ -65,6 +71,12 @@ private:
         std::function<void(double)> apply;
     };
 
+    struct Text {
+        QString key;
+        std::function<QString()> read;
+        std::function<void(const QString&)> apply;
+    };
+
     bool restore();
     bool save() const;
     void report(const QString& text);
@@ -73,6 +85,7 @@ private:
     RuleAlerts& rules_;
     std::vector<Switch> switches_;
     std::vector<Number> numbers_;
+    std::vector<Text> texts_;
 };
 
 // Where the settings live: token-monitor/token-monitor.conf in the user's

@@ -71,7 +71,7 @@ int main(int argc, char** argv)
 #endif
         QObject::connect(&termination, &TerminationSignals::termination_requested, window.get(),
             &QWidget::close);
-        window->showMaximized();
+        window->show_at_start();
         window->start_websocket_task();
         app.exec();
         // The window is closed for good; a late signal must not close it again.

@@ -25,6 +25,7 @@
 #include "views/stage_board.h"
 #include "views/table_cells.h"
 #include "views/token_detail_window.h"
+#include "views/window_place.h"
 
 namespace monitor {
 
@@ -123,6 +124,16 @@ void TokenMonitor::keep_settings()
         QStringLiteral("stage_threshold"), STAGE_THRESHOLD_LOWEST, STAGE_THRESHOLD_HIGHEST,
         [this] { return store_.stages().threshold(); },
         [this](double threshold) { store_.set_stage_threshold(threshold, options_.clock->now()); });
+    kept.add_text(
+        QStringLiteral("window_place"), [this] { return window_place_text(*this); },
+        [this](const QString& text) { place_restored_ = restore_window_place(*this, text); });
+    kept.add_text(
+        QStringLiteral("board_place"),
+        [this] {
+            const auto* board = findChild<StageBoard*>(QString(), Qt::FindDirectChildrenOnly);
+            return board ? window_place_text(*board) : kept_board_place_;
+        },
+        [this](const QString& text) { kept_board_place_ = text; });
     kept.start();
 
     connect(actions.keep_settings, &QAction::toggled, &kept, &KeptSettings::keep);
@@ -169,6 +180,12 @@ void TokenMonitor::show_stage_board()
     connect_status_requests(*board);
     board->add_row_menu_action(rule_alerts_->actions().stage_board);
     connect(this, &TokenMonitor::refreshed, board, &StageBoard::refresh);
+    restore_window_place(*board, kept_board_place_);
+    connect(board, &StageBoard::closing, this, [this, board] {
+        kept_board_place_ = window_place_text(*board);
+        if (kept_settings_)
+            kept_settings_->save_if_kept();
+    });
     connect(board, &StageBoard::threshold_requested, this, [this](double threshold) {
         store_.set_stage_threshold(threshold, options_.clock->now());
         if (kept_settings_)

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -246,6 +247,12 @@ int StageBoard::side_by_side_width() const
     constexpr int columns = static_cast<int>(TOKEN_STAGE_COUNT);
     return columns * whole_table_width(*columns_.front().view)
         + (columns - 1) * splitter_->handleWidth() + margins.left() + margins.right();
+}
+
+void StageBoard::closeEvent(QCloseEvent* event)
+{
+    Q_EMIT closing();
+    QWidget::closeEvent(event);
 }
 
 void StageBoard::resizeEvent(QResizeEvent* event)

@@ -13,6 +13,7 @@ class QAction;
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
+class QCloseEvent;
 class QResizeEvent;
 class QSplitter;
 class QTabWidget;
@@ -60,8 +61,12 @@ Q_SIGNALS:
     // A temporary text for the status line (an address copied).
     void status_text_requested(const QString& text, int duration_ms);
 
+    // The board is about to close (its place is still its own).
+    void closing();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     struct Column {
