@@ -4,7 +4,7 @@
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev nlohmann-json3-dev \
+PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev nlohmann-json3-dev libzstd-dev pkg-config \
             ca-certificates openssl clang-format fonts-noto-cjk fonts-symbola desktop-file-utils \
             dpkg-dev file xvfb dbus-daemon dunst
 # lintian only checks what `make package` built; the test suite does not need it.
@@ -80,6 +80,7 @@ bench: build
 	$(BUILD)/bench/bench-parse
 	$(BUILD)/bench/bench-stream-turns
 	$(BUILD)/bench/bench-history
+	$(BUILD)/bench/bench-backtest
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-refresh
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-paint
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-hostile-text

@@ -5,13 +5,13 @@
 
 namespace monitor {
 
-// Resident set size in KiB, from /proc (Linux only; 0 elsewhere).
-inline long resident_kib()
+// A figure of /proc/self/status in KiB (Linux only; 0 elsewhere).
+inline long status_kib(const std::string& wanted)
 {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
-        if (key == "VmRSS:") {
+        if (key == wanted) {
             long kib = 0;
             status >> kib;
             return kib;
@@ -19,6 +19,18 @@ inline long resident_kib()
         status.ignore(4096, '\n');
     }
     return 0;
+}
+
+// Resident set size in KiB.
+inline long resident_kib()
+{
+    return status_kib("VmRSS:");
+}
+
+// The highest resident set size so far, in KiB.
+inline long peak_resident_kib()
+{
+    return status_kib("VmHWM:");
 }
 
 }  // namespace monitor

@@ -8,8 +8,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "kept_rule.h"
 #include "rule_alerts.h"
+#include "shared/kept_rule.h"
 
 namespace monitor {
 

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace monitor {
 
@@ -25,40 +27,51 @@ std::string cut_failure_text(const char* text)
     return cut + "...";
 }
 
-// The reader's own tree builder, with depth and values counted on the way in:
-// one pass over the text, and a limit passed stops the build at once, so
-// nothing deeper than MAX_MESSAGE_NESTING is ever built. (The reader's
-// callback parser would do too, but it rescans a container's members at the
-// end of each one, which makes [{},{},...] quadratic.)
-class BoundedTreeBuilder {
+// The tree built on the reader's public event interface, with depth and
+// values counted on the way in: one pass over the text, and a limit passed
+// stops the build at once, so nothing deeper than MAX_MESSAGE_NESTING is ever
+// built. (The reader's callback parser would do too, but it rescans a
+// container's members at the end of each one, which makes [{},{},...]
+// quadratic.) Final, so the reader's calls bind without a virtual dispatch.
+class BoundedTreeBuilder final : public nlohmann::json_sax<json> {
 public:
     explicit BoundedTreeBuilder(json& tree)
-        : builder_(tree, false)
+        : tree_(tree)
     {
     }
 
-    bool null() { return count_value() && builder_.null(); }
-    bool boolean(bool value) { return count_value() && builder_.boolean(value); }
-    bool number_integer(json::number_integer_t value)
+    bool null() override { return count_value() && place(json(nullptr)); }
+    bool boolean(bool value) override { return count_value() && place(json(value)); }
+    bool number_integer(number_integer_t value) override
     {
-        return count_value() && builder_.number_integer(value);
+        return count_value() && place(json(value));
     }
-    bool number_unsigned(json::number_unsigned_t value)
+    bool number_unsigned(number_unsigned_t value) override
     {
-        return count_value() && builder_.number_unsigned(value);
+        return count_value() && place(json(value));
     }
-    bool number_float(json::number_float_t value, const json::string_t& text)
+    bool number_float(number_float_t value, const string_t&) override
     {
-        return count_value() && builder_.number_float(value, text);
+        return count_value() && place(json(value));
     }
-    bool string(json::string_t& value) { return count_value() && builder_.string(value); }
-    bool binary(json::binary_t& value) { return count_value() && builder_.binary(value); }
-    bool start_object(std::size_t size) { return open_container() && builder_.start_object(size); }
-    bool key(json::string_t& name) { return builder_.key(name); }
-    bool end_object() { return close_container() && builder_.end_object(); }
-    bool start_array(std::size_t size) { return open_container() && builder_.start_array(size); }
-    bool end_array() { return close_container() && builder_.end_array(); }
-    bool parse_error(std::size_t, const std::string&, const json::exception& failure)
+    bool string(string_t& value) override { return count_value() && place(json(value)); }
+    bool binary(binary_t& value) override { return count_value() && place(json(std::move(value))); }
+    bool start_object(std::size_t) override
+    {
+        return open_container() && open(place(json::value_t::object));
+    }
+    bool key(string_t& name) override
+    {
+        member_ = &open_.back()->get_ref<json::object_t&>()[name];
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override
+    {
+        return open_container() && open(place(json::value_t::array));
+    }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const json::exception& failure) override
     {
         // parse_error, or out_of_range for a number beyond the double range.
         failure_ = failure.what();
@@ -82,13 +95,42 @@ private:
                 "message nested deeper than " + std::to_string(MAX_MESSAGE_NESTING) + " levels");
         return count_value();
     }
-    bool close_container()
+
+    // Puts a value where the reader is: the whole tree, the next element of
+    // the open array, or the member whose key came last (a repeated key's
+    // last value wins, as in the reader's own tree).
+    json* place(json&& value)
+    {
+        if (open_.empty()) {
+            tree_ = std::move(value);
+            return &tree_;
+        }
+        json& parent = *open_.back();
+        if (parent.is_array()) {
+            auto& elements = parent.get_ref<json::array_t&>();
+            elements.push_back(std::move(value));
+            return &elements.back();
+        }
+        *member_ = std::move(value);
+        return member_;
+    }
+    bool open(json* container)
+    {
+        open_.push_back(container);
+        return true;
+    }
+    bool close()
     {
         --depth_;
+        open_.pop_back();
         return true;
     }
 
-    nlohmann::detail::json_sax_dom_parser<json> builder_;
+    json& tree_;
+    // The containers being filled, outermost first. An array grows only after
+    // its open element has closed, so no pointer here is ever left dangling.
+    std::vector<json*> open_;
+    json* member_ = nullptr;
     int depth_ = 0;
     std::size_t values_ = 0;
     std::optional<std::string> failure_;

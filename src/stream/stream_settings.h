@@ -51,6 +51,12 @@ struct StreamSettings {
     // A queue that stays over its bound this long is reported as a backlog;
     // it ends when the queue is down to half its bound.
     std::chrono::milliseconds backlog_warning { 2000 };
+    // A socket held for more than half of this stretch is a backlog too: a
+    // hold that works keeps the queue under its bound while the server waits.
+    std::chrono::milliseconds backlog_hold_window { 5000 };
+    // A frame begun and not finished this long ends the connection as a read
+    // time-out, whether the socket is held or not.
+    std::chrono::milliseconds frame_timeout { 10000 };
     // Measures the slices of work; none: a steady clock.
     std::shared_ptr<const Clock> work_clock;
 };

@@ -4,9 +4,9 @@
 #include "stream/steady_clock.h"
 #include "stream/stream_message_router.h"
 #include "stream/stream_owner.h"
+#include "stream/tls_read_restart.h"
 
 #include <QAbstractSocket>
-#include <QCoreApplication>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -27,7 +27,9 @@
 //   error signal, and errorString() is only right once both have been sent.
 // So an end is orderly only if aboutToClose came without our doing and the
 // code is 1000, and the outcome is judged one turn of the loop after the
-// socket reported it.
+// socket reported it. A close frame from the server comes only between
+// frames: a 1001 or 1009 while a frame or a message is unfinished is the
+// socket's own.
 
 namespace monitor {
 
@@ -42,29 +44,16 @@ QString close_failure_text(QWebSocketProtocol::CloseCode code, const QString& re
     return text;
 }
 
-// Qt closes a connection itself, with a code and a reason of its own, when a
-// frame stops arriving half-way (after 5 s) or a message exceeds the size
-// cap. No public call tells such a close from a close frame that the server
-// sent with the same words, so the words decide; a translation of Qt's
-// catalogue may have replaced them.
-bool is_qt_own_close(QWebSocketProtocol::CloseCode code, const QString& reason,
-    QWebSocketProtocol::CloseCode own, const char* context, const char* words)
+// Qt closes a connection itself, with a code of its own, when a frame stops
+// arriving half-way (1001, after 5 s) or a message exceeds the size cap
+// (1009), and gives no error signal; its reason is words that a catalogue
+// may translate, so only the code and what was unfinished decide.
+ConnectionFailure::Cause close_cause(QWebSocketProtocol::CloseCode code, bool frame_unfinished)
 {
-    return code == own
-        && (reason == QLatin1String(words)
-            || reason == QCoreApplication::translate(context, words));
-}
-
-ConnectionFailure::Cause close_cause(QWebSocketProtocol::CloseCode code, const QString& reason)
-{
-    if (is_qt_own_close(code, reason, QWebSocketProtocol::CloseCodeGoingAway,
-            "QWebSocketDataProcessor", "Timeout when reading data from socket.")) {
-        return ConnectionFailure::Cause::ReadTimedOut;
-    }
-    if (is_qt_own_close(code, reason, QWebSocketProtocol::CloseCodeTooMuchData,
-            "QWebSocketDataProcessor", "Received message is too big.")) {
+    if (code == QWebSocketProtocol::CloseCodeTooMuchData)
         return ConnectionFailure::Cause::MessageTooBig;
-    }
+    if (frame_unfinished && code == QWebSocketProtocol::CloseCodeGoingAway)
+        return ConnectionFailure::Cause::ReadTimedOut;
     return ConnectionFailure::Cause::ClosedByServer;
 }
 
@@ -111,9 +100,7 @@ void resume_reading(QAbstractSocket& tcp)
     const qint64 size = tcp.readBufferSize();
     tcp.setReadBufferSize(size + 1);
     tcp.setReadBufferSize(size);
-    if (tcp.metaObject()->indexOfMethod("_q_flushReadBuffer()") >= 0) {
-        QMetaObject::invokeMethod(&tcp, "_q_flushReadBuffer", Qt::QueuedConnection);
-    }
+    restart_tls_reading(tcp);
     if (tcp.state() == QAbstractSocket::UnconnectedState) {
         Q_EMIT tcp.stateChanged(QAbstractSocket::UnconnectedState);
     }
@@ -132,10 +119,11 @@ WebSocketClient::WebSocketClient(StreamOwner& monitor, StreamSettings settings, 
     , monitor_(monitor)
     , settings_(std::move(settings))
     , work_clock_(settings_.work_clock ? settings_.work_clock : std::make_shared<SteadyClock>())
+    , held_share_(as_seconds(settings_.backlog_hold_window))
 {
     // Coarse timers may fire 5 % early; a pause or a time-out must last its full length.
-    for (QTimer* timer :
-        { &open_timer_, &pong_watchdog_, &silence_timer_, &close_timer_, &pause_timer_ }) {
+    for (QTimer* timer : { &open_timer_, &pong_watchdog_, &silence_timer_, &close_timer_,
+             &pause_timer_, &frame_timer_ }) {
         timer->setTimerType(Qt::PreciseTimer);
     }
     open_timer_.setSingleShot(true);
@@ -151,6 +139,8 @@ WebSocketClient::WebSocketClient(StreamOwner& monitor, StreamSettings settings, 
     slice_timer_.setSingleShot(true);
     slice_timer_.setInterval(0);
     backlog_timer_.setSingleShot(true);
+    frame_timer_.setSingleShot(true);
+    frame_timer_.setInterval(as_msec(settings_.frame_timeout));
 
     connect(&open_timer_, &QTimer::timeout, this, [this] {
         if (state_ == State::Connecting) {
@@ -178,6 +168,7 @@ WebSocketClient::WebSocketClient(StreamOwner& monitor, StreamSettings settings, 
     connect(&pause_timer_, &QTimer::timeout, this, &WebSocketClient::start_attempt);
     connect(&slice_timer_, &QTimer::timeout, this, &WebSocketClient::handle_queued_messages);
     connect(&backlog_timer_, &QTimer::timeout, this, &WebSocketClient::on_backlog);
+    connect(&frame_timer_, &QTimer::timeout, this, &WebSocketClient::on_frame_timeout);
 }
 
 WebSocketClient::~WebSocketClient()
@@ -260,6 +251,8 @@ void WebSocketClient::open_socket()
     closing_by_us_ = false;
     closed_by_other_side_ = false;
     outcome_pending_ = false;
+    message_unfinished_ = false;
+    frame_unfinished_at_close_ = false;
 
     socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     socket_->setSslConfiguration(tls_);
@@ -269,6 +262,7 @@ void WebSocketClient::open_socket()
         // After the WebSocket's own handler: it has read what it could.
         if (QAbstractSocket* tcp = transport()) {
             connect(tcp, &QIODevice::readyRead, this, &WebSocketClient::fit_read_buffer);
+            connect(tcp, &QIODevice::readyRead, this, &WebSocketClient::watch_frame);
         }
         on_connected();
     });
@@ -280,7 +274,20 @@ void WebSocketClient::open_socket()
     connect(socket_, &QWebSocket::disconnected, this, &WebSocketClient::on_socket_gone_soon);
     connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
         &WebSocketClient::on_socket_gone_soon);
-    connect(socket_, &QWebSocket::pong, this, [this] { pong_watchdog_.stop(); });
+    connect(socket_, &QWebSocket::pong, this, [this] {
+        pong_watchdog_.stop();
+        frame_timer_.stop();
+    });
+    // A frame through: the next one is timed from the next read that leaves
+    // part of it behind.
+    connect(socket_, &QWebSocket::textFrameReceived, this, [this](const QString&, bool last) {
+        message_unfinished_ = !last;
+        frame_timer_.stop();
+    });
+    connect(socket_, &QWebSocket::binaryFrameReceived, this, [this](const QByteArray&, bool last) {
+        message_unfinished_ = !last;
+        frame_timer_.stop();
+    });
 
     open_timer_.start();
     socket_->open(settings_.url);
@@ -296,6 +303,8 @@ void WebSocketClient::discard_socket()
     queue_.clear();
     slice_timer_.stop();
     backlog_timer_.stop();
+    frame_timer_.stop();
+    held_share_.clear();
     outcome_waits_for_queue_ = false;
     backlog_reported_ = false;
     pong_due_on_release_ = false;
@@ -363,7 +372,12 @@ void WebSocketClient::on_message(const QByteArray& utf8, bool is_text)
         slice_timer_.start();
     }
     if (queue_.bytes() > settings_.max_queued_message_bytes) {
-        hold_socket();
+        if (!hold_socket()) {
+            // Unread messages may not grow past their bound.
+            fail(QStringLiteral("more than %1 bytes of messages waiting with the socket not held")
+                     .arg(settings_.max_queued_message_bytes));
+            return;
+        }
         watch_backlog();
     }
 }
@@ -429,7 +443,13 @@ void WebSocketClient::after_slice()
     if (socket_held_ && queue_.bytes() <= settings_.max_queued_message_bytes) {
         release_socket();
     }
-    if (queue_.bytes() <= settings_.max_queued_message_bytes / 2) {
+    if (!backlog_reported_ && held_most_of_the_window()) {
+        on_backlog();
+        if (!may_handle_queue()) {
+            return;  // the owner cancelled from inside the status call
+        }
+    }
+    if (queue_.bytes() <= settings_.max_queued_message_bytes / 2 && !held_most_of_the_window()) {
         backlog_timer_.stop();
         if (backlog_reported_) {
             backlog_reported_ = false;
@@ -530,27 +550,40 @@ void WebSocketClient::fit_read_buffer()
 // The WebSocket reads its socket on readyRead alone. With the socket's
 // signals held back it reads nothing more; the socket fills its bounded
 // buffer and then stops reading, and TCP holds the rest at the server.
-void WebSocketClient::hold_socket()
+bool WebSocketClient::hold_socket()
 {
     if (socket_held_) {
-        return;
+        return true;
     }
     QAbstractSocket* tcp = transport();
     if (tcp == nullptr) {
-        return;
+        return true;  // the connection is ending; nothing more is read
+    }
+    if (!reading_restarts(*tcp)) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            qWarning("token-monitor: this Qt's TLS socket lacks the private slot "
+                     "_q_flushReadBuffer(); the socket is never held, and a connection "
+                     "whose unread messages pass their bound is ended");
+        }
+        return false;
     }
     socket_held_ = true;
+    held_share_.held(work_clock_->now());
     tcp->blockSignals(true);
     // A pong waits behind the data held; while data comes the peer is alive.
     if (pong_watchdog_.isActive()) {
         pong_watchdog_.stop();
         pong_due_on_release_ = true;
     }
+    return true;
 }
 
 void WebSocketClient::release_socket()
 {
     socket_held_ = false;
+    held_share_.released(work_clock_->now());
     if (pong_due_on_release_) {
         pong_due_on_release_ = false;
         pong_watchdog_.start();
@@ -562,6 +595,41 @@ void WebSocketClient::release_socket()
     tcp->blockSignals(false);
     QMetaObject::invokeMethod(
         tcp, [tcp] { resume_reading(*tcp); }, Qt::QueuedConnection);
+}
+
+// Part of a frame waits in the socket, or a message waits for its last frame.
+// The WebSocket reads a frame's payload only once all of it is there.
+bool WebSocketClient::frame_unfinished() const
+{
+    const QAbstractSocket* tcp = transport();
+    return message_unfinished_ || (tcp != nullptr && tcp->bytesAvailable() > 0);
+}
+
+// After the WebSocket's own read: what it left behind starts the frame's time.
+void WebSocketClient::watch_frame()
+{
+    if (!frame_unfinished()) {
+        frame_timer_.stop();
+    } else if (!frame_timer_.isActive()) {
+        frame_timer_.start();
+    }
+}
+
+void WebSocketClient::on_frame_timeout()
+{
+    ConnectionFailure cause
+        = failure_of(ConnectionFailure::Cause::ReadTimedOut, settings_.frame_timeout);
+    cause.close_code = QWebSocketProtocol::CloseCodeGoingAway;
+    cause.qt_text
+        = QStringLiteral("a frame unfinished after %1 ms").arg(as_msec(settings_.frame_timeout));
+    fail_and_abort(
+        QStringLiteral("a frame stopped half-way for %1 ms").arg(as_msec(settings_.frame_timeout)),
+        std::move(cause));
+}
+
+bool WebSocketClient::held_most_of_the_window()
+{
+    return held_share_.share(work_clock_->now()) > 0.5;
 }
 
 void WebSocketClient::watch_backlog()
@@ -587,6 +655,8 @@ void WebSocketClient::on_about_to_close()
         return;
     }
     closed_by_other_side_ = true;
+    frame_unfinished_at_close_ = frame_unfinished();
+    frame_timer_.stop();
     if (state_ == State::Subscribing || state_ == State::Receiving) {
         ping_timer_.stop();
         pong_watchdog_.stop();
@@ -654,7 +724,7 @@ void WebSocketClient::judge_close_by_other_side()
     const QWebSocketProtocol::CloseCode code = socket_->closeCode();
     const QString reason = socket_->closeReason();
     failure_ = close_failure_text(code, reason);
-    failure_cause_ = failure_of(close_cause(code, reason));
+    failure_cause_ = failure_of(close_cause(code, frame_unfinished_at_close_));
     failure_cause_.close_code = int(code);
     failure_cause_.qt_text = reason;
 }
@@ -776,7 +846,7 @@ void WebSocketClient::on_silence()
 void WebSocketClient::end()
 {
     for (QTimer* timer : { &open_timer_, &ping_timer_, &pong_watchdog_, &silence_timer_,
-             &close_timer_, &pause_timer_, &slice_timer_, &backlog_timer_ }) {
+             &close_timer_, &pause_timer_, &slice_timer_, &backlog_timer_, &frame_timer_ }) {
         timer->stop();
     }
     discard_socket();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stream/held_share.h"
 #include "stream/message_queue.h"
 #include "stream/stream_event.h"
 #include "stream/stream_settings.h"
@@ -74,9 +75,13 @@ private:
     bool outcome_waits_for_queue();
     QAbstractSocket* transport() const;
     void fit_read_buffer();
-    void hold_socket();
+    bool hold_socket();
     void release_socket();
+    bool frame_unfinished() const;
+    void watch_frame();
+    void on_frame_timeout();
     void watch_backlog();
+    bool held_most_of_the_window();
     void on_backlog();
     void on_about_to_close();
     void on_socket_gone_soon();
@@ -122,6 +127,12 @@ private:
     // A pong was awaited when the socket was held; it waits behind the data.
     bool pong_due_on_release_ = false;
     bool backlog_reported_ = false;
+    HeldShare held_share_;
+    // A message whose last frame has not come yet.
+    bool message_unfinished_ = false;
+    // Whether a frame was left unfinished when the socket began to close:
+    // a close frame from the server comes only between frames.
+    bool frame_unfinished_at_close_ = false;
 
     QTimer open_timer_;
     QTimer ping_timer_;
@@ -133,6 +144,8 @@ private:
     // Zero-interval: the next slice of queued messages, after the loop has run.
     QTimer slice_timer_;
     QTimer backlog_timer_;
+    // Runs while a frame has begun and not finished.
+    QTimer frame_timer_;
 };
 
 }  // namespace monitor

@@ -53,7 +53,7 @@ public:
     bool refile(std::string_view address, bool passes);
     void erase(std::string_view address);
 
-    // Judges every candidate again with `judge(record)`. Under a rule that
+    // Judges every candidate again with `judge(address, record)`. Under a rule that
     // every token passes (`everyone_passes`) no second order is kept: it
     // would be a copy of the first.
     template <typename Judge>
@@ -62,7 +62,7 @@ public:
         passing_.clear();
         everyone_passes_ = everyone_passes;
         for (Slot* slot : all_.ranked) {
-            slot->passes = everyone_passes || judge(*slot->entry->second);
+            slot->passes = everyone_passes || judge(slot->entry->first, *slot->entry->second);
             if (slot->passes && !everyone_passes)
                 passing_.file_last(slot);
         }

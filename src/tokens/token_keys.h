@@ -32,6 +32,28 @@ inline constexpr std::string_view TOP10_SHARE_KEY = "holdersTop10Percent";
 inline constexpr std::string_view INSIDER_SHARE_KEY = "holdersInsiderPercent";
 inline constexpr std::string_view SNIPER_SHARE_KEY = "holdersSniperPercent";
 
+// Keys of the risk marks (src/tokens/token_marks.cpp) and the rule's conditions on them.
+inline constexpr std::string_view PROTOCOL_KEY = "protocol";
+inline constexpr std::string_view DEV_SHARE_KEY = "holdersDevPercent";
+inline constexpr std::string_view BN_SHARE_KEY = "bnHoldingPercent";
+inline constexpr std::string_view KOL_SHARE_KEY = "kolHoldingPercent";
+inline constexpr std::string_view PRO_SHARE_KEY = "proHoldingPercent";
+inline constexpr std::string_view NEW_WALLET_SHARE_KEY = "newWalletHoldingPercent";
+inline constexpr std::string_view BUNDLER_SHARE_KEY = "bundlerHoldingPercent";
+inline constexpr std::string_view DEV_ADDRESS_KEY = "devAddress";
+inline constexpr std::string_view DEV_SELL_SHARE_KEY = "devSellPercent";
+inline constexpr std::string_view DEV_FILLS_KEY = "devMigrateCount";
+inline constexpr std::string_view DEV_POSITION_KEY = "devPosition";
+inline constexpr std::string_view DEV_WASH_TRADING_KEY = "tagDevWashTrading";
+inline constexpr std::string_view INSIDER_WASH_TRADING_KEY = "tagInsiderWashTrading";
+inline constexpr std::string_view DEV_BURNED_KEY = "tagDevBurnedToken";
+inline constexpr std::string_view CMC_BOOST_KEY = "tagCmcBoost";
+inline constexpr std::string_view PAID_ON_DEX_SCREENER_KEY = "paidOnDexScreener";
+inline constexpr std::string_view LAUNCH_TAX_KEY = "launchTaxEnable";
+inline constexpr std::string_view TAX_RATE_KEY = "taxRate";
+inline constexpr std::string_view TELEGRAM_KEY = "telegram";
+inline constexpr std::string_view NARRATIVE_KEY = "narrativeText";
+
 // The annotations: written by the store on arrival and update, consumed or
 // written by working out the ranking's rows.
 inline constexpr std::string_view LAST_UPDATED_KEY = "last_updated";
@@ -78,28 +100,28 @@ inline constexpr std::array TOKEN_KEY_NAMES {
     std::string_view("icon"),
     std::string_view("priceChange"),
     std::string_view("volume"),
-    std::string_view("protocol"),
-    std::string_view("holdersDevPercent"),
-    std::string_view("bnHoldingPercent"),
-    std::string_view("kolHoldingPercent"),
-    std::string_view("proHoldingPercent"),
-    std::string_view("newWalletHoldingPercent"),
-    std::string_view("bundlerHoldingPercent"),
-    std::string_view("devAddress"),
-    std::string_view("devSellPercent"),
-    std::string_view("devMigrateCount"),
-    std::string_view("devPosition"),
+    PROTOCOL_KEY,
+    DEV_SHARE_KEY,
+    BN_SHARE_KEY,
+    KOL_SHARE_KEY,
+    PRO_SHARE_KEY,
+    NEW_WALLET_SHARE_KEY,
+    BUNDLER_SHARE_KEY,
+    DEV_ADDRESS_KEY,
+    DEV_SELL_SHARE_KEY,
+    DEV_FILLS_KEY,
+    DEV_POSITION_KEY,
     std::string_view("migrateStatus"),
     std::string_view("migrateTime"),
-    std::string_view("tagDevWashTrading"),
-    std::string_view("tagInsiderWashTrading"),
-    std::string_view("tagDevBurnedToken"),
-    std::string_view("tagCmcBoost"),
-    std::string_view("paidOnDexScreener"),
-    std::string_view("launchTaxEnable"),
-    std::string_view("taxRate"),
-    std::string_view("telegram"),
-    std::string_view("narrativeText"),
+    DEV_WASH_TRADING_KEY,
+    INSIDER_WASH_TRADING_KEY,
+    DEV_BURNED_KEY,
+    CMC_BOOST_KEY,
+    PAID_ON_DEX_SCREENER_KEY,
+    LAUNCH_TAX_KEY,
+    TAX_RATE_KEY,
+    TELEGRAM_KEY,
+    NARRATIVE_KEY,
     std::string_view("en"),
     std::string_view("cn"),
 };

@@ -22,7 +22,7 @@ std::optional<TokenStage> stage_of(const FieldValue& record, double threshold)
     } catch (const ConversionError&) {
         return std::nullopt;
     }
-    if (std::isnan(progress))
+    if (!std::isfinite(progress))
         return std::nullopt;
     if (progress >= 1.0)
         return TokenStage::filled;
@@ -40,21 +40,41 @@ void StageIndex::track(
         return;
     const auto index = static_cast<std::size_t>(*stage);
     Recent& recent = recent_[index];
-    place.entry = recent.first_entry + static_cast<std::uint32_t>(recent.kept.size());
+    place.entry = next_entry_++;
     place.stage = static_cast<std::uint8_t>(*stage);
-    recent.kept.push_back(Slot { address, now });
-    if (recent.kept.size() > RECENT_STAGE_ENTRIES) {
-        recent.kept.pop_front();
-        ++recent.first_entry;
-    }
+    recent.emplace_hint(recent.end(), std::uint64_t { place.entry }, Slot { address, now });
+    if (recent.size() > RECENT_STAGE_ENTRIES)
+        recent.erase(recent.begin());
     ++counts_[index];
 }
 
 void StageIndex::forget(StagePlace& place)
 {
-    if (const std::optional<TokenStage> stage = place.current())
-        --counts_[static_cast<std::size_t>(*stage)];
+    if (const std::optional<TokenStage> stage = place.current()) {
+        const auto index = static_cast<std::size_t>(*stage);
+        recent_[index].erase(place.entry);
+        --counts_[index];
+    }
     place.stage = StagePlace::NONE;
+}
+
+bool StageIndex::is_kept(const StagePlace& place) const
+{
+    const std::optional<TokenStage> stage = place.current();
+    return stage && recent_[static_cast<std::size_t>(*stage)].contains(place.entry);
+}
+
+bool StageIndex::keep_older(StagePlace& place, const std::string& address)
+{
+    const std::optional<TokenStage> stage = place.current();
+    if (!stage || is_kept(place))
+        return true;
+    Recent& recent = recent_[static_cast<std::size_t>(*stage)];
+    if (recent.size() >= RECENT_STAGE_ENTRIES)
+        return false;
+    place.entry = next_older_entry_--;
+    recent.emplace_hint(recent.begin(), std::uint64_t { place.entry }, Slot { address, NAN });
+    return true;
 }
 
 std::optional<StageIndex::Entry> StageIndex::entry_of(const StagePlace& place) const
@@ -63,12 +83,10 @@ std::optional<StageIndex::Entry> StageIndex::entry_of(const StagePlace& place) c
     if (!stage)
         return std::nullopt;
     const Recent& recent = recent_[static_cast<std::size_t>(*stage)];
-    // Entry numbers wrap: the distance from the oldest kept one says whether
-    // this one is still kept.
-    const std::uint32_t age = place.entry - recent.first_entry;
-    if (age < recent.kept.size())
-        return Entry { *stage, recent.kept[age].entered };
-    return Entry { *stage, std::nullopt };
+    const auto slot = recent.find(place.entry);
+    if (slot == recent.end() || std::isnan(slot->second.entered))
+        return Entry { *stage, std::nullopt };
+    return Entry { *stage, slot->second.entered };
 }
 
 }  // namespace monitor

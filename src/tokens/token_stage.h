@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,15 +22,18 @@ inline constexpr double STAGE_THRESHOLD_HIGHEST = 0.99;
 // fresh below `threshold`, filling from it up to below 1, filled at 1 and
 // above (a curve cannot fill twice; a value past 1 is read as full). An
 // absent `progress` reads as 0, as the ranking's progress column reads it; a
-// value coerce_float cannot read, or NaN, gives no stage.
+// value coerce_float cannot read, NaN or infinite (as the score refuses it)
+// gives no stage.
 std::optional<TokenStage> stage_of(const FieldValue& record, double threshold);
 
 // A token's filing, kept in its pool entry: its stage (none when its
-// progress cannot be read) and which entry into that stage is its current one.
+// progress cannot be read) and the number of its entry into that stage. The
+// number never wraps (56 bits at a million entries a second last two
+// thousand years) and shares one word with the stage.
 struct StagePlace {
     static constexpr std::uint8_t NONE = 0xff;
-    std::uint32_t entry = 0;
-    std::uint8_t stage = NONE;
+    std::uint64_t entry : 56 = 0;
+    std::uint64_t stage : 8 = NONE;
 
     std::optional<TokenStage> current() const
     {
@@ -38,15 +41,19 @@ struct StagePlace {
     }
 };
 
+// The rows the board shows of each stage: while a stage holds at least this
+// many tokens, at least this many keep an entry.
+inline constexpr std::size_t STAGE_ROWS_SHOWN = 50;
+
 // How many of the latest entries into each stage keep their address and
-// time: far more than the board's 50 rows, so that tokens that have since
-// left rarely thin a column, and about a megabyte in all.
+// time: far more than the board's 50 rows, and about a megabyte in all.
 inline constexpr std::size_t RECENT_STAGE_ENTRIES = 4096;
 
-// The latest entries into each stage, newest first. Each token's own filing
-// lives in its pool entry (a StagePlace, in bytes the entry had spare), so
-// the index costs the pool nothing per token: an entry whose token has left
-// the stage or the pool is passed over when read.
+// The latest entries into each stage, newest first, one per token: a token
+// that leaves its stage (or the pool) takes its entry with it, so a token
+// that keeps coming back holds one entry, not one per return. Each token's
+// own filing lives in its pool entry (a StagePlace, in bytes the entry had
+// spare), so the index costs the pool nothing per token.
 class StageIndex {
 public:
     struct Entry {
@@ -68,17 +75,30 @@ public:
     std::optional<Entry> entry_of(const StagePlace& place) const;
     // How many tokens the stage holds.
     std::size_t size(TokenStage stage) const { return counts_[static_cast<std::size_t>(stage)]; }
+    // How many of them keep an entry among the latest.
+    std::size_t kept(TokenStage stage) const
+    {
+        return recent_[static_cast<std::size_t>(stage)].size();
+    }
+    // Whether so many of the latest entries have left that the stage holds
+    // tokens beyond them while fewer than `wanted` are kept: the caller then
+    // hands the stage's unkept tokens to keep_older().
+    bool thinned(TokenStage stage, std::size_t wanted) const
+    {
+        return kept(stage) < wanted && size(stage) > kept(stage);
+    }
+    // Keeps a token of the stage whose entry was dropped as older than
+    // every kept one, its time unknown; false once the stage keeps its most.
+    bool keep_older(StagePlace& place, const std::string& address);
 
     // Calls visit(address, entry, entered) for the stage's latest entries,
-    // newest first, until it returns false; the caller checks each against
-    // the token's place.
+    // newest first, until it returns false; entered is NaN where unknown.
     template <typename Visit>
     void visit_latest(TokenStage stage, Visit visit) const
     {
         const Recent& recent = recent_[static_cast<std::size_t>(stage)];
-        std::uint32_t entry = recent.first_entry + static_cast<std::uint32_t>(recent.kept.size());
-        for (auto slot = recent.kept.rbegin(); slot != recent.kept.rend(); ++slot) {
-            if (!visit(slot->address, --entry, slot->entered))
+        for (auto slot = recent.rbegin(); slot != recent.rend(); ++slot) {
+            if (!visit(slot->second.address, slot->first, slot->second.entered))
                 return;
         }
     }
@@ -88,13 +108,19 @@ private:
         std::string address;
         double entered;
     };
-    struct Recent {
-        std::deque<Slot> kept;  // oldest first
-        std::uint32_t first_entry = 0;  // the entry number of kept.front()
-    };
+    // By entry number, oldest first.
+    using Recent = std::map<std::uint64_t, Slot>;
+
+    bool is_kept(const StagePlace& place) const;
 
     double threshold_ = DEFAULT_FILLING_THRESHOLD;
     Recent recent_[TOKEN_STAGE_COUNT];
+    // Numbers for new entries count up from FIRST_ENTRY, those kept older
+    // down from below it: no number is given twice, so a token whose entry
+    // was dropped never takes another token's.
+    static constexpr std::uint64_t FIRST_ENTRY = std::uint64_t { 1 } << 54;
+    std::uint64_t next_entry_ = FIRST_ENTRY;
+    std::uint64_t next_older_entry_ = FIRST_ENTRY - 1;
     std::size_t counts_[TOKEN_STAGE_COUNT] = {};
 };
 

@@ -163,6 +163,41 @@ TokenStore::TokenStore(std::size_t max_pool_tokens)
     all_tokens_pool_.reserve(most);
     seen_new_tokens_.reserve(most);
     address_case_index_.reserve(most);
+    pool_names_.reserve(most);
+}
+
+PoolCounts TokenStore::pool_counts(const std::string& address) const
+{
+    const auto token = all_tokens_pool_.find(address);
+    if (token == all_tokens_pool_.end())
+        return {};
+    return pool_names_.counts(token->first, *token->second);
+}
+
+std::vector<TokenMark> TokenStore::marks_of(
+    const std::string& address, const TokenRecord& record) const
+{
+    const auto token = all_tokens_pool_.find(address);
+    if (token != all_tokens_pool_.end())
+        return token_marks(*token->second, pool_names_.counts(token->first, *token->second));
+    return record ? token_marks(*record, {}) : std::vector<TokenMark> {};
+}
+
+bool TokenStore::passes(const std::string& address, const CompactRecord& record) const
+{
+    return passes_rule(rule_, record,
+        rule_.reads_pool_counts() ? pool_names_.counts(address, record) : PoolCounts {});
+}
+
+std::vector<const std::string*>* TokenStore::moved_counts()
+{
+    return rule_.reads_pool_counts() ? &counts_moved_ : nullptr;
+}
+
+void TokenStore::rejudge_moved_counts()
+{
+    for (const std::string* address : std::exchange(counts_moved_, {}))
+        refile_candidate(*address);
 }
 
 void TokenStore::start_row_flash(const std::string& address, double until)
@@ -188,6 +223,7 @@ std::vector<std::string> TokenStore::handle_new_tokens(nlohmann::json batch, dou
     auto failures = for_each_element(
         batch, [&](const nlohmann::json& element) { take_new_token(element, now); });
     trim_if_far_beyond_ceiling();
+    keep_stage_rows_full();
     return failures;
 }
 
@@ -196,6 +232,7 @@ std::vector<std::string> TokenStore::handle_update_tokens(nlohmann::json batch, 
     auto failures = for_each_element(
         batch, [&](const nlohmann::json& element) { apply_update(element, now); });
     trim_if_far_beyond_ceiling();
+    keep_stage_rows_full();
     return failures;
 }
 
@@ -221,10 +258,20 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     CompactRecord& fields = *record;
     write_arrival_annotations(fields);
     const auto [entry, inserted] = all_tokens_pool_.try_emplace(*address);
+    std::optional<std::uint64_t> arrival;
+    if (!inserted)
+        arrival = pool_names_.forget(entry->first, *entry->second, moved_counts());
     static_cast<TokenRecord&>(entry->second) = record;
     if (inserted) {
         entry->second.age = pool_ages_.file(entry->first, now);
         address_case_index_.add(entry->first);
+    }
+    if (arrival) {
+        pool_names_.add(entry->first, fields, *arrival);
+        if (moved_counts())
+            pool_names_.later_tokens(entry->first, fields, counts_moved_);
+    } else {
+        pool_names_.add(entry->first, fields);
     }
     file_last_updated(*entry, now);
     // A record it replaced may have been filed.
@@ -235,13 +282,20 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     // A score of 0 leaves an existing candidate entry alone, even when it
     // still refers to the record this announcement just replaced in the pool.
     entry->second.last_score = NAN;
-    const double score = compute_token_score_100(fields);
+    double score = 0.0;
+    try {
+        score = compute_token_score_100(fields);
+    } catch (const ConversionError&) {
+        rejudge_moved_counts();
+        throw;
+    }
     entry->second.last_score = score;
     history_.sample(entry->first, fields, score, now);
     if (score > 0.0) {
         fields.set(SCORE_KEY, FieldValue::real(score));
         file_candidate(entry->first, record);
     }
+    rejudge_moved_counts();
 }
 
 void TokenStore::apply_update(const nlohmann::json& update, double now)
@@ -275,6 +329,7 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
         // The entry stays, but the merge may have changed what it ranks and
         // is judged by (a received "score", say).
         refile_candidate(key);
+        rejudge_moved_counts();
         throw;
     }
     entry->second.last_score = score;
@@ -285,11 +340,12 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
     } else {
         right_table_candidates_.erase(key);
     }
+    rejudge_moved_counts();
 }
 
 void TokenStore::file_candidate(const std::string& address, const TokenRecord& record)
 {
-    if (right_table_candidates_.insert_or_assign(address, record, passes_rule(rule_, *record)))
+    if (right_table_candidates_.insert_or_assign(address, record, passes(address, *record)))
         note_new_passer(address);
 }
 
@@ -297,7 +353,7 @@ void TokenStore::refile_candidate(const std::string& address)
 {
     const auto candidate = right_table_candidates_.find(address);
     if (candidate != right_table_candidates_.end()
-        && right_table_candidates_.refile(address, passes_rule(rule_, *candidate->second)))
+        && right_table_candidates_.refile(address, passes(address, *candidate->second)))
         note_new_passer(address);
 }
 
@@ -313,7 +369,9 @@ void TokenStore::set_rule(const TokenRule& rule)
         return;
     rule_ = rule;
     right_table_candidates_.rejudge(
-        [this](const CompactRecord& record) { return passes_rule(rule_, record); },
+        [this](const std::string& address, const CompactRecord& record) {
+            return passes(address, record);
+        },
         rule_.is_empty());
     if (!noting_new_passers_)
         return;
@@ -361,12 +419,21 @@ TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
         apply_buy_step(record, update);
         apply_price_step(record, update);
         effect.score_inputs_changed = false;
+        const bool renames = update.contains(NAME_KEY) || update.contains(SYMBOL_KEY)
+            || update.contains(DEV_ADDRESS_KEY);
+        const auto arrival
+            = renames ? pool_names_.forget(known->first, record, moved_counts()) : std::nullopt;
         // A received `score` replaces the annotation: the score step must
-        // write it back.
+        // write it back. The conditions on the marks read keys of their own.
         record.merge(update, [&](std::string_view name) {
-            if (score_reads(name) || name == SCORE_KEY)
+            if (score_reads(name) || name == SCORE_KEY || mark_conditions_read(name))
                 effect.score_inputs_changed = true;
         });
+        if (arrival) {
+            pool_names_.add(known->first, record, *arrival);
+            if (moved_counts())
+                pool_names_.later_tokens(known->first, record, counts_moved_);
+        }
         return known;
     }
     // Unknown address: the update itself becomes the record.
@@ -376,6 +443,7 @@ TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
     static_cast<TokenRecord&>(entry->second) = std::move(record);
     entry->second.age = pool_ages_.file(entry->first, now);
     address_case_index_.add(entry->first);
+    pool_names_.add(entry->first, *entry->second);
     return entry;
 }
 
@@ -392,6 +460,20 @@ void TokenStore::set_stage_threshold(double threshold, double now)
     stages_.set_threshold(threshold);
     for (auto& [address, token] : all_tokens_pool_)
         stages_.track(token.stage, address, *token, now);
+    keep_stage_rows_full();
+}
+
+void TokenStore::keep_stage_rows_full()
+{
+    for (std::size_t index = 0; index < TOKEN_STAGE_COUNT; ++index) {
+        const auto stage = static_cast<TokenStage>(index);
+        if (!stages_.thinned(stage, STAGE_ROWS_SHOWN))
+            continue;
+        for (auto& [address, token] : all_tokens_pool_) {
+            if (token.stage.current() == stage && !stages_.keep_older(token.stage, address))
+                break;
+        }
+    }
 }
 
 void TokenStore::remove_from_pool(RecordPool::iterator entry)
@@ -402,7 +484,9 @@ void TokenStore::remove_from_pool(RecordPool::iterator entry)
     address_case_index_.remove(entry->first);
     right_table_candidates_.erase(entry->first);
     history_.forget(entry->first);
+    pool_names_.forget(entry->first, *entry->second, moved_counts());
     all_tokens_pool_.erase(entry);
+    rejudge_moved_counts();
 }
 
 std::size_t TokenStore::cleanup_token_pool(double now)
@@ -419,9 +503,10 @@ void TokenStore::begin_cleanup(double now)
 
 bool TokenStore::cleanup_slice(std::size_t budget)
 {
-    if (cleanup_.phase == CleanupPhase::expiring && !expire_slice(budget))
-        return true;
-    return cleanup_.phase == CleanupPhase::ceiling && !ceiling_slice(budget);
+    const bool more = (cleanup_.phase == CleanupPhase::expiring && !expire_slice(budget))
+        || (cleanup_.phase == CleanupPhase::ceiling && !ceiling_slice(budget));
+    keep_stage_rows_full();
+    return more;
 }
 
 std::size_t TokenStore::finish_cleanup()

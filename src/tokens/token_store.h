@@ -18,7 +18,9 @@
 #include "tokens/candidate_map.h"
 #include "tokens/finished_token_index.h"
 #include "tokens/pool_age_index.h"
+#include "tokens/pool_name_index.h"
 #include "tokens/token_history.h"
+#include "tokens/token_marks.h"
 #include "tokens/token_record.h"
 #include "tokens/token_rule.h"
 #include "tokens/token_stage.h"
@@ -57,6 +59,11 @@ struct PooledToken : TokenRecord {
         return std::isnan(last_score) ? std::nullopt : std::optional(last_score);
     }
 };
+// Five words on a 64-bit machine: the record's two, the age place, the score,
+// and the stage place in the bytes an optional score's flag would have taken.
+// A field more grows each of up to 300,000 entries: measure it first.
+static_assert(sizeof(void*) != 8 || sizeof(PooledToken) == 40,
+    "a pooled token is 40 bytes; a new field costs every pool entry");
 
 // A candidate that started to pass the rule.
 struct NewPasser {
@@ -115,6 +122,14 @@ public:
     // The pool's addresses by folded letter case, for the contract search.
     const AddressCaseIndex& address_case_index() const { return address_case_index_; }
 
+    // Where the pool holds the token among those of its name and its
+    // creator; unknown counts outside the pool.
+    PoolCounts pool_counts(const std::string& address) const;
+    // The token's risk marks, riskiest first: from its record as the pool
+    // holds it (or `record` for a token that has left) and the pool's counts.
+    std::vector<TokenMark> marks_of(const std::string& address, const TokenRecord& record) const;
+    const PoolNameIndex& pool_names() const { return pool_names_; }
+
     // The pool's tokens by lifecycle stage.
     const StageIndex& stages() const { return stages_; }
     // The token's stage and, while its entry is among the latest, when it
@@ -126,7 +141,7 @@ public:
     void visit_stage_newest_first(TokenStage stage, Visit visit) const
     {
         stages_.visit_latest(
-            stage, [&](const std::string& address, std::uint32_t entry, double entered) {
+            stage, [&](const std::string& address, std::uint64_t entry, double entered) {
                 const auto token = all_tokens_pool_.find(address);
                 if (token == all_tokens_pool_.end() || token->second.stage.current() != stage
                     || token->second.stage.entry != entry)
@@ -194,6 +209,17 @@ private:
     void file_candidate(const std::string& address, const TokenRecord& record);
     void refile_candidate(const std::string& address);
     void note_new_passer(const std::string& address);
+    // Gives the stage's tokens beyond its latest entries back their place
+    // when so many of those have left that the board would show fewer rows
+    // than the stage holds: one pass over the pool, once per RECENT_STAGE_ENTRIES
+    // departures at most.
+    void keep_stage_rows_full();
+    bool passes(const std::string& address, const CompactRecord& record) const;
+    // Names and creators: a token leaves the index before a write changes
+    // them and comes back after, in its place; those whose counts moved are
+    // judged again while the rule reads the counts.
+    std::vector<const std::string*>* moved_counts();
+    void rejudge_moved_counts();
     std::unordered_set<std::string_view> addresses_kept_beyond_ceiling() const;
 
     // The cleanup under way, in slices.
@@ -221,6 +247,8 @@ private:
     AddressCaseIndex address_case_index_;
     TokenHistory history_;
     StageIndex stages_;
+    PoolNameIndex pool_names_;
+    std::vector<const std::string*> counts_moved_;
 };
 
 }  // namespace monitor

@@ -5,16 +5,14 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QStringList>
 #include <QWidget>
 
-#include "tokens/token_keys.h"
-#include "tokens/token_values.h"
 #include "views/colors.h"
 #include "views/hover_hold.h"
-#include "views/number_format.h"
+#include "views/ranking_columns.h"
 #include "views/readable_text.h"
 #include "views/row_keys.h"
-#include "views/score_tooltip.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
 #include "views/token_row_menu.h"
@@ -22,58 +20,6 @@
 namespace monitor {
 
 namespace {
-
-const nlohmann::json ABSENT = nullptr;
-const nlohmann::json ZERO = 0;
-const nlohmann::json EMPTY_OBJECT = nlohmann::json::object();
-
-constexpr Qt::Alignment LEFT = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment RIGHT = Qt::AlignRight | Qt::AlignVCenter;
-
-// "✅" when `socials` names a website or a twitter account. A true value that
-// is not an object cannot be read, as in the score.
-QString socials_mark(const FieldValue& record)
-{
-    const FieldValue socials = field_or(record, SOCIALS_KEY, EMPTY_OBJECT);
-    if (!is_truthy(socials))
-        return QStringLiteral("❌");
-    if (!socials.is_object())
-        throw ConversionError("socials is not an object: " + describe(socials));
-    const bool linked = is_truthy(field_or(socials, WEBSITE_KEY, ABSENT))
-        || is_truthy(field_or(socials, TWITTER_KEY, ABSENT));
-    return linked ? QStringLiteral("✅") : QStringLiteral("❌");
-}
-
-QString count_text(const FieldValue& record, std::string_view key)
-{
-    return QString::fromStdString(text_form(field_or(record, key, ZERO)));
-}
-
-CellLook aligned(QString text, Qt::Alignment alignment)
-{
-    CellLook look;
-    look.text = std::move(text);
-    look.alignment = alignment;
-    return look;
-}
-
-// A value that cannot be read leaves its cell blank.
-CellLook read_look(const std::optional<QString>& text)
-{
-    return aligned(text.value_or(QString()), RIGHT);
-}
-
-void highlight(CellLook& look, const QColor& background)
-{
-    look.background = background;
-    look.foreground = COLOR_WHITE;
-}
-
-void note_annotation_error(CellReadError& first_error, const std::optional<std::string>& error)
-{
-    if (error)
-        note_cell_error(first_error, QString::fromStdString(*error));
-}
 
 // The cell's text keeps the palette's colour wherever that reads on the
 // background; under the dark palette the light backgrounds take dark text.
@@ -142,23 +88,17 @@ RankingTable::RankingTable(const Clock& clock, QWidget* parent)
     , cells_(*this)
     , hover_hold_(new HoverHold(*this))
 {
-    setHorizontalHeaderLabels({ QStringLiteral("名称"), QStringLiteral("符号"),
-        QStringLiteral("合约地址"), QStringLiteral("潜力分"), QStringLiteral("Top10持仓"),
-        QStringLiteral("价格"), QStringLiteral("持有人"), QStringLiteral("总交易"),
-        QStringLiteral("总买入"), QStringLiteral("总卖出"), QStringLiteral("市值"),
-        QStringLiteral("流动性"), QStringLiteral("进度"), QStringLiteral("社媒") });
+    QStringList titles;
+    for (const RankingColumn& column : ranking_columns())
+        titles.append(QString::fromUtf8(column.title));
+    setHorizontalHeaderLabels(titles);
     QHeaderView* header = horizontalHeader();
-    for (int column = 0; column < COLUMN_TOTAL; ++column)
-        header->setSectionResizeMode(column, QHeaderView::Fixed);
-    header->setSectionResizeMode(COLUMN_NAME, QHeaderView::Stretch);
-    header->setSectionResizeMode(COLUMN_PRICE, QHeaderView::ResizeToContents);
-    const std::pair<int, int> widths[] = { { COLUMN_NAME, 120 }, { COLUMN_SYMBOL, 80 },
-        { COLUMN_ADDRESS, 180 }, { COLUMN_SCORE, 60 }, { COLUMN_TOP10, 90 }, { COLUMN_HOLDERS, 55 },
-        { COLUMN_COUNT, 55 }, { COLUMN_COUNT_BUY, 55 }, { COLUMN_COUNT_SELL, 55 },
-        { COLUMN_MARKET_CAP, 80 }, { COLUMN_LIQUIDITY, 80 }, { COLUMN_PROGRESS, 70 },
-        { COLUMN_SOCIALS, 50 } };
-    for (const auto& [column, width] : widths)
-        setColumnWidth(column, width);
+    for (const RankingColumn& column : ranking_columns())
+        header->setSectionResizeMode(column.index, column.resize);
+    for (const RankingColumn& column : ranking_columns()) {
+        if (column.width > 0)
+            setColumnWidth(column.index, column.width);
+    }
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new ReadableTextDelegate(this));
     connect(this, &QTableWidget::cellClicked, this, &RankingTable::handle_right_table_click);
@@ -207,41 +147,19 @@ void RankingTable::draw_row(int row, const RankingRow& ranked, CellReadError& fi
     note_annotation_error(first_error, ranked.flash_error);
 
     std::vector<CellLook> looks(COLUMN_TOTAL);
-    looks[COLUMN_NAME] = link_look(field_text(token, NAME_KEY));
-    looks[COLUMN_SYMBOL] = aligned(field_text(token, SYMBOL_KEY), LEFT);
-    looks[COLUMN_SCORE] = read_look(read_cell_value(
-        first_error, [&] { return score_text(ordering_value(field_or(token, SCORE_KEY, ZERO))); }));
-    looks[COLUMN_SCORE].tool_tip = score_tooltip(token);
-    looks[COLUMN_TOP10] = read_look(read_cell_value(first_error,
-        [&] { return percent_text(coerce_float(field_or(token, TOP10_SHARE_KEY, ZERO))); }));
-    looks[COLUMN_PRICE] = read_look(read_cell_value(
-        first_error, [&] { return price_text(coerce_float(field_or(token, PRICE_KEY, ZERO))); }));
-    if (marks.price == PriceMark::Up)
-        highlight(looks[COLUMN_PRICE], COLOR_GREEN);
-    else if (marks.price == PriceMark::Down)
-        highlight(looks[COLUMN_PRICE], COLOR_RED);
-    looks[COLUMN_HOLDERS] = aligned(count_text(token, HOLDERS_KEY), RIGHT);
-    looks[COLUMN_COUNT] = aligned(count_text(token, COUNT_KEY), RIGHT);
-    note_annotation_error(first_error, ranked.buy_error);
-    if (marks.buys_shown)
-        highlight(looks[COLUMN_COUNT], COLOR_GREEN);
-    looks[COLUMN_COUNT_BUY] = aligned(count_text(token, COUNT_BUY_KEY), RIGHT);
-    looks[COLUMN_COUNT_SELL] = aligned(count_text(token, COUNT_SELL_KEY), RIGHT);
-    looks[COLUMN_MARKET_CAP] = aligned(format_number(field_or(token, MARKET_CAP_KEY, ZERO)), RIGHT);
-    looks[COLUMN_LIQUIDITY] = aligned(format_number(field_or(token, LIQUIDITY_KEY, ZERO)), RIGHT);
-    looks[COLUMN_PROGRESS] = read_look(read_cell_value(first_error,
-        [&] { return percent_text(coerce_float(field_or(token, PROGRESS_KEY, ZERO))); }));
-    looks[COLUMN_SOCIALS] = aligned(
-        read_cell_value(first_error, [&] { return socials_mark(token); }).value_or(QString()),
-        Qt::AlignCenter);
+    const RankingCell cell { token, ranked, first_error };
+    for (const RankingColumn& column : ranking_columns()) {
+        if (column.write)
+            looks[static_cast<std::size_t>(column.index)] = column.write(cell);
+    }
 
     paint_row(marks, looks);
     show_address(row, ranked);
     if (cells_.would_change(row, COLUMN_PRICE, looks[COLUMN_PRICE]))
         price_fit.hold();
-    for (int column = 0; column < COLUMN_TOTAL; ++column) {
-        if (column != COLUMN_ADDRESS)
-            cells_.show(row, column, looks[static_cast<std::size_t>(column)]);
+    for (const RankingColumn& column : ranking_columns()) {
+        if (column.write)
+            cells_.show(row, column.index, looks[static_cast<std::size_t>(column.index)]);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "views/hover_hold.h"
 #include "views/row_keys.h"
 #include "views/screen_fit.h"
+#include "views/stage_columns.h"
 #include "views/stage_progress_delegate.h"
 #include "views/stage_table_model.h"
 #include "views/token_links.h"
@@ -44,9 +45,6 @@ QString stage_title(TokenStage stage)
     return {};
 }
 
-// Every column of a stage's table fits its usual contents, so the three
-// tables show whole side by side on a 1920-pixel screen.
-constexpr int COLUMN_WIDTHS[StageTableModel::count] = { 110, 70, 52, 68, 68, 56, 84, 46 };
 constexpr int ROW_HEIGHT = 24;
 constexpr int OPENING_HEIGHT = 800;
 
@@ -54,15 +52,15 @@ constexpr int OPENING_HEIGHT = 800;
 int whole_table_width(const QTableView& view)
 {
     int width = 2 * view.frameWidth() + view.verticalScrollBar()->sizeHint().width();
-    for (const int column : COLUMN_WIDTHS)
-        width += column;
+    for (const StageColumn& column : stage_columns())
+        width += column.width;
     return width;
 }
 
 void lay_out(QTableView& view)
 {
-    for (int column = 0; column < StageTableModel::count; ++column)
-        view.setColumnWidth(column, COLUMN_WIDTHS[column]);
+    for (const StageColumn& column : stage_columns())
+        view.setColumnWidth(column.index, column.width);
     // One line a row: a long name is cut, never wrapped to a taller row.
     view.setWordWrap(false);
     view.setTextElideMode(Qt::ElideRight);
@@ -136,8 +134,11 @@ QWidget* StageBoard::make_column(TokenStage stage)
     sorted->setDynamicSortFilter(false);
     column.view = new QTableView(box);
     column.view->setModel(sorted);
-    column.view->setItemDelegateForColumn(
-        StageTableModel::progress, new StageProgressDelegate(column.view));
+    for (const StageColumn& described : stage_columns()) {
+        if (described.drawn_as_bar)
+            column.view->setItemDelegateForColumn(
+                described.index, new StageProgressDelegate(column.view));
+    }
     column.view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     column.view->setSortingEnabled(true);
     auto* default_order = new QAction(QStringLiteral("默认顺序"), column.view);

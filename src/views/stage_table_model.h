@@ -13,7 +13,7 @@ namespace monitor {
 class Clock;
 class TokenStore;
 
-inline constexpr int STAGE_BOARD_ROWS = 50;
+inline constexpr int STAGE_BOARD_ROWS = static_cast<int>(STAGE_ROWS_SHOWN);
 
 // One stage's tokens on the board, newest entry into the stage first, at
 // most STAGE_BOARD_ROWS of them. Qt::UserRole gives each cell's value to
@@ -51,7 +51,6 @@ private:
     std::vector<Row> read_rows() const;
     QVariant display(const Row& row, int column) const;
     QVariant sort_value(const Row& row, int column) const;
-    std::optional<double> score_of(const Row& row) const;
 
     const TokenStore& store_;
     TokenStage stage_;

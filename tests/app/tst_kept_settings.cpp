@@ -20,9 +20,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "kept_rule.h"
 #include "kept_settings.h"
 #include "rule_alerts.h"
+#include "shared/kept_rule.h"
 #include "token_monitor.h"
 #include "unreachable_stream.h"
 #include "views/app_theme.h"

@@ -167,6 +167,7 @@ private Q_SLOTS:
     void frame_over_the_largest_message_is_refused_at_once_data();
     void frame_over_the_largest_message_is_refused_at_once();
     void lasting_backlog_is_reported_and_keep_alive_holds();
+    void socket_held_most_of_the_time_is_a_backlog();
     void stop_drops_a_full_queue();
     void store_failure_drops_the_rest_of_the_queue();
     void messages_before_the_servers_end_are_handled_data();
@@ -352,6 +353,37 @@ void TestMessageSlices::lasting_backlog_is_reported_and_keep_alive_holds()
     QVERIFY(cleared_after);
     QCOMPARE(s.owner.events.back().kind, StreamEvent::Kind::BacklogCleared);
     QCOMPARE(s.server->connection_count(), 1);
+}
+
+// A hold that works keeps the queue near its bound, never long over it, while
+// the server waits: a socket held for more than half of the last stretch is
+// reported as a backlog all the same, and the report ends once it is not.
+void TestMessageSlices::socket_held_most_of_the_time_is_a_backlog()
+{
+    StreamSettings settings;
+    settings.max_queued_message_bytes = 16 * 1024;
+    settings.socket_read_buffer_bytes = 8 * 1024;
+    settings.backlog_warning = 600000ms;  // a queue over its bound alone never tells
+    settings.backlog_hold_window = 5000ms;
+    Setup s;
+    s.owner.cost_seconds = 0.5;  // on the work clock
+    QVERIFY(s.start(settings));
+    QTRY_VERIFY_WITH_TIMEOUT(s.connected(), WAIT_MS);
+
+    constexpr int count = 400;
+    send_burst(*s.server, 0, count, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.owner.handled.size(), std::size_t(count), WAIT_MS);
+
+    std::optional<std::size_t> backlog_at;
+    for (std::size_t i = 0; i < s.owner.events.size(); ++i) {
+        if (s.owner.events[i].kind == StreamEvent::Kind::Backlogged && !backlog_at)
+            backlog_at = i;
+    }
+    QVERIFY(backlog_at.has_value());
+    QVERIFY(s.owner.events[*backlog_at].waiting > 0);
+    QCOMPARE(s.owner.events.back().kind, StreamEvent::Kind::BacklogCleared);
+    QCOMPARE(s.owner.failures(), 0);
+    QCOMPARE(s.owner.numbers(), range(0, count));
 }
 
 void TestMessageSlices::stop_drops_a_full_queue()

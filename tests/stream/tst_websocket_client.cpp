@@ -78,6 +78,8 @@ private Q_SLOTS:
     void failure_pauses_then_reconnects();
     void unanswered_ping_fails_the_connection();
     void read_time_out_is_told_from_a_close_by_the_server();
+    void half_frame_times_out_data();
+    void half_frame_times_out();
     void answered_pings_keep_an_idle_connection();
     void silence_is_reported_until_the_next_message();
     void long_silence_counts_as_a_lost_connection();
@@ -317,6 +319,55 @@ void TestWebSocketClient::read_time_out_is_told_from_a_close_by_the_server()
     QCOMPARE(closed_owner.events[2].failure.cause, Cause::ClosedByServer);
     QCOMPARE(closed_owner.events[2].failure.close_code, 1001);
     QCOMPARE(closed_owner.events[2].failure.qt_text, QStringLiteral("Timeout"));
+}
+
+void TestWebSocketClient::half_frame_times_out_data()
+{
+    QTest::addColumn<qint64>("queue_bound");
+    QTest::addColumn<int>("whole_frames");
+    QTest::newRow("idle socket") << qint64(4 * 1024 * 1024) << 0;
+    // Every message passes the bound: the socket is held after each one.
+    QTest::newRow("behind messages that hold the socket") << qint64(1) << 50;
+}
+
+// A frame that stops half-way ends the connection after the frame's time-out
+// (here far below Qt's own 5 s), with the read time-out as its cause, and the
+// messages before it are handled.
+void TestWebSocketClient::half_frame_times_out()
+{
+    QFETCH(qint64, queue_bound);
+    QFETCH(int, whole_frames);
+
+    FakeStreamOwner owner;
+    SilentWsServer server(SilentWsServer::Upgrade::Answered);
+    QVERIFY(server.listen());
+    StreamSettings settings = fast_settings(server.url());
+    settings.ping_interval = 60000ms;  // the silent server answers no ping
+    settings.max_queued_message_bytes = queue_bound;
+    settings.frame_timeout = 400ms;
+    WebSocketClient client(owner, settings);
+    bool held = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] { held = held || client.socket_held(); });
+    watch.start(0);
+    client.run();
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), State::Receiving, WAIT_MS);
+
+    QByteArray bytes;
+    for (int i = 0; i < whole_frames; ++i) {
+        const QByteArray text = new_tokens_message("[]").toUtf8();
+        bytes += QByteArray("\x81", 1) + char(text.size()) + text;
+    }
+    server.write_to_upgraded(bytes + QByteArray("\x81\x7e\x03\xe8", 4) + QByteArray(10, 'a'));
+    QTRY_COMPARE_WITH_TIMEOUT(owner.statuses.size(), 3, WAIT_MS);
+
+    const monitor::ConnectionFailure& failure = owner.events[2].failure;
+    QCOMPARE(failure.cause, Cause::ReadTimedOut);
+    QCOMPARE(failure.waited, 400ms);
+    const qint64 waited_ms = owner.status_times_ms[2] - owner.status_times_ms[1];
+    QVERIFY2(waited_ms >= 400 && waited_ms < 3000, qPrintable(QString::number(waited_ms)));
+    QCOMPARE(int(owner.batches.size()), whole_frames);
+    QCOMPARE(held, whole_frames > 0);
 }
 
 void TestWebSocketClient::answered_pings_keep_an_idle_connection()

@@ -11,6 +11,7 @@ using nlohmann::json;
 
 Q_DECLARE_METATYPE(monitor::TokenRule)
 Q_DECLARE_METATYPE(nlohmann::json)
+Q_DECLARE_METATYPE(monitor::PoolCounts)
 
 namespace {
 
@@ -144,6 +145,131 @@ private Q_SLOTS:
         QFETCH(json, record);
         QFETCH(bool, passes);
         QCOMPARE(passes_rule(rule, record), passes);
+    }
+
+    void mark_condition_data()
+    {
+        QTest::addColumn<TokenRule>("rule");
+        QTest::addColumn<json>("record");
+        QTest::addColumn<bool>("passes");
+
+        const TokenRule sold = with([](TokenRule& r) { r.excludes_dev_sold_out = true; });
+        QTest::newRow("sold out fails") << sold << json { { "devPosition", 2 } } << false;
+        QTest::newRow("sold out text fails") << sold << json { { "devPosition", "2" } } << false;
+        QTest::newRow("holding passes") << sold << json { { "devPosition", 1 } } << true;
+        QTest::newRow("position absent passes") << sold << json::object() << true;
+        QTest::newRow("position null fails")
+            << sold << json { { "devPosition", nullptr } } << false;
+        QTest::newRow("position word fails") << sold << json { { "devPosition", "x" } } << false;
+        QTest::newRow("position nan fails") << sold << json { { "devPosition", "nan" } } << false;
+
+        const TokenRule dev = with([](TokenRule& r) { r.max_dev_share = 0.1; });
+        QTest::newRow("dev at bound") << dev << json { { "holdersDevPercent", 0.1 } } << true;
+        QTest::newRow("dev above") << dev << json { { "holdersDevPercent", 0.1001 } } << false;
+        QTest::newRow("dev absent") << dev << json::object() << true;
+        QTest::newRow("dev null") << dev << json { { "holdersDevPercent", nullptr } } << false;
+        QTest::newRow("dev nan") << dev << json { { "holdersDevPercent", "nan" } } << false;
+        // Out of range is no share: it passes no condition, not even at most.
+        QTest::newRow("dev below 0") << dev << json { { "holdersDevPercent", -0.5 } } << false;
+        QTest::newRow("dev above 1 with bound 1")
+            << with([](TokenRule& r) { r.max_dev_share = 1.0; })
+            << json { { "holdersDevPercent", 1.01 } } << false;
+
+        const TokenRule bundler = with([](TokenRule& r) { r.max_bundler_share = 0.2; });
+        QTest::newRow("bundler at bound")
+            << bundler << json { { "bundlerHoldingPercent", "0.2" } } << true;
+        QTest::newRow("bundler above")
+            << bundler << json { { "bundlerHoldingPercent", 0.21 } } << false;
+
+        const TokenRule wallets = with([](TokenRule& r) { r.max_new_wallet_share = 0.3; });
+        QTest::newRow("new wallets at bound")
+            << wallets << json { { "newWalletHoldingPercent", 0.3 } } << true;
+        QTest::newRow("new wallets above")
+            << wallets << json { { "newWalletHoldingPercent", 0.4 } } << false;
+
+        const TokenRule kol = with([](TokenRule& r) { r.min_kol_share = 0.05; });
+        QTest::newRow("kol at bound") << kol << json { { "kolHoldingPercent", 0.05 } } << true;
+        QTest::newRow("kol below") << kol << json { { "kolHoldingPercent", 0.049 } } << false;
+        QTest::newRow("kol absent counts 0") << kol << json::object() << false;
+        QTest::newRow("kol above 1") << kol << json { { "kolHoldingPercent", 2 } } << false;
+
+        const TokenRule fills = with([](TokenRule& r) { r.min_dev_fills = 2; });
+        QTest::newRow("fills at bound") << fills << json { { "devMigrateCount", 2 } } << true;
+        QTest::newRow("fills below") << fills << json { { "devMigrateCount", 1 } } << false;
+        QTest::newRow("fills text") << fills << json { { "devMigrateCount", "3" } } << true;
+        QTest::newRow("fills absent") << fills << json::object() << false;
+        QTest::newRow("fills word") << fills << json { { "devMigrateCount", "lots" } } << false;
+
+        const TokenRule wash = with([](TokenRule& r) { r.excludes_wash_trading = true; });
+        QTest::newRow("no tags passes") << wash << json::object() << true;
+        QTest::newRow("tags false pass")
+            << wash << json { { "tagDevWashTrading", false }, { "tagInsiderWashTrading", 0 } }
+            << true;
+        QTest::newRow("dev tag fails") << wash << json { { "tagDevWashTrading", true } } << false;
+        QTest::newRow("insider tag fails")
+            << wash << json { { "tagInsiderWashTrading", 1 } } << false;
+        QTest::newRow("tag text fails") << wash << json { { "tagDevWashTrading", "no" } } << false;
+
+        const TokenRule tax = with([](TokenRule& r) { r.max_tax = 0.05; });
+        QTest::newRow("tax at bound")
+            << tax << json { { "launchTaxEnable", true }, { "taxRate", 0.05 } } << true;
+        QTest::newRow("tax above")
+            << tax << json { { "launchTaxEnable", true }, { "taxRate", 0.06 } } << false;
+        QTest::newRow("tax off passes")
+            << tax << json { { "launchTaxEnable", false }, { "taxRate", 0.5 } } << true;
+        QTest::newRow("tax absent passes") << tax << json::object() << true;
+        QTest::newRow("tax rate null fails")
+            << tax << json { { "launchTaxEnable", true }, { "taxRate", nullptr } } << false;
+        QTest::newRow("tax above 1 fails")
+            << with([](TokenRule& r) { r.max_tax = 1.0; }) << json { { "taxRate", 5 } } << false;
+        QTest::newRow("tax enable unreadable")
+            << tax << json { { "launchTaxEnable", "on" }, { "taxRate", 0.01 } } << false;
+    }
+
+    void mark_condition()
+    {
+        QFETCH(TokenRule, rule);
+        QFETCH(json, record);
+        QFETCH(bool, passes);
+        QCOMPARE(passes_rule(rule, record), passes);
+    }
+
+    void pool_count_condition_data()
+    {
+        QTest::addColumn<TokenRule>("rule");
+        QTest::addColumn<PoolCounts>("counts");
+        QTest::addColumn<bool>("passes");
+
+        const TokenRule copycats = with([](TokenRule& r) { r.excludes_copycats = true; });
+        QTest::newRow("original passes") << copycats << PoolCounts { 1, {} } << true;
+        QTest::newRow("second fails") << copycats << PoolCounts { 2, {} } << false;
+        QTest::newRow("no name fails") << copycats << PoolCounts {} << false;
+
+        const TokenRule creator = with([](TokenRule& r) { r.max_same_creator = 2; });
+        QTest::newRow("creator at bound") << creator << PoolCounts { {}, 2 } << true;
+        QTest::newRow("creator above") << creator << PoolCounts { {}, 3 } << false;
+        QTest::newRow("no creator fails") << creator << PoolCounts {} << false;
+    }
+
+    void pool_count_condition()
+    {
+        QFETCH(TokenRule, rule);
+        QFETCH(PoolCounts, counts);
+        QFETCH(bool, passes);
+        QVERIFY(rule.reads_pool_counts());
+        QCOMPARE(passes_rule(rule, json::object(), counts), passes);
+    }
+
+    void strict_dev_preset_adds_four_conditions()
+    {
+        TokenRule rule = strict_anti_rug_dev_rule();
+        QVERIFY(rule.excludes_dev_sold_out && rule.excludes_wash_trading);
+        QVERIFY(rule.max_bundler_share == 0.2 && rule.max_tax == 0.05);
+        rule.excludes_dev_sold_out = false;
+        rule.excludes_wash_trading = false;
+        rule.max_bundler_share.reset();
+        rule.max_tax.reset();
+        QVERIFY(rule == strict_anti_rug_rule());
     }
 
     void every_condition_must_hold_data()

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <optional>
+#include <set>
 
 using monitor::FieldValue;
 using monitor::StageIndex;
@@ -47,6 +48,9 @@ private slots:
     void leaving_every_stage_and_removal();
     void a_new_threshold_refiles_the_pool();
     void the_latest_entries_keep_their_time();
+    void a_returning_token_keeps_one_entry_data();
+    void a_returning_token_keeps_one_entry();
+    void a_stage_emptied_of_its_latest_shows_its_older_tokens();
 };
 
 void TestTokenStage::stage_of_progress_data()
@@ -74,6 +78,13 @@ void TestTokenStage::stage_of_progress_data()
     QTest::newRow("null") << QByteArray(R"({"progress":null})") << none;
     QTest::newRow("nan text") << QByteArray(R"({"progress":"nan"})") << none;
     QTest::newRow("array") << QByteArray(R"({"progress":[0.5]})") << none;
+    // The score refuses an infinite progress, so no stage takes it either.
+    QTest::newRow("Infinity text") << QByteArray(R"({"progress":"Infinity"})") << none;
+    QTest::newRow("inf text") << QByteArray(R"({"progress":"inf"})") << none;
+    QTest::newRow("-inf text") << QByteArray(R"({"progress":"-inf"})") << none;
+    QTest::newRow("overflowing text") << QByteArray(R"({"progress":"1e400"})") << none;
+    QTest::newRow("largest finite")
+        << QByteArray(R"({"progress":1.7976931348623157e308})") << filled;
 }
 
 void TestTokenStage::stage_of_progress()
@@ -179,6 +190,93 @@ void TestTokenStage::the_latest_entries_keep_their_time()
     QCOMPARE(visited[1].first, address(total - 4));
     QCOMPARE(newest_first(store, TokenStage::filling),
         QString::fromStdString(address(total - 2) + " " + address(total - 1)));  // later first
+}
+
+void TestTokenStage::a_returning_token_keeps_one_entry_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<int>("flips");
+    QTest::newRow("fresh and filling, 10,000 flips") << 0.69 << 0.71 << 10'000;
+    QTest::newRow("filling and filled, 10,000 flips") << 0.9 << 1.0 << 10'000;
+    QTest::newRow("fresh and filled, past the kept entries")
+        << 0.1 << 1.0 << int(monitor::RECENT_STAGE_ENTRIES * 3);
+}
+
+// One token whose progress flips around a threshold, among steady tokens of
+// every stage: each column still shows its steady tokens, each once.
+void TestTokenStage::a_returning_token_keeps_one_entry()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(int, flips);
+    TokenStore store;
+    json steady = json::array();
+    const auto add = [&](const char* prefix, int count, double progress) {
+        for (int n = 0; n < count; ++n)
+            steady.push_back(token(prefix + std::to_string(n), progress));
+    };
+    add("0xfresh", 200, 0.2);
+    add("0xfilling", 200, 0.8);
+    add("0xfilled", 50, 1.0);
+    store.handle_new_tokens(steady, T0);
+    for (int flip = 0; flip < flips; ++flip) {
+        const double progress = flip % 2 == 0 ? high : low;
+        store.handle_update_tokens(
+            json::array({ token("0xflip", progress) }), T0 + 1 + flip * 0.01);
+    }
+
+    const std::size_t steady_counts[] = { 200, 200, 50 };
+    for (std::size_t index = 0; index < monitor::TOKEN_STAGE_COUNT; ++index) {
+        const auto stage = static_cast<TokenStage>(index);
+        std::vector<std::string> shown;
+        store.visit_stage_newest_first(stage, [&](const std::string& address, const auto&, double) {
+            shown.push_back(address);
+            return shown.size() < monitor::STAGE_ROWS_SHOWN;
+        });
+        QCOMPARE(shown.size(), monitor::STAGE_ROWS_SHOWN);
+        QCOMPARE(std::set(shown.begin(), shown.end()).size(), shown.size());
+        QCOMPARE(store.stages().size(stage),
+            steady_counts[index] + (store.stage_entry("0xflip")->stage == stage ? 1 : 0));
+        QCOMPARE(store.stages().kept(stage), store.stages().size(stage));
+    }
+}
+
+// When the latest entries of a stage have all left it, the tokens that
+// entered before them still fill its column, their entry time unknown.
+void TestTokenStage::a_stage_emptied_of_its_latest_shows_its_older_tokens()
+{
+    TokenStore store;
+    const int older = 60;
+    const int total = int(monitor::RECENT_STAGE_ENTRIES) + older;
+    const auto address = [](int n) { return "0x" + std::to_string(100000 + n); };
+    json batch = json::array();
+    for (int n = 0; n < total; ++n)
+        batch.push_back(token(address(n), 0.1));
+    store.handle_new_tokens(batch, T0);
+    json moves = json::array();
+    for (int n = older; n < total; ++n)
+        moves.push_back(token(address(n), 0.8));
+    store.handle_update_tokens(moves, T0 + 5);
+
+    QCOMPARE(store.stages().size(TokenStage::fresh), std::size_t(older));
+    std::set<std::string> shown;
+    store.visit_stage_newest_first(
+        TokenStage::fresh, [&](const std::string& seen, const auto&, double) {
+            shown.insert(seen);
+            return true;
+        });
+    QCOMPARE(shown.size(), std::size_t(older));
+    QVERIFY(shown.contains(address(0)));
+    QVERIFY(shown.contains(address(older - 1)));
+    QCOMPARE(store.stage_entry(address(0))->entered, std::optional<double>());
+    // The latest entries of a moved token are kept as before.
+    QCOMPARE(store.stage_entry(address(total - 1))->entered, std::optional<double>(T0 + 5));
+    // A token kept again enters anew when it comes back.
+    store.handle_update_tokens(json::array({ token(address(0), 0.9) }), T0 + 6);
+    store.handle_update_tokens(json::array({ token(address(0), 0.3) }), T0 + 7);
+    QCOMPARE(store.stage_entry(address(0))->entered, std::optional<double>(T0 + 7));
+    QCOMPARE(store.stages().size(TokenStage::fresh), std::size_t(older));
 }
 
 QTEST_GUILESS_MAIN(TestTokenStage)

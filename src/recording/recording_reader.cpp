@@ -40,6 +40,9 @@ RecordingEntry read_entry(std::int64_t line, const nlohmann::json& value)
         entry.text = text->get<std::string>();
     } else if (event != value.end() && event->is_string()) {
         entry.event = event->get<std::string>();
+        const auto wall_ms = value.find(WALL_MS_KEY);
+        if (entry.event == START_EVENT && wall_ms != value.end() && wall_ms->is_number_integer())
+            entry.wall_ms = wall_ms->get<std::int64_t>();
     } else {
         throw RecordingError(line, "no \"text\" or \"event\"");
     }

@@ -21,6 +21,12 @@ std::string line_start(std::int64_t at_ms)
 
 }  // namespace
 
+std::string start_line(std::int64_t wall_ms)
+{
+    return line_start(0) + EVENT_KEY + "\": " + quoted(START_EVENT) + ", \"" + WALL_MS_KEY
+        + "\": " + std::to_string(wall_ms) + "}\n";
+}
+
 std::string message_line(std::int64_t at_ms, std::string_view text)
 {
     return line_start(at_ms) + TEXT_KEY + "\": " + quoted(text) + "}\n";

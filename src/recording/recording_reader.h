@@ -38,6 +38,8 @@ struct RecordingEntry {
     // A message carries its text; an event line carries only its name.
     std::optional<std::string> text;
     std::string event;
+    // A start line's wall-clock time, in milliseconds since the epoch.
+    std::optional<std::int64_t> wall_ms;
 };
 
 // Reads a recording line by line, so that a day of the stream never has to
@@ -56,6 +58,8 @@ public:
     // Back to the first line.
     void rewind();
     bool ended_cut_short() const { return cut_short_; }
+    std::uint64_t file_bytes_read() const { return lines_.file_bytes_read(); }
+    std::uint64_t file_size() const { return lines_.file_size(); }
 
 private:
     BoundedLineReader lines_;

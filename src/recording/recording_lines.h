@@ -14,6 +14,11 @@ inline constexpr char TEXT_KEY[] = "text";
 inline constexpr char EVENT_KEY[] = "event";
 inline constexpr char REASON_KEY[] = "reason";
 inline constexpr char SIZE_KEY[] = "size";
+inline constexpr char WALL_MS_KEY[] = "wall_ms";
+
+// The first line of a recording: the wall-clock time (milliseconds since the
+// epoch) at which it started, so that a backtest's ages and times are true.
+inline constexpr char START_EVENT[] = "start";
 
 // The client failed or the server closed, and the recorder connects again.
 inline constexpr char RECONNECT_EVENT[] = "reconnect";
@@ -24,6 +29,7 @@ inline constexpr char BINARY_EVENT[] = "binary";
 
 // Each returns one line, its newline included. The text is kept exactly:
 // JSON escapes are the only change, and reading the line gives it back.
+std::string start_line(std::int64_t wall_ms);
 std::string message_line(std::int64_t at_ms, std::string_view text);
 std::string reconnect_line(std::int64_t at_ms, std::string_view reason);
 std::string sized_event_line(std::int64_t at_ms, std::string_view event, std::uint64_t size);

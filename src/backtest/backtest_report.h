@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "backtest/backtest_result.h"
+
+namespace monitor {
+
+// The words and figures a trader reads, the same for the command line and
+// the window. Times are at UTC+8, as the monitor shows them.
+std::string backtest_time_text(double seconds);
+// "1.23x", "45.6%", "2 分 5 秒"; "-" for a value that is not known.
+std::string multiple_text(const std::optional<double>& value);
+std::string percent_text(const std::optional<double>& value);
+std::string duration_text(const std::optional<double>& seconds);
+
+// What an announced row notes: "未结束", "中途发现", both or none.
+std::string row_note(const AnnouncedToken& token);
+
+// The summary as lines of text: span, gaps, bad lines, counts, then each
+// rule's figures side by side and the conditions that turned tokens away.
+std::string summary_text(const BacktestResult& result);
+// One row per announced token of the rule at `index`, as a text table.
+std::string rows_text(const BacktestResult& result, std::size_t index);
+
+// The column names and one row's fields, for the CSV and the window.
+std::vector<std::string> row_headers();
+std::vector<std::string> row_fields(const AnnouncedToken& token);
+// The whole CSV file: byte order mark, header, then every rule's rows with
+// the rule's name first; market texts guarded against formulas.
+std::string rows_csv(const BacktestResult& result);
+
+}  // namespace monitor

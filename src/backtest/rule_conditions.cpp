@@ -1,0 +1,34 @@
+#include "backtest/rule_conditions.h"
+
+namespace monitor {
+
+namespace {
+
+template <typename Field>
+void add_if_set(std::vector<RuleCondition>& conditions, const TokenRule& rule, const char* name,
+    Field TokenRule::*field)
+{
+    if (rule.*field == Field {})
+        return;
+    TokenRule without = rule;
+    without.*field = Field {};
+    conditions.push_back({ name, without });
+}
+
+}  // namespace
+
+std::vector<RuleCondition> conditions_of(const TokenRule& rule)
+{
+    std::vector<RuleCondition> conditions;
+    add_if_set(conditions, rule, "潜力分至少", &TokenRule::min_score);
+    add_if_set(conditions, rule, "流动性至少", &TokenRule::min_liquidity);
+    add_if_set(conditions, rule, "持有人至少", &TokenRule::min_holders);
+    add_if_set(conditions, rule, "市值介于", &TokenRule::market_cap);
+    add_if_set(conditions, rule, "Top10持仓至多", &TokenRule::max_top10_share);
+    add_if_set(conditions, rule, "内部人持仓至多", &TokenRule::max_insider_share);
+    add_if_set(conditions, rule, "狙击手持仓至多", &TokenRule::max_sniper_share);
+    add_if_set(conditions, rule, "有社媒链接", &TokenRule::requires_social_link);
+    return conditions;
+}
+
+}  // namespace monitor
