@@ -18,6 +18,7 @@
 #include "tokens/token_stage.h"
 #include "tokens/tracked_tokens.h"
 #include "views/app_theme.h"
+#include "views/column_choice.h"
 #include "views/contract_search.h"
 #include "views/hover_hold.h"
 #include "views/new_token_table.h"
@@ -72,6 +73,7 @@ void TokenMonitor::connect_parts()
     connect(
         rules.actions().stage_board, &QAction::triggered, this, &TokenMonitor::show_stage_board);
     left_table_->add_row_menu_action(rules.actions().stage_board);
+    rules.header_menu().addAction(right_table_->column_choice().action());
     right_table_->add_row_menu_action(rules.actions().stage_board);
     connect(rules.actions().dark_theme, &QAction::toggled, this, &set_dark_theme);
     connect_hover_holds();
@@ -124,6 +126,13 @@ void TokenMonitor::keep_settings()
         QStringLiteral("stage_threshold"), STAGE_THRESHOLD_LOWEST, STAGE_THRESHOLD_HIGHEST,
         [this] { return store_.stages().threshold(); },
         [this](double threshold) { store_.set_stage_threshold(threshold, options_.clock->now()); });
+    for (const auto& [key, choice] :
+        { std::pair { QStringLiteral("new_token_columns"), &left_table_->column_choice() },
+            std::pair { QStringLiteral("ranking_columns"), &right_table_->column_choice() } }) {
+        kept.add_text(
+            key, [choice] { return choice->kept_text(); },
+            [choice](const QString& text) { choice->restore(text); });
+    }
     kept.add_text(
         QStringLiteral("window_place"), [this] { return window_place_text(*this); },
         [this](const QString& text) { place_restored_ = restore_window_place(*this, text); });
@@ -140,6 +149,9 @@ void TokenMonitor::keep_settings()
     connect(rule_alerts_.get(), &RuleAlerts::rule_changed, &kept, &KeptSettings::save_if_kept);
     for (const auto& [key, action] : switches)
         connect(action, &QAction::toggled, &kept, &KeptSettings::save_if_kept);
+    for (const ColumnChoice* choice :
+        { &left_table_->column_choice(), &right_table_->column_choice() })
+        connect(choice, &ColumnChoice::changed, &kept, &KeptSettings::save_if_kept);
 }
 
 void TokenMonitor::show_token_detail(const TokenRecord& token)

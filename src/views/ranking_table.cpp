@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "views/colors.h"
+#include "views/column_choice.h"
 #include "views/hover_hold.h"
 #include "views/ranking_columns.h"
 #include "views/readable_text.h"
@@ -87,6 +88,7 @@ RankingTable::RankingTable(const Clock& clock, QWidget* parent)
     , status_([this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); })
     , cells_(*this)
     , hover_hold_(new HoverHold(*this))
+    , column_choice_(new ColumnChoice(*this))
 {
     QStringList titles;
     for (const RankingColumn& column : ranking_columns())

@@ -4,8 +4,10 @@
 #include <memory>
 
 #include <QChartView>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,6 +17,7 @@
 
 #include "token_monitor.h"
 #include "unreachable_stream.h"
+#include "views/column_choice.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
 #include "views/screen_fit.h"
@@ -162,6 +165,31 @@ private Q_SLOTS:
             charts->views().back()->size());
         QVERIFY2(area->viewport()->rect().contains(last.bottomLeft()),
             qPrintable(text_of(last) + QStringLiteral(" in ") + text_of(area->viewport()->rect())));
+    }
+
+    // With the columns a trader on a laptop hides, neither table scrolls
+    // sideways and the new tokens' address cell shows its 复制 whole.
+    void with_columns_hidden_nothing_scrolls_sideways()
+    {
+        auto window = make_window();
+        window->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        RankingTable& ranking = *window->right_table();
+        QTRY_VERIFY(ranking.horizontalScrollBar()->maximum() > 0);  // all shown: it does
+        for (const int column : { RankingTable::COLUMN_COUNT_SELL, RankingTable::COLUMN_SOCIALS,
+                 RankingTable::COLUMN_COUNT_BUY, RankingTable::COLUMN_TOP10,
+                 RankingTable::COLUMN_PROGRESS })
+            ranking.column_choice().set_shown(column, false);
+        NewTokenTable& new_tokens = *window->left_table();
+        new_tokens.column_choice().set_shown(NewTokenTable::COLUMN_CREATED, false);
+        QTRY_COMPARE(ranking.horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(new_tokens.horizontalScrollBar()->maximum(), 0);
+        QWidget* cell = new_tokens.cellWidget(0, NewTokenTable::COLUMN_ADDRESS);
+        auto* copy = cell->findChild<QPushButton*>();
+        QVERIFY(copy);
+        const QRect button(copy->mapTo(new_tokens.viewport(), QPoint(0, 0)), copy->size());
+        QTRY_VERIFY(new_tokens.viewport()->rect().contains(button));
+        QVERIFY(cell->rect().contains(QRect(copy->pos(), copy->size())));
     }
 };
 

@@ -151,7 +151,8 @@ private Q_SLOTS:
         QCOMPARE(entry_texts(h.rules().header_menu()),
             (QStringList { QStringLiteral("筛选与提醒…"), QStringLiteral("只看符合规则的代币"),
                 QStringLiteral("提醒"), QStringLiteral("声音"), QStringLiteral("悬停时暂停刷新"),
-                QStringLiteral("深色主题"), QStringLiteral("代币阶段看板") }));
+                QStringLiteral("深色主题"), QStringLiteral("代币阶段看板"),
+                QStringLiteral("显示的列…") }));
         for (QAction* toggle : { h.actions().filter, h.actions().alerts, h.actions().sound }) {
             QVERIFY(toggle->isCheckable());
             QVERIFY(!toggle->isChecked());
