@@ -26,6 +26,7 @@
 #include "token_monitor.h"
 #include "unreachable_stream.h"
 #include "views/app_theme.h"
+#include "views/ranking_table.h"
 #include "views/stage_board.h"
 
 using namespace monitor;
@@ -348,6 +349,38 @@ private Q_SLOTS:
         QCOMPARE(again.window->geometry(), QRect(60, 50, 1000, 700));
         again.actions().stage_board->trigger();
         QCOMPARE(again.window->findChild<StageBoard*>()->geometry(), QRect(300, 200, 800, 500));
+    }
+
+    // 深色主题 kept: after a restart every window and dialog is dark from the
+    // start, the main window, the rule dialog and the board alike.
+    void a_kept_dark_theme_reaches_every_window_from_the_start()
+    {
+        {
+            Start start;
+            start.actions().keep_settings->setChecked(true);
+            start.actions().dark_theme->setChecked(true);
+        }
+        set_dark_theme(false);
+        Start again;
+        QVERIFY(again.actions().dark_theme->isChecked());
+        const QColor dark = dark_palette().color(QPalette::Window);
+        again.window->show_at_start();
+        QVERIFY(QTest::qWaitForWindowExposed(again.window.get()));
+        QCOMPARE(again.window->palette().color(QPalette::Window), dark);
+        QCOMPARE(again.window->right_table()->palette().color(QPalette::Base),
+            dark_palette().color(QPalette::Base));
+        QColor dialog_colour;
+        QTimer::singleShot(0, [&dialog_colour] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            dialog_colour = dialog->palette().color(QPalette::Window);
+            dialog->close();
+        });
+        again.rules().edit_rule();
+        QCOMPARE(dialog_colour, dark);
+        again.actions().stage_board->trigger();
+        QCOMPARE(again.window->findChild<StageBoard*>()->palette().color(QPalette::Window), dark);
     }
 
     void unticking_deletes_the_file()

@@ -15,6 +15,8 @@
 
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
+#include "views/app_theme.h"
+#include "views/readable_text.h"
 #include "views/stage_board.h"
 #include "views/stage_table_model.h"
 
@@ -56,6 +58,30 @@ QMenu* right_click(QTableView& view, int row)
         QContextMenuEvent::Mouse, position, view.viewport()->mapToGlobal(position));
     QApplication::sendEvent(view.viewport(), &event);
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// The highest contrast of any pixel in `region` against the region's most
+// common colour (what the text lies on): the text's own colour where its
+// strokes cover whole pixels.
+double text_contrast(const QImage& image, const QRect& region)
+{
+    QHash<QRgb, int> counts;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb under = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            under = it.key();
+        }
+    }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast_ratio(QColor(it.key()), QColor(under)));
+    return best;
 }
 
 // A view's name column top to bottom, space-separated.
@@ -410,6 +436,41 @@ private Q_SLOTS:
         QVERIFY(!tabs->isVisible());
         for (TokenStage stage : { TokenStage::fresh, TokenStage::filling, TokenStage::filled })
             QVERIFY(board.view(stage).isVisible());
+    }
+
+    // The progress text keeps 4.5:1 against what it lies on, on the fill
+    // and beside it, under both palettes: measured from the painted cell.
+    void the_progress_text_reads_on_its_bar_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void the_progress_text_reads_on_its_bar()
+    {
+        QFETCH(bool, dark);
+        set_dark_theme(dark);
+        Fixture f;
+        StageBoard board(f.store, f.clock);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        const auto cell_image = [&](TokenStage stage, QRect& bar) {
+            QTableView& view = board.view(stage);
+            const QRect cell = view.visualRect(view.model()->index(0, StageTableModel::progress));
+            // The bar inside its one-pixel frame.
+            bar = QRect(QPoint(0, 0), cell.size()).adjusted(3, 4, -4, -5);
+            return view.viewport()->grab(cell).toImage();
+        };
+        QRect bar;
+        const QImage filled = cell_image(TokenStage::filled, bar);  // Echo, 100%
+        const double on_fill = text_contrast(filled, bar);
+        const QImage part = cell_image(TokenStage::fresh, bar);  // Gamma, 30%
+        const QRect beside = bar.adjusted(bar.width() / 2, 0, 0, 0);
+        const double on_base = text_contrast(part, beside);
+        set_dark_theme(false);
+        QVERIFY2(on_fill >= 4.5, qPrintable(QString::number(on_fill)));
+        QVERIFY2(on_base >= 4.5, qPrintable(QString::number(on_base)));
     }
 };
 
