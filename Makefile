@@ -4,7 +4,8 @@
 PRESET   ?= release
 BUILD    := build/$(PRESET)
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev nlohmann-json3-dev libzstd-dev pkg-config \
+PACKAGES := cmake make g++ qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev nlohmann-json3-dev libicu-dev libzstd-dev pkg-config \
+            qt6-translations-l10n \
             ca-certificates openssl clang-format fonts-noto-cjk fonts-symbola desktop-file-utils \
             dpkg-dev file xvfb dbus-daemon dunst
 # lintian only checks what `make package` built; the test suite does not need it.
@@ -80,6 +81,7 @@ bench: build
 	$(BUILD)/bench/bench-parse
 	$(BUILD)/bench/bench-stream-turns
 	$(BUILD)/bench/bench-history
+	$(BUILD)/bench/bench-alert-record
 	$(BUILD)/bench/bench-backtest
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-refresh
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-paint
@@ -145,7 +147,7 @@ BENCH_BYTES_PER_TOKEN = $$($(BUILD)/bench/bench-ingest | sed -n 's/^ *resident \
 flood: PACKAGES += $(X_PACKAGES) libxcb1-dev
 flood: demo-build build
 	tools/scripts/flood.sh $(FLOOD_MINUTES) $(DEMO)/src/app/token-monitor \
-	  $(DEMO)/src/app/token-monitor-traced $(DEMO)/tools/stream-simulator \
+	  $(DEMO)/tools/stream-simulator \
 	  $(DEMO)/tools/gui-stall-probe $(DEMO_PORT) "$(BENCH_BYTES_PER_TOKEN)"
 
 # A week-old pool beside a fresh one: the production build's CPU and longest
@@ -155,7 +157,7 @@ WEEK_OLD_SECONDS ?= 90
 week-old: PACKAGES += $(X_PACKAGES) libxcb1-dev dbus-daemon dunst
 week-old: demo-build
 	tools/scripts/week_old.sh $(WEEK_OLD_SECONDS) $(DEMO)/src/app/token-monitor \
-	  $(DEMO)/src/app/token-monitor-rule-on $(DEMO)/tools/stream-simulator \
+	  $(DEMO)/tools/stream-simulator \
 	  $(DEMO)/tools/gui-stall-probe $(DEMO_PORT)
 
 # The README picture: the demo window with both tables full, under Xvfb.

@@ -1,8 +1,9 @@
 // The backtest's throughput on a simulator recording of the busiest market
 // (48,000 new tokens a day, 40 updates a second), beside the path a
-// recording took before the backtest (the recording reader, then
-// parse_bounded_message on each message's text and the store) as the same
-// run's baseline; its peak memory; and what zstd saves on the same file.
+// recording took before the backtest (each line parsed as JSON by the
+// recording reader, then parse_bounded_message on the message's text and
+// the store) as the same run's baseline; the outer line alone both ways; its peak memory; and what
+// zstd saves on the same file.
 //
 //   bench-backtest [MINUTES]   (default 60: one recorded hour, about 55 MB)
 
@@ -95,6 +96,31 @@ std::size_t baseline_pass(const std::string& path)
     return store.all_tokens_pool().size();
 }
 
+// The outer lines alone: parsed as JSON trees, and through the reader's own
+// path for the recorder's lines.
+double outer_lines_as_json(const std::string& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    recording::BoundedLineReader lines(path, recording::MAX_LINE_BYTES);
+    std::string line;
+    std::size_t texts = 0;
+    while (lines.next(line) != recording::BoundedLineReader::Status::End)
+        texts += nlohmann::json::parse(line).contains(recording::TEXT_KEY);
+    std::printf("  (%zu texts)\n", texts);
+    return seconds_since(start);
+}
+
+double outer_lines_by_the_reader(const std::string& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    recording::RecordingReader reader(path);
+    std::size_t texts = 0;
+    while (const std::optional<recording::RecordingEntry> entry = reader.next())
+        texts += entry->text.has_value();
+    std::printf("  (%zu texts)\n", texts);
+    return seconds_since(start);
+}
+
 monitor::BacktestResult backtest_pass(const std::string& path)
 {
     monitor::BacktestSetup setup;
@@ -144,6 +170,10 @@ int main(int argc, char* argv[])
     const monitor::BacktestResult from_packed = backtest_pass(packed);
     const double backtest_packed = seconds_since(start);
 
+    const double outer_json = outer_lines_as_json(plain);
+    const double outer_reader = outer_lines_by_the_reader(plain);
+    std::printf("outer lines as JSON trees: %.1f MB/s; by the reader: %.1f MB/s (%.1fx)\n",
+        mb / outer_json, mb / outer_reader, outer_json / outer_reader);
     print_rate("baseline (reader, parse, store)", mb, hours, baseline, baseline);
     print_rate("backtest", mb, hours, backtest, baseline);
     print_rate("backtest of the .zst copy", mb, hours, backtest_packed, baseline);

@@ -38,16 +38,17 @@ endfunction()
 
 unpack(token-monitor
   "bin/token-monitor;share/applications/token-monitor.desktop;share/icons/hicolor/scalable/apps/token-monitor.svg;share/man/man1/token-monitor.1.gz"
-  "bin/stream-recorder;bin/stream-simulator")
-# What dpkg-shlibdeps found from the binary, and the two the monitor needs besides.
-foreach(needed ca-certificates fonts-noto-cjk libqt6widgets6 libqt6websockets6 libc6)
+  "bin/stream-recorder;bin/stream-simulator;bin/token-backtest")
+# What dpkg-shlibdeps found from the binary, and the three the monitor needs besides.
+foreach(needed ca-certificates fonts-noto-cjk qt6-translations-l10n libqt6widgets6 libqt6websockets6
+    libc6)
   if(NOT depends MATCHES "[ ,]${needed}[ ,(]|[ ,]${needed}$")
     message(FATAL_ERROR "token-monitor does not depend on ${needed}:${depends}")
   endif()
 endforeach()
 
 unpack(token-monitor-tools
-  "bin/stream-recorder;bin/stream-simulator;share/man/man1/stream-recorder.1.gz;share/man/man1/stream-simulator.1.gz"
+  "bin/stream-recorder;bin/stream-simulator;bin/token-backtest;share/man/man1/stream-recorder.1.gz;share/man/man1/stream-simulator.1.gz;share/man/man1/token-backtest.1.gz"
   "bin/token-monitor")
 foreach(needed libqt6websockets6 libqt6network6)
   if(NOT depends MATCHES "[ ,]${needed}[ ,(]")
@@ -55,9 +56,14 @@ foreach(needed libqt6websockets6 libqt6network6)
   endif()
 endforeach()
 
-# The monitor has no options of its own, so no --version: it is started as a
-# user would start it. No market service is reachable here; it shows the
+# --version answers without a window; then the monitor is started as a user
+# would start it. No market service is reachable here; it shows the
 # failure and waits to retry, which is still a running window to close.
+execute_process(COMMAND "${OUT}/token-monitor/usr/bin/token-monitor" --version
+  RESULT_VARIABLE result OUTPUT_VARIABLE output)
+if(NOT result EQUAL 0 OR NOT output MATCHES "^[^\n]+ [0-9]+\\.[0-9]+\n$")
+  message(FATAL_ERROR "token-monitor --version ended with ${result}, printing:\n${output}")
+endif()
 execute_process(COMMAND timeout --preserve-status -s TERM 4
     "${OUT}/token-monitor/usr/bin/token-monitor"
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)

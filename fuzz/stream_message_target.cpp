@@ -210,7 +210,7 @@ void read_record(const TokenRecord& record)
 // named since the last check, as no other can have changed. The pool stays
 // within its ceiling and margin after a batch, and within the ceiling after a
 // cleanup, as what a cleanup spares (100 listed, 50 ranked, the pin) is fewer.
-void check_store(StoreOwner& owner, std::size_t& seen_before, std::size_t most_pooled)
+void check_store(StoreOwner& owner, std::size_t most_pooled)
 {
     const TokenStore& store = owner.store;
     require(store.all_tokens_pool().size() <= most_pooled, "pool within its ceiling",
@@ -232,8 +232,12 @@ void check_store(StoreOwner& owner, std::size_t& seen_before, std::size_t most_p
         require(score.is_number() && score.number() > 0.0, "candidates scored above 0", address);
     }
     owner.named_since_check.clear();
-    require(store.seen_new_tokens().size() >= seen_before, "seen addresses never shrink");
-    seen_before = store.seen_new_tokens().size();
+    // The announced addresses are the pool's and the list's, no more.
+    for (const std::string& address : listed)
+        require(store.seen_new_tokens().contains(address), "listed addresses are seen", address);
+    require(store.seen_new_tokens().size() <= store.all_tokens_pool().size() + listed.size(),
+        "seen addresses within the pool and the list",
+        std::to_string(store.seen_new_tokens().size()));
 }
 
 // The records named since the last read, in every container that holds
@@ -273,17 +277,16 @@ void read_named(StoreOwner& owner)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     StoreOwner owner;
-    std::size_t seen = 0;
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     for (int message = 1;; ++message) {
         const std::size_t end = rest.find(MESSAGE_SEPARATOR);
         owner.clock.advance(SECONDS_BETWEEN_MESSAGES);
         dispatch_one(rest.substr(0, end), owner);
-        check_store(owner, seen, FUZZED_POOL_CEILING + pool_trim_margin(FUZZED_POOL_CEILING));
+        check_store(owner, FUZZED_POOL_CEILING + pool_trim_margin(FUZZED_POOL_CEILING));
         if (message % MESSAGES_PER_CLEANUP == 0) {
             read_named(owner);
             static_cast<void>(owner.store.cleanup_token_pool(owner.clock.now()));
-            check_store(owner, seen, FUZZED_POOL_CEILING);
+            check_store(owner, FUZZED_POOL_CEILING);
         }
         if (end == std::string_view::npos)
             break;

@@ -14,7 +14,8 @@ namespace simulator {
 namespace {
 
 const QCommandLineOption PORT({ QStringLiteral("port") },
-    QStringLiteral("Listen on 127.0.0.1:<port> (ws://, or wss:// with a certificate)."),
+    QStringLiteral("Listen on 127.0.0.1:<port> (ws://, or wss:// with a certificate); 0: a port "
+                   "the kernel chooses, named in the serving note."),
     QStringLiteral("port"));
 const QCommandLineOption SEED({ QStringLiteral("seed") },
     QStringLiteral("Seed of the market; the same seed and start time give the same bytes."),
@@ -183,7 +184,7 @@ std::optional<SimulatorOptions> parse_simulator_options(
     qint64 snapshot = qint64(options.server.snapshot_tokens);
     qint64 week_old = 0;
     qint64 oversized = qint64(options.server.oversized_bytes);
-    const bool numbers_ok = read_number<quint16>(parser, PORT, 1, 65535, options.port, error)
+    const bool numbers_ok = read_number<quint16>(parser, PORT, 0, 65535, options.port, error)
         && read_number<quint64>(parser, SEED, 0, 1ULL << 53, seed, error)
         && read_number<qint64>(parser, START_MS, 0, qint64(1) << 50, options.start_ms, error)
         && read_number(parser, WARMUP, 0.0, 24.0 * 60.0, options.warmup_minutes, error)

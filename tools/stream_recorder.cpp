@@ -1,6 +1,7 @@
 // stream-recorder --out FILE [--minutes N] [--url URL] [--force]   (--help)
-// Keeps the market stream as JSON Lines: each message as received, with the
-// milliseconds since the recording started, and a line for each reconnect.
+// Keeps the market stream as JSON Lines: a first line with the wall-clock
+// start, each message as received with the milliseconds since the recording
+// started, and a line for each reconnect; through zstd when FILE ends in .zst.
 // Ends after N minutes or on Ctrl+C, SIGTERM or SIGHUP with one summary line
 // on stderr, and with exit status 1 at the first line it cannot keep (a write
 // that fails, or a file deleted or replaced while recording).
@@ -8,12 +9,14 @@
 #include "recorder/stream_recorder.h"
 #include "recorder/recorder_options.h"
 #include "recorder/recording_file.h"
+#include "recording/recording_lines.h"
 #include "shared/termination_signals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 
@@ -51,6 +54,15 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // The first line: when the recording started, so that a backtest's ages
+    // and times are the market's.
+    const auto wall_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    if (!file->write_line(recording::start_line(wall_ms), error)) {
+        note(error);
+        return 1;
+    }
     QElapsedTimer since_start;
     since_start.start();
     monitor::StreamSettings settings;

@@ -18,6 +18,7 @@ const QString SERVICE = QStringLiteral("org.freedesktop.Notifications");
 const QString PATH = QStringLiteral("/org/freedesktop/Notifications");
 const QString INTERFACE = QStringLiteral("org.freedesktop.Notifications");
 const QString DEFAULT_ACTION = QStringLiteral("default");
+const QString RECORD_ACTION = QStringLiteral("alert-record");
 // The desktop entry's name, also the icon's.
 const QString DESKTOP_ENTRY = QStringLiteral("token-monitor");
 constexpr int CALL_TIMEOUT_MS = 5000;
@@ -103,7 +104,9 @@ void DesktopNotifier::send_notification(const AlertMessage& message)
     hints.insert(QStringLiteral("desktop-entry"), DESKTOP_ENTRY);
     call << QString::fromUtf8(build_settings::APP_NAME) << uint(0) << DESKTOP_ENTRY << message.title
          << body_text(message, body_markup_.value_or(false))
-         << QStringList { DEFAULT_ACTION, QStringLiteral("显示") } << hints << int(-1);
+         << QStringList { DEFAULT_ACTION, QStringLiteral("显示"), RECORD_ACTION,
+                QStringLiteral("提醒记录") }
+         << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, CALL_TIMEOUT_MS), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, message] {
         watcher->deleteLater();
@@ -131,7 +134,13 @@ void DesktopNotifier::deliver_without_service(const AlertMessage& message)
 void DesktopNotifier::on_action_invoked(uint id, const QString& action_key)
 {
     const auto shown = shown_.find(id);
-    if (shown == shown_.end() || action_key != DEFAULT_ACTION)
+    if (shown == shown_.end())
+        return;
+    if (action_key == RECORD_ACTION && open_record_) {
+        open_record_();
+        return;
+    }
+    if (action_key != DEFAULT_ACTION)
         return;
     const QString address = shown->second;
     // Not every server closes a notification on its action; once acted on it

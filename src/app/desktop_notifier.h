@@ -30,6 +30,8 @@ public:
         std::function<void(const QString& address)> on_click, QObject* parent = nullptr);
 
     void deliver(const AlertMessage& message) override;
+    // What the notification's 提醒记录 action does.
+    void set_record_opener(std::function<void()> open) { open_record_ = std::move(open); }
 
 private Q_SLOTS:
     void on_action_invoked(uint id, const QString& action_key);
@@ -44,6 +46,7 @@ private:
     QSystemTrayIcon* tray_;
     StatusRequest status_;
     std::function<void(const QString&)> on_click_;
+    std::function<void()> open_record_;
     // Unknown until the service has told whether it reads markup in bodies;
     // alerts wait for the answer.
     std::optional<bool> body_markup_;

@@ -8,7 +8,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "rule_alerts.h"
+#include <cstdio>
+#include <sys/stat.h>
+
 #include "shared/kept_rule.h"
 
 namespace monitor {
@@ -34,9 +36,26 @@ QString text_key(const QString& name)
     return QStringLiteral("texts/") + name;
 }
 
+// What is at a path itself, a symlink not followed.
+enum class PathKind { Absent, RegularFile, Folder, Other };
+
+PathKind path_kind(const QString& path, qint64* size = nullptr)
+{
+    struct stat status { };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return PathKind::Absent;
+    if (size != nullptr)
+        *size = qint64(status.st_size);
+    if (S_ISREG(status.st_mode))
+        return PathKind::RegularFile;
+    return S_ISDIR(status.st_mode) ? PathKind::Folder : PathKind::Other;
+}
+
 // The file is made empty and private before QSettings writes it: its
 // atomic save keeps the permissions of the file it replaces, so the
-// settings are never readable by others, not even for a moment.
+// settings are never readable by others, not even for a moment. Only a
+// regular file of our own is written: QSettings would write through a
+// symlink to whatever it names.
 bool make_private_file(const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
@@ -44,21 +63,46 @@ bool make_private_file(const QString& path)
         if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, OWNER_FOLDER))
             return false;
     }
-    if (QFileInfo::exists(path))
-        return QFileInfo(path).isFile() && QFile::setPermissions(path, OWNER_ONLY);
+    switch (path_kind(path)) {
+    case PathKind::RegularFile:
+        return QFile::setPermissions(path, OWNER_ONLY);
+    case PathKind::Folder:
+    case PathKind::Other:
+        return false;
+    case PathKind::Absent:
+        break;
+    }
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OWNER_ONLY);
+}
+
+// The file that failed to load, moved aside whole (a symlink as the link
+// itself, a FIFO unread), replacing an older copy. A folder is not ours to move.
+bool keep_as_bad(const QString& path)
+{
+    const PathKind kind = path_kind(path);
+    if (kind == PathKind::Absent)
+        return true;
+    if (kind == PathKind::Folder)
+        return false;
+    const QByteArray from = QFile::encodeName(path);
+    const QByteArray to = QFile::encodeName(path + QStringLiteral(".bad"));
+    return std::rename(from.constData(), to.constData()) == 0;
 }
 
 }  // namespace
 
 const QString KeptSettings::UNREADABLE_TEXT = QStringLiteral("设置文件无法读取，已使用默认设置");
+const QString KeptSettings::BAD_KEY_TEXT = QStringLiteral("设置 %1 无效，已忽略");
 const QString KeptSettings::UNWRITABLE_TEXT = QStringLiteral("设置文件无法保存");
 
-KeptSettings::KeptSettings(QString file_path, RuleAlerts& rules)
+KeptSettings::KeptSettings(QString file_path, QAction& keep_box,
+    std::function<const TokenRule&()> read_rule, std::function<void(const TokenRule&)> apply_rule)
     : QObject(nullptr)
     , file_path_(std::move(file_path))
-    , rules_(rules)
+    , keep_box_(keep_box)
+    , read_rule_(std::move(read_rule))
+    , apply_rule_(std::move(apply_rule))
 {
 }
 
@@ -81,54 +125,65 @@ void KeptSettings::add_text(
 
 void KeptSettings::start()
 {
-    if (QFileInfo::exists(file_path_) && !restore())
+    if (file_path_.isEmpty() || path_kind(file_path_) == PathKind::Absent)
+        return;
+    const QStringList bad_keys = restore();
+    if (bad_keys.isEmpty() && failed_to_load_)
         report(UNREADABLE_TEXT);
+    else if (!bad_keys.isEmpty())
+        report(BAD_KEY_TEXT.arg(bad_keys.join(QStringLiteral("、"))));
 }
 
-// Everything is checked before anything is applied: a bad file changes nothing.
-bool KeptSettings::restore()
+// Key by key: a bad value is ignored alone and named, the others apply. A
+// file that is no regular file or is too large is not read at all.
+QStringList KeptSettings::restore()
 {
+    qint64 size = 0;
+    if (path_kind(file_path_, &size) != PathKind::RegularFile || size > MAX_SETTINGS_FILE_BYTES) {
+        failed_to_load_ = true;
+        return {};
+    }
     QFile file(file_path_);
-    if (!QFileInfo(file_path_).isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
+    if (!file.open(QIODevice::ReadOnly)) {
+        failed_to_load_ = true;
+        return {};
+    }
     file.close();
     const QSettings settings(file_path_, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
-        return false;
-    const std::optional<TokenRule> rule = read_rule(settings);
-    if (!rule)
-        return false;
-    std::vector<std::pair<QAction*, bool>> states;
+    if (settings.status() != QSettings::NoError) {
+        failed_to_load_ = true;
+        return {};
+    }
+    QStringList bad_keys;
+    apply_rule_(read_rule_by_key(settings, bad_keys));
     for (const Switch& each : switches_) {
         const QString key = switch_key(each.key);
         const std::optional<bool> on
             = settings.contains(key) ? read_switch(settings, key) : std::optional(false);
-        if (!on)
-            return false;
-        states.emplace_back(each.action, *on);
+        if (on)
+            each.action->setChecked(*on);
+        else
+            bad_keys.append(key);
     }
-    std::vector<std::pair<const Number*, double>> values;
     for (const Number& each : numbers_) {
         const QString key = number_key(each.key);
         if (!settings.contains(key))
             continue;  // kept before the number was: its default stays
         const std::optional<double> value = read_number(settings, key, each.low, each.high);
-        if (!value)
-            return false;
-        values.emplace_back(&each, *value);
+        if (value)
+            each.apply(*value);
+        else
+            bad_keys.append(key);
     }
-    rules_.set_rule(*rule);
-    for (const auto& [action, on] : states)
-        action->setChecked(on);
-    for (const auto& [number, value] : values)
-        number->apply(value);
     for (const Text& each : texts_) {
         const QVariant text = settings.value(text_key(each.key));
         if (text.typeId() == QMetaType::QString)
             each.apply(text.toString());
     }
-    rules_.actions().keep_settings->setChecked(true);
-    return true;
+    // What the file held is kept aside before a save drops its bad values.
+    failed_to_load_ = !bad_keys.isEmpty();
+    keep_box_.setChecked(true);
+    return bad_keys;
 }
 
 void KeptSettings::keep(bool on)
@@ -137,7 +192,7 @@ void KeptSettings::keep(bool on)
         // The box shows what the next start will find.
         if (!save()) {
             report(UNWRITABLE_TEXT);
-            rules_.actions().keep_settings->setChecked(false);
+            keep_box_.setChecked(false);
         }
         return;
     }
@@ -148,17 +203,25 @@ void KeptSettings::keep(bool on)
 
 void KeptSettings::save_if_kept()
 {
-    if (rules_.actions().keep_settings->isChecked() && !save())
+    if (keep_box_.isChecked() && !save())
         report(UNWRITABLE_TEXT);
 }
 
-bool KeptSettings::save() const
+bool KeptSettings::save()
 {
-    if (file_path_.isEmpty() || !make_private_file(file_path_))
+    if (file_path_.isEmpty())
+        return false;
+    const PathKind kind = path_kind(file_path_);
+    if (failed_to_load_ || kind == PathKind::Other || kind == PathKind::Folder) {
+        if (!keep_as_bad(file_path_))
+            return false;
+        failed_to_load_ = false;
+    }
+    if (!make_private_file(file_path_))
         return false;
     QSettings settings(file_path_, QSettings::IniFormat);
     settings.clear();
-    write_rule(settings, rules_.rule());
+    write_rule(settings, read_rule_());
     for (const Switch& each : switches_)
         settings.setValue(switch_key(each.key),
             each.action->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));

@@ -5,12 +5,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include "tokens/token_rule.h"
 
 class QAction;
 
 namespace monitor {
-
-class RuleAlerts;
 
 // The trader's rule and switches, kept across starts in one INI file only
 // while 记住这些设置 is ticked: the file exists exactly while it is on. Without
@@ -18,8 +19,10 @@ class RuleAlerts;
 class KeptSettings final : public QObject {
     Q_OBJECT
 public:
-    // `rules` must outlive this.
-    KeptSettings(QString file_path, RuleAlerts& rules);
+    // `keep_box` is 记住这些设置 and must outlive this; `read_rule` gives the
+    // rule to save, `apply_rule` takes the one restored.
+    KeptSettings(QString file_path, QAction& keep_box, std::function<const TokenRule&()> read_rule,
+        std::function<void(const TokenRule&)> apply_rule);
 
     // A switch kept under `key`; every one is added before start().
     void add_switch(const QString& key, QAction& action);
@@ -35,10 +38,14 @@ public:
     void add_text(const QString& key, std::function<QString()> read,
         std::function<void(const QString&)> apply);
 
-    // Restores the file's settings if the file exists. A file that cannot be
-    // read or holds a bad value is left as it is, the defaults stay and the
-    // status line says so. From then on the window's wiring calls keep() when
-    // 记住这些设置 is switched and save_if_kept() at every change.
+    // Restores the file's settings if the file exists, key by key: a bad
+    // value is ignored alone and the status line names its key; the others
+    // apply. A file that is not a regular file (a symlink included) or is
+    // over MAX_SETTINGS_FILE_BYTES is not read, and a file that cannot be read
+    // leaves the defaults; the status line says so. A file that failed to
+    // load is moved to "<file>.bad" before the next save writes the file.
+    // From then on the window's wiring calls keep() when 记住这些设置 is
+    // switched and save_if_kept() at every change.
     void start();
 
     // 记住这些设置 switched: on writes the file (or unticks the box and says
@@ -56,6 +63,9 @@ Q_SIGNALS:
 public:
     static const QString UNREADABLE_TEXT;
     static const QString UNWRITABLE_TEXT;
+    // "{key}": the keys of the bad values, as the file spells them.
+    static const QString BAD_KEY_TEXT;
+    static constexpr qint64 MAX_SETTINGS_FILE_BYTES = 64 * 1024;
 
 private:
     struct Switch {
@@ -77,15 +87,18 @@ private:
         std::function<void(const QString&)> apply;
     };
 
-    bool restore();
-    bool save() const;
+    QStringList restore();
+    bool save();
     void report(const QString& text);
 
     QString file_path_;
-    RuleAlerts& rules_;
+    QAction& keep_box_;
+    std::function<const TokenRule&()> read_rule_;
+    std::function<void(const TokenRule&)> apply_rule_;
     std::vector<Switch> switches_;
     std::vector<Number> numbers_;
     std::vector<Text> texts_;
+    bool failed_to_load_ = false;
 };
 
 // Where the settings live: token-monitor/token-monitor.conf in the user's

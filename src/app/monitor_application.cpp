@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "failure_hook.h"
+#include "qt_catalogue.h"
 
 namespace monitor {
 
@@ -11,6 +12,7 @@ MonitorApplication::MonitorApplication(int& argc, char** argv, DiagnosticWriter 
     : QApplication(argc, argv)
     , print_(std::move(print))
 {
+    install_qt_catalogue(*this);
 }
 
 bool MonitorApplication::notify(QObject* receiver, QEvent* event)

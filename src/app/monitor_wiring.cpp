@@ -17,7 +17,9 @@
 #include "token_monitor.h"
 #include "tokens/token_stage.h"
 #include "tokens/tracked_tokens.h"
+#include "views/alert_record_window.h"
 #include "views/app_theme.h"
+#include "views/backtest_window.h"
 #include "views/column_choice.h"
 #include "views/contract_search.h"
 #include "views/hover_hold.h"
@@ -72,6 +74,9 @@ void TokenMonitor::connect_parts()
     connect_status_requests(rules);
     connect(
         rules.actions().stage_board, &QAction::triggered, this, &TokenMonitor::show_stage_board);
+    connect(
+        rules.actions().backtest, &QAction::triggered, this, &TokenMonitor::show_backtest_window);
+    connect(&rules, &RuleAlerts::alert_record_requested, this, &TokenMonitor::show_alert_record);
     left_table_->add_row_menu_action(rules.actions().stage_board);
     rules.header_menu().addAction(right_table_->column_choice().action());
     right_table_->add_row_menu_action(rules.actions().stage_board);
@@ -110,7 +115,10 @@ void TokenMonitor::connect_hover_holds()
 void TokenMonitor::keep_settings()
 {
     RuleMenuActions& actions = rule_alerts_->actions();
-    kept_settings_ = std::make_unique<KeptSettings>(options_.settings_file, *rule_alerts_);
+    kept_settings_ = std::make_unique<KeptSettings>(
+        options_.settings_file, *actions.keep_settings,
+        [this]() -> const TokenRule& { return rule_alerts_->rule(); },
+        [this](const TokenRule& rule) { rule_alerts_->set_rule(rule); });
     KeptSettings& kept = *kept_settings_;
     connect_status_requests(kept);
     const std::pair<QString, QAction*> switches[] = {
@@ -144,6 +152,7 @@ void TokenMonitor::keep_settings()
         },
         [this](const QString& text) { kept_board_place_ = text; });
     kept.start();
+    rule_alerts_->switch_on_at_first_judgement();
 
     connect(actions.keep_settings, &QAction::toggled, &kept, &KeptSettings::keep);
     connect(rule_alerts_.get(), &RuleAlerts::rule_changed, &kept, &KeptSettings::save_if_kept);
@@ -156,7 +165,7 @@ void TokenMonitor::keep_settings()
 
 void TokenMonitor::show_token_detail(const TokenRecord& token)
 {
-    const QString address = token ? field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
+    const QString address = token ? whole_field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
     for (TokenDetailWindow* open : findChildren<TokenDetailWindow*>(Qt::FindDirectChildrenOnly)) {
         // A window whose token left the pool keeps its last data; the token
         // back in the pool is a new one, for a new window.
@@ -176,6 +185,17 @@ void TokenMonitor::show_token_detail(const TokenRecord& token)
     connect(this, &TokenMonitor::refreshed, window, &TokenDetailWindow::follow_store);
     connect_status_requests(*window);
     window->show();
+}
+
+// 规则回测: one window, made at the first call; its runs are its own.
+void TokenMonitor::show_backtest_window()
+{
+    auto* window = findChild<BacktestWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window)
+        window = new BacktestWindow(store_, this);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void TokenMonitor::show_stage_board()
@@ -204,6 +224,23 @@ void TokenMonitor::show_stage_board()
             kept_settings_->save_if_kept();
     });
     board->show();
+}
+
+void TokenMonitor::show_alert_record()
+{
+    if (auto* open = findChild<AlertRecordWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* record = new AlertRecordWindow(store_, this);
+    record->setAttribute(Qt::WA_DeleteOnClose);
+    record->add_row_menu_action(rule_alerts_->actions().stage_board);
+    connect(this, &TokenMonitor::refreshed, record, &AlertRecordWindow::refresh);
+    connect(record, &AlertRecordWindow::token_activated, this, &TokenMonitor::show_token_detail);
+    connect_status_requests(*record);
+    record->show();
 }
 
 }  // namespace monitor

@@ -38,6 +38,17 @@ public:
     // long ago `last_market_message_at` was.
     void after_refresh(std::optional<double> last_market_message_at);
 
+    // 提醒 came back on from the kept settings: like switching it on from the
+    // menu, the candidates that pass at the first refresh after the market's
+    // first message are known, not announced.
+    void switch_on_at_first_judgement();
+
+    // No notification and no sound for `seconds` from now; the record still
+    // fills, and what comes due meanwhile is not sent later. A new mute
+    // replaces the one under way.
+    void mute_for(double seconds);
+    bool muted() const;
+
     // The rule lives in the store, which judges each candidate on write.
     const TokenRule& rule() const;
     void set_rule(const TokenRule& rule);
@@ -63,6 +74,8 @@ Q_SIGNALS:
     void show_window_requested();
     // A click on an alert: the token to pin at the top of the ranking.
     void pin_requested(const QString& address);
+    // 提醒记录, from a menu or a notification.
+    void alert_record_requested();
     // A temporary text for the status line (alerts on, an alert without a
     // notification service or tray).
     void status_text_requested(const QString& text, int duration_ms);
@@ -76,6 +89,9 @@ private:
     void set_filtered(bool on);
     void set_alerts_on(bool on);
     void announce_new_passers();
+    void send_due_alert();
+    void refresh_tool_tip();
+    std::vector<Announcement> still_passing(std::vector<Announcement> due);
     QString describe_state(std::optional<double> last_market_message_at) const;
     AlertChannel& channel();
     AlertSound& sound();
@@ -84,6 +100,9 @@ private:
     const Clock& clock_;
     QWidget* dialog_parent_;
     AlertBatcher batcher_;
+    bool waiting_for_market_ = false;
+    double muted_until_ = 0.0;
+    std::optional<double> last_market_message_at_;
     RuleMenuActions* actions_;
     std::unique_ptr<QMenu> header_menu_;
     std::unique_ptr<MonitorTray> tray_;

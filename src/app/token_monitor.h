@@ -83,6 +83,9 @@ public:
     void show_token_detail(const TokenRecord& token);
     // Opens the lifecycle board, or raises the one open.
     void show_stage_board();
+    void show_backtest_window();
+    // Opens 提醒记录, or raises the one open.
+    void show_alert_record();
 
     // Reached by tests and by the process entry.
     TokenStore& store() { return store_; }

@@ -391,12 +391,19 @@ private:
             }
             return;
         }
-        if (fate.filled_at || !fate.exclusive || passes_rule(run.rule.rule, record))
+        if (fate.filled_at || !fate.exclusive)
             return;
-        for (std::size_t c = 0; c < run.conditions.size(); ++c) {
-            if (passes_rule(run.conditions[c].rule_without, record))
-                turned_away |= std::uint32_t(1) << c;
+        // Each condition once: the one that alone fails, if only one does.
+        std::size_t failing = 0;
+        int failures = 0;
+        for (std::size_t c = 0; c < run.conditions.size() && failures < 2; ++c) {
+            if (!passes_rule(run.conditions[c].only, record)) {
+                failing = c;
+                ++failures;
+            }
         }
+        if (failures == 1)
+            turned_away |= std::uint32_t(1) << failing;
     }
 
     void finish()

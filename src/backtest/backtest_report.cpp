@@ -189,6 +189,23 @@ std::string summary_text(const BacktestResult& result)
     return text;
 }
 
+std::vector<MultipleBand> peak_multiple_bands(const RuleOutcome& outcome)
+{
+    static constexpr double LOW_ENDS[] = { 1.0, 1.5, 2.0, 3.0, 5.0, 10.0 };
+    std::vector<MultipleBand> bands { { "<1x" }, { "1-1.5x" }, { "1.5-2x" }, { "2-3x" }, { "3-5x" },
+        { "5-10x" }, { ">=10x" } };
+    for (const AnnouncedToken& token : outcome.announced) {
+        const std::optional<double> multiple = token.peak_multiple();
+        if (!multiple || std::isnan(*multiple))
+            continue;
+        std::size_t band = 0;
+        while (band < std::size(LOW_ENDS) && *multiple >= LOW_ENDS[band])
+            ++band;
+        ++bands[band].tokens;
+    }
+    return bands;
+}
+
 std::vector<std::string> row_headers()
 {
     return { "提醒时间", "名称", "符号", "地址", "潜力分", "市值", "流动性", "持有人", "进度",

@@ -24,6 +24,15 @@ std::string summary_text(const BacktestResult& result);
 // One row per announced token of the rule at `index`, as a text table.
 std::string rows_text(const BacktestResult& result, std::size_t index);
 
+// How many announced tokens of the rule at `index` peaked in each band of
+// peak multiples, for the window's histogram: <1x, 1-1.5x, 1.5-2x, 2-3x,
+// 3-5x, 5-10x, >=10x (each band includes its low end).
+struct MultipleBand {
+    std::string label;
+    std::size_t tokens = 0;
+};
+std::vector<MultipleBand> peak_multiple_bands(const RuleOutcome& outcome);
+
 // The column names and one row's fields, for the CSV and the window.
 std::vector<std::string> row_headers();
 std::vector<std::string> row_fields(const AnnouncedToken& token);

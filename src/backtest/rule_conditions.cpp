@@ -10,9 +10,9 @@ void add_if_set(std::vector<RuleCondition>& conditions, const TokenRule& rule, c
 {
     if (rule.*field == Field {})
         return;
-    TokenRule without = rule;
-    without.*field = Field {};
-    conditions.push_back({ name, without });
+    TokenRule only;
+    only.*field = rule.*field;
+    conditions.push_back({ name, only });
 }
 
 }  // namespace

@@ -7,12 +7,11 @@
 
 namespace monitor {
 
-// One condition that a rule sets, and the same rule without it: a token that
-// fails the rule but passes it without the condition was turned away by that
-// condition alone.
+// One condition that a rule sets, as a rule of its own: a token that fails
+// this condition and passes every other was turned away by it alone.
 struct RuleCondition {
     std::string name;
-    TokenRule rule_without;
+    TokenRule only;
 };
 
 std::vector<RuleCondition> conditions_of(const TokenRule& rule);

@@ -41,7 +41,7 @@ struct BoundedLineReader::Decompressor {
     std::vector<char> input = std::vector<char>(ZSTD_DStreamInSize());
     ZSTD_inBuffer in { input.data(), 0, 0 };
     bool file_ended = false;
-    std::size_t last_result = 0;  // 0 once a frame is whole
+    std::size_t last_result = 0;
 
     Decompressor() { reset(); }
     ~Decompressor() { ZSTD_freeDStream(stream); }
@@ -107,8 +107,8 @@ bool BoundedLineReader::fill_buffer()
     return buffer_end_ > 0;
 }
 
-// Decompresses until some text came out or the file ended; a file that ends
-// inside a frame or holds no zstd frame at all cannot be read.
+// Decompresses until some text came out or the file ended; a file that holds
+// no zstd frame cannot be read.
 bool BoundedLineReader::fill_decompressed()
 {
     Decompressor& zstd = *decompressor_;
@@ -119,11 +119,10 @@ bool BoundedLineReader::fill_decompressed()
             zstd.in.pos = 0;
             zstd.file_ended = zstd.in.size == 0;
         }
-        if (zstd.in.pos == zstd.in.size && zstd.file_ended) {
-            if (zstd.last_result != 0)
-                throw std::runtime_error("cannot read " + path_ + ": compressed data cut short");
+        // A frame the writer had not ended (a recording cut short) ends
+        // with its last whole block.
+        if (zstd.in.pos == zstd.in.size && zstd.file_ended)
             break;
-        }
         zstd.last_result = ZSTD_decompressStream(zstd.stream, &out, &zstd.in);
         if (ZSTD_isError(zstd.last_result))
             throw std::runtime_error(

@@ -1,5 +1,6 @@
 #include "recording/recording_reader.h"
 
+#include "recording/message_line_reader.h"
 #include "recording/recording_lines.h"
 
 #include <nlohmann/json.hpp>
@@ -74,6 +75,15 @@ std::optional<RecordingEntry> RecordingReader::next()
     ++line_;
     if (status == BoundedLineReader::Status::TooLong)
         throw RecordingError(line_, "longer than 2 MiB");
+    if (std::optional<MessageLine> message = read_message_line(text);
+        message && message->at_ms >= last_at_ms_) {
+        last_at_ms_ = message->at_ms;
+        RecordingEntry entry;
+        entry.line = line_;
+        entry.at_ms = message->at_ms;
+        entry.text = std::move(message->text);
+        return entry;
+    }
     nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
     if (value.is_discarded()) {
         if (status == BoundedLineReader::Status::LastLineWithoutNewline && line_ > 1) {

@@ -35,12 +35,13 @@ void write_number_if_set(
         write_number(settings, key, *value);
 }
 
-// Whether every value read so far was good; the first bad one makes the
-// whole rule bad.
+// Reads the values, each on its own: a bad one is nothing, and its key is
+// noted.
 class RuleReader {
 public:
-    explicit RuleReader(const QSettings& settings)
+    RuleReader(const QSettings& settings, QStringList& bad_keys)
         : settings_(settings)
+        , bad_keys_(bad_keys)
     {
     }
 
@@ -49,7 +50,8 @@ public:
         if (!settings_.contains(key))
             return std::nullopt;
         const std::optional<double> value = read_number(settings_, key, low, high);
-        good_ = good_ && value.has_value();
+        if (!value)
+            refuse(key);
         return value;
     }
 
@@ -60,7 +62,7 @@ public:
         bool read = false;
         const qlonglong value = settings_.value(key).toString().toLongLong(&read);
         if (!read || value < 0) {
-            good_ = false;
+            refuse(key);
             return std::nullopt;
         }
         return value;
@@ -71,16 +73,21 @@ public:
         if (!settings_.contains(key))
             return false;
         const std::optional<bool> value = read_switch(settings_, key);
-        good_ = good_ && value.has_value();
+        if (!value)
+            refuse(key);
         return value.value_or(false);
     }
 
-    void refuse() { good_ = false; }
-    bool good() const { return good_; }
+    bool has(const QString& key) const { return settings_.contains(key); }
+    void refuse(const QString& key)
+    {
+        if (!bad_keys_.contains(key))
+            bad_keys_.append(key);
+    }
 
 private:
     const QSettings& settings_;
-    bool good_ = true;
+    QStringList& bad_keys_;
 };
 
 }  // namespace
@@ -120,23 +127,34 @@ void write_rule(QSettings& settings, const TokenRule& rule)
 
 std::optional<TokenRule> read_rule(const QSettings& settings)
 {
-    RuleReader reader(settings);
+    QStringList bad_keys;
+    TokenRule rule = read_rule_by_key(settings, bad_keys);
+    if (!bad_keys.isEmpty())
+        return std::nullopt;
+    return rule;
+}
+
+TokenRule read_rule_by_key(const QSettings& settings, QStringList& bad_keys)
+{
+    RuleReader reader(settings, bad_keys);
     TokenRule rule;
     rule.min_score = reader.number(MIN_SCORE, 0.0, 100.0);
     rule.min_liquidity = reader.number(MIN_LIQUIDITY, 0.0, NO_LIMIT);
     rule.min_holders = reader.count(MIN_HOLDERS);
     const std::optional<double> low = reader.number(MARKET_CAP_LOW, 0.0, NO_LIMIT);
     const std::optional<double> high = reader.number(MARKET_CAP_HIGH, 0.0, NO_LIMIT);
-    if (low && high && *low <= *high)
+    if (low && high && *low <= *high) {
         rule.market_cap = MarketCapRange { *low, *high };
-    else if (low || high)
-        reader.refuse();
+    } else {
+        for (const QString& key : { MARKET_CAP_LOW, MARKET_CAP_HIGH }) {
+            if (reader.has(key))
+                reader.refuse(key);
+        }
+    }
     rule.max_top10_share = reader.number(MAX_TOP10_SHARE, 0.0, 1.0);
     rule.max_insider_share = reader.number(MAX_INSIDER_SHARE, 0.0, 1.0);
     rule.max_sniper_share = reader.number(MAX_SNIPER_SHARE, 0.0, 1.0);
     rule.requires_social_link = reader.flag(REQUIRES_SOCIAL_LINK);
-    if (!reader.good())
-        return std::nullopt;
     return rule;
 }
 

@@ -5,6 +5,7 @@
 #include "tokens/token_rule.h"
 
 #include <QString>
+#include <QStringList>
 
 class QSettings;
 
@@ -18,6 +19,11 @@ void write_rule(QSettings& settings, const TokenRule& rule);
 // its range (a score over 100, a share over 1, a negative amount), or half of
 // a market-cap range.
 std::optional<TokenRule> read_rule(const QSettings& settings);
+
+// The rule the group holds, each bad value read as its condition off and
+// its key added to `bad_keys` (both halves of a market-cap range that is
+// not whole or is upside down).
+TokenRule read_rule_by_key(const QSettings& settings, QStringList& bad_keys);
 
 // A number as write_number writes it: the shortest text that reads back as
 // the same double.

@@ -36,6 +36,10 @@ public:
     // known when alerts come on is not news.
     void mark_known(const std::string& address) { announced_.insert(address); }
 
+    // Counts `address` as never announced: a token dropped from a batch
+    // because it no longer passed may be announced when it passes again.
+    void forget(const std::string& address) { announced_.erase(address); }
+
     // The batch whose merge window has closed, in the order announced; empty
     // while the window is open or nothing is queued.
     std::vector<Announcement> take_due();

@@ -129,14 +129,26 @@ RankingRows compute_ranking_rows(
     return result;
 }
 
-RankingRows held_ranking_rows(
-    TokenStore& store, const std::vector<TokenRecord>& shown, bool pinned_on_top, double now)
+RankingRows held_ranking_rows(TokenStore& store, const std::vector<TokenRecord>& shown,
+    bool pinned_on_top, const std::unordered_set<std::string>& seen_on_right_table, double now)
 {
     RankingRows result;
     result.rows.reserve(shown.size());
     for (const TokenRecord& record : shown) {
         const bool on_top = pinned_on_top && result.rows.empty();
         add_row(store, result, record, on_top, now, [](const std::string&) { return false; });
+    }
+    const std::size_t full = MAX_RANK_TOKENS_DISPLAY + (pinned_on_top ? 1 : 0);
+    if (result.rows.size() >= full)
+        return result;
+    // A hold keeps the rows it has, never the table's empty rows.
+    for (TokenRecord& record : ranked_records(store, &result.sort_error)) {
+        if (result.rows.size() >= full)
+            break;
+        if (result.display_set.contains(address_text(*record)))
+            continue;
+        add_row(store, result, std::move(record), false, now,
+            [&](const std::string& address) { return !seen_on_right_table.contains(address); });
     }
     return result;
 }

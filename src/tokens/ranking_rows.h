@@ -71,9 +71,11 @@ RankingRows compute_ranking_rows(
 // The rows `shown` again, in their order, for a table held still under the
 // pointer: the same tokens with their current values, each marked from its
 // pool record as above (none is newly listed). `pinned_on_top` says whether
-// the first row is the pinned record.
-RankingRows held_ranking_rows(
-    TokenStore& store, const std::vector<TokenRecord>& shown, bool pinned_on_top, double now);
+// the first row is the pinned record. Fewer rows than the table shows are
+// followed by the ranking's next tokens not among them, newly listed as
+// `seen_on_right_table` says, up to the table's rows.
+RankingRows held_ranking_rows(TokenStore& store, const std::vector<TokenRecord>& shown,
+    bool pinned_on_top, const std::unordered_set<std::string>& seen_on_right_table, double now);
 
 // The ordered records alone, without marks and without writing anything.
 std::vector<TokenRecord> ranked_records(

@@ -200,6 +200,23 @@ void TokenStore::rejudge_moved_counts()
         refile_candidate(*address);
 }
 
+StoreFootprint TokenStore::footprint() const
+{
+    StoreFootprint counts;
+    counts.pool = all_tokens_pool_.size();
+    counts.new_tokens_list = new_tokens_list_.size();
+    counts.seen_new_tokens = seen_new_tokens_.size();
+    counts.candidates = right_table_candidates_.size();
+    counts.finished = finished_tokens_.size();
+    counts.ages = pool_ages_.size();
+    counts.address_cases = address_case_index_.size();
+    counts.history = history_.size();
+    for (std::size_t stage = 0; stage < TOKEN_STAGE_COUNT; ++stage)
+        counts.stage_entries += stages_.kept(static_cast<TokenStage>(stage));
+    counts.name_entries = pool_names_.entries();
+    return counts;
+}
+
 void TokenStore::start_row_flash(const std::string& address, double until)
 {
     if (const auto entry = all_tokens_pool_.find(address); entry != all_tokens_pool_.end())
@@ -252,8 +269,10 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
 
     TokenRecord record = make_token_record(element);
     new_tokens_list_.push_front(record);
-    if (new_tokens_list_.size() > MAX_NEW_TOKENS_DISPLAY)
+    if (new_tokens_list_.size() > MAX_NEW_TOKENS_DISPLAY) {
+        forget_seen_unless_pooled(*new_tokens_list_.back());
         new_tokens_list_.pop_back();
+    }
 
     CompactRecord& fields = *record;
     write_arrival_annotations(fields);
@@ -278,6 +297,8 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     if (!inserted || FinishedTokenIndex::files(fields))
         finished_tokens_.track(entry->first, fields);
     stages_.track(entry->second.stage, entry->first, fields, now);
+    alert_record_.follow(entry->first, fields, entry->second.stage.current(), now);
+    watchlist_.follow(entry->first, entry->second.stage.current(), now);
 
     // A score of 0 leaves an existing candidate entry alone, even when it
     // still refers to the record this announcement just replaced in the pool.
@@ -313,6 +334,8 @@ void TokenStore::apply_update(const nlohmann::json& update, double now)
     if (effect.was_filed || FinishedTokenIndex::files(fields))
         finished_tokens_.track(key, fields);
     stages_.track(entry->second.stage, key, fields, now);
+    alert_record_.follow(key, fields, entry->second.stage.current(), now);
+    watchlist_.follow(key, entry->second.stage.current(), now);
 
     // Nothing the score reads has changed since it was last computed, and
     // the candidates already hold what that score made of them. The history
@@ -379,6 +402,16 @@ void TokenStore::set_rule(const TokenRule& rule)
         new_passers_.push_back(entry.first);
         return true;
     });
+}
+
+void TokenStore::record_alert(
+    AlertKind kind, const std::string& address, const FieldValue& record, double now)
+{
+    const auto pooled = all_tokens_pool_.find(address);
+    const std::optional<TokenStage> stage = pooled != all_tokens_pool_.end()
+        ? pooled->second.stage.current()
+        : stage_of(record, stages_.threshold());
+    alert_record_.add(kind, address, record, stage, now);
 }
 
 void TokenStore::set_noting_new_passers(bool on)
@@ -476,8 +509,34 @@ void TokenStore::keep_stage_rows_full()
     }
 }
 
+// The announced addresses are the pool's and the list's: a token that has
+// left both takes its address along, so the set shrinks with the pool
+// instead of growing with every token ever heard of. Announced again, such a
+// token is taken as new.
+void TokenStore::forget_seen_unless_pooled(const CompactRecord& listed)
+{
+    const auto address = listed.find(CONTRACT_ADDRESS_KEY);
+    if (!address || !address->is_string())
+        return;
+    const std::string text(address->as_text());
+    if (!all_tokens_pool_.contains(text))
+        seen_new_tokens_.erase(text);
+}
+
+bool TokenStore::listed(const std::string& address) const
+{
+    return std::any_of(
+        new_tokens_list_.begin(), new_tokens_list_.end(), [&](const TokenRecord& record) {
+            const auto listed_address = record->find(CONTRACT_ADDRESS_KEY);
+            return listed_address && listed_address->is_string()
+                && listed_address->as_text() == address;
+        });
+}
+
 void TokenStore::remove_from_pool(RecordPool::iterator entry)
 {
+    if (!listed(entry->first))
+        seen_new_tokens_.erase(entry->first);
     finished_tokens_.forget(entry->first);
     stages_.forget(entry->second.stage);
     pool_ages_.forget(entry->second.age);
@@ -588,7 +647,8 @@ std::size_t TokenStore::remove_beyond_ceiling(std::size_t budget)
 }
 
 // What the user sees stays: the new-token list, the ranked rows shown (of the
-// filtered ranking too, and of the whole one to come back to) and the pin.
+// filtered ranking too, and of the whole one to come back to), the pin and
+// the watched tokens.
 std::unordered_set<std::string_view> TokenStore::addresses_kept_beyond_ceiling() const
 {
     std::unordered_set<std::string_view> kept;
@@ -604,6 +664,8 @@ std::unordered_set<std::string_view> TokenStore::addresses_kept_beyond_ceiling()
     }
     if (search_result_token_)
         keep_address_of(*search_result_token_, kept);
+    for (const WatchedToken& watched : watchlist_.tokens())
+        kept.insert(watched.address);
     return kept;
 }
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tokens/address_case_index.h"
+#include "tokens/alert_record.h"
 #include "tokens/candidate_map.h"
 #include "tokens/finished_token_index.h"
 #include "tokens/pool_age_index.h"
@@ -24,6 +25,7 @@
 #include "tokens/token_record.h"
 #include "tokens/token_rule.h"
 #include "tokens/token_stage.h"
+#include "tokens/watchlist.h"
 
 namespace monitor {
 
@@ -65,6 +67,21 @@ struct PooledToken : TokenRecord {
 static_assert(sizeof(void*) != 8 || sizeof(PooledToken) == 40,
     "a pooled token is 40 bytes; a new field costs every pool entry");
 
+// How many entries each of the store's containers holds: what a token that
+// has left the pool must take with it.
+struct StoreFootprint {
+    std::size_t pool = 0;
+    std::size_t new_tokens_list = 0;
+    std::size_t seen_new_tokens = 0;
+    std::size_t candidates = 0;
+    std::size_t finished = 0;
+    std::size_t ages = 0;
+    std::size_t address_cases = 0;
+    std::size_t history = 0;
+    std::size_t stage_entries = 0;
+    std::size_t name_entries = 0;
+};
+
 // A candidate that started to pass the rule.
 struct NewPasser {
     std::string address;
@@ -90,6 +107,7 @@ public:
     const CandidateMap& right_table_candidates() const { return right_table_candidates_; }
 
     const TokenRecord& search_result_token() const { return search_result_token_; }
+    StoreFootprint footprint() const;
 
     // The trader's rule. Each candidate is judged when its record is written
     // and keeps its result; a new rule judges every candidate again.
@@ -153,6 +171,19 @@ public:
     // changes stage enters its new one at `now`.
     void set_stage_threshold(double threshold, double now);
 
+    // Every token the alerts named or counted and what became of it since,
+    // followed as its updates are written.
+    const AlertRecord& alert_record() const { return alert_record_; }
+    // Enters `address` with the figures of `record` at `now`, and its stage
+    // if it is in the pool.
+    void record_alert(
+        AlertKind kind, const std::string& address, const FieldValue& record, double now);
+
+    // The tokens the trader follows, kept beyond the ceiling like the pin;
+    // watch_token (tracked_tokens.h) adds one with its history.
+    Watchlist& watchlist() { return watchlist_; }
+    const Watchlist& watchlist() const { return watchlist_; }
+
     // The charted tokens' figures over time, sampled as updates are written
     // and dropped with their token.
     TokenHistory& history() { return history_; }
@@ -199,6 +230,8 @@ private:
         const std::string& address, const nlohmann::json& update, double now, MergeEffect& effect);
     bool score_step_changes_nothing(const RecordPool::value_type& entry) const;
     void remove_from_pool(RecordPool::iterator entry);
+    void forget_seen_unless_pooled(const CompactRecord& listed);
+    bool listed(const std::string& address) const;
     // Each says whether its phase is done; expiring spends from `budget`.
     bool expire_slice(std::size_t& budget);
     bool ceiling_slice(std::size_t budget);
@@ -247,6 +280,8 @@ private:
     AddressCaseIndex address_case_index_;
     TokenHistory history_;
     StageIndex stages_;
+    AlertRecord alert_record_;
+    Watchlist watchlist_;
     PoolNameIndex pool_names_;
     std::vector<const std::string*> counts_moved_;
 };

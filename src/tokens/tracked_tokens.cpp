@@ -52,4 +52,15 @@ void track_shown_tokens(TokenStore& store, const std::vector<TokenRecord>& shown
     }
 }
 
+bool watch_token(TokenStore& store, const std::string& address, double now)
+{
+    const auto pooled = store.all_tokens_pool().find(address);
+    if (pooled == store.all_tokens_pool().end() || store.watchlist().contains(address))
+        return false;
+    const FieldValue record(*pooled->second);
+    const std::optional<TokenStage> stage = pooled->second.stage.current();
+    return store.watchlist().add(
+        address, record, stage, watch_pooled_token(store, address, now), now);
+}
+
 }  // namespace monitor

@@ -3,6 +3,7 @@
 // Which tokens have a history: the ones a trader has seen ranked or opened.
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,5 +26,10 @@ std::shared_ptr<TokenSeries> track_pooled_token(
 // A watch on the pool's token at `address`, tracked from now on if it was
 // not: what a detail window is handed. Empty when the pool does not hold it.
 HistoryWatch watch_pooled_token(TokenStore& store, std::string_view address, double now);
+
+// Adds the pool's token at `address` to the watchlist with a history from
+// now on; false when the pool does not hold it, it is watched already or the
+// list is full.
+bool watch_token(TokenStore& store, const std::string& address, double now);
 
 }  // namespace monitor

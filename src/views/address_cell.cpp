@@ -1,6 +1,8 @@
 #include "views/address_cell.h"
 
+#include "tokens/shown_text.h"
 #include "views/code_points.h"
+#include "views/single_line_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,10 +47,11 @@ AddressCell::AddressCell(
 
 QString AddressCell::shown_address(const QString& full, int prefix_len)
 {
-    if (code_point_count(full) != FULL_ADDRESS_LENGTH)
-        return full;
+    const QString shown = single_line_text(full, SHOWN_TEXT_MAX_CLUSTERS);
+    if (code_point_count(shown) != FULL_ADDRESS_LENGTH)
+        return shown;
     const qsizetype n = std::max(prefix_len, 0);
-    return first_code_points(full, n) + QStringLiteral("...") + last_code_points(full, n);
+    return first_code_points(shown, n) + QStringLiteral("...") + last_code_points(shown, n);
 }
 
 void AddressCell::set_address(const QString& full_address)

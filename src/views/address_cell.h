@@ -11,7 +11,8 @@ class QPushButton;
 namespace monitor {
 
 // Column 2 of both tables: the contract address, shortened when it has the
-// usual 42 characters, and a "复制" button that copies the full address.
+// usual 42 characters, and a "复制" button that copies the full address
+// (copy_to_clipboard refuses a text that is not a contract address).
 // A row keeps its cell across refreshes; set_address retargets it.
 class AddressCell : public QWidget {
     Q_OBJECT
@@ -22,8 +23,9 @@ public:
     AddressCell(const QString& full_address, int prefix_len, CopyHandler on_copy,
         QWidget* parent = nullptr);
 
-    // First `prefix_len` characters, "...", last `prefix_len` characters when
-    // `full` is exactly 42 characters (code points) long; otherwise `full`.
+    // `full` through the door of shown_text, then its first `prefix_len`
+    // characters, "...", its last `prefix_len` characters when it is exactly
+    // 42 characters (code points) long.
     static QString shown_address(const QString& full, int prefix_len);
 
     void set_address(const QString& full_address);

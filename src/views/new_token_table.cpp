@@ -81,8 +81,9 @@ CellReadError NewTokenTable::refresh_left_table(const TokenStore::RecordList& ne
 {
     // The records are the pool's own, merged in place: held rows show
     // their tokens' current values.
-    if (!hover_hold_->take_held())
-        displayed_new_tokens_ = new_token_rows(new_tokens_list);
+    displayed_new_tokens_ = hover_hold_->take_held()
+        ? held_new_token_rows(std::move(displayed_new_tokens_), new_tokens_list)
+        : new_token_rows(new_tokens_list);
     cells_.set_row_count(static_cast<int>(displayed_new_tokens_.size()));
     CellReadError first_error;
     for (int row = 0; row < rowCount(); ++row) {
@@ -96,7 +97,7 @@ void NewTokenTable::draw_row(int row, const FieldValue& record, CellReadError& f
 {
     cells_.show(row, COLUMN_NAME, link_look(field_text(record, NAME_KEY)));
     cells_.show(row, COLUMN_SYMBOL, plain(field_text(record, SYMBOL_KEY)));
-    show_address_cell(*this, row, COLUMN_ADDRESS, field_text(record, CONTRACT_ADDRESS_KEY),
+    show_address_cell(*this, row, COLUMN_ADDRESS, whole_field_text(record, CONTRACT_ADDRESS_KEY),
         ADDRESS_PREFIX_LEN, status_);
 
     const auto created = read_cell_value(first_error,

@@ -36,7 +36,7 @@ QString socials_mark(const FieldValue& record)
 
 QString count_text(const FieldValue& record, std::string_view key)
 {
-    return QString::fromStdString(text_form(field_or(record, key, ZERO)));
+    return shown_value_text(field_or(record, key, ZERO));
 }
 
 CellLook aligned(QString text, Qt::Alignment alignment)

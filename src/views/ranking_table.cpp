@@ -121,9 +121,9 @@ RankingTable::RankingTable(const Clock& clock, QWidget* parent)
 CellReadError RankingTable::refresh_right_table(TokenStore& store)
 {
     const bool held = hover_hold_->take_held() && store.search_result_token() == drawn_pin_;
-    RankingRows ranking = held
-        ? held_ranking_rows(store, displayed_top_tokens_, drawn_pin_ != nullptr, clock_.now())
-        : compute_ranking_rows(store, seen_on_right_table_, clock_.now());
+    RankingRows ranking = held ? held_ranking_rows(store, displayed_top_tokens_,
+                              drawn_pin_ != nullptr, seen_on_right_table_, clock_.now())
+                               : compute_ranking_rows(store, seen_on_right_table_, clock_.now());
     drawn_pin_ = store.search_result_token();
     ColumnFittedAfterwards price_fit(*horizontalHeader(), COLUMN_PRICE, price_column_fitted_once_);
     CellReadError first_error;

@@ -26,6 +26,10 @@ RuleMenuActions::RuleMenuActions(QObject* parent)
     , hover_pause(new_switch(QStringLiteral("悬停时暂停刷新"), this))
     , dark_theme(new_switch(QStringLiteral("深色主题"), this))
     , stage_board(new QAction(QStringLiteral("代币阶段看板"), this))
+    , backtest(new QAction(QStringLiteral("规则回测…"), this))
+    , alert_record(new QAction(QStringLiteral("提醒记录"), this))
+    , mute_quarter_hour(new QAction(QStringLiteral("静音 15 分钟"), this))
+    , mute_hour(new QAction(QStringLiteral("静音 1 小时"), this))
     , show_window(new QAction(QStringLiteral("显示窗口"), this))
     , quit(new QAction(QStringLiteral("退出"), this))
     , keep_settings(new_switch(QStringLiteral("记住这些设置"), this))
@@ -44,11 +48,16 @@ void RuleMenuActions::add_table_entries_to(QMenu& menu) const
     menu.addAction(dark_theme);
     menu.addSeparator();
     menu.addAction(stage_board);
+    menu.addAction(backtest);
+    menu.addAction(alert_record);
 }
 
 void RuleMenuActions::add_tray_entries_to(QMenu& menu) const
 {
     add_table_entries_to(menu);
+    menu.addSeparator();
+    menu.addAction(mute_quarter_hour);
+    menu.addAction(mute_hour);
     menu.addSeparator();
     menu.addAction(show_window);
     menu.addAction(quit);

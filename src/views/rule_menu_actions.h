@@ -17,8 +17,8 @@ public:
 
     // The entries that concern the ranking table: the rule and its switches.
     void add_table_entries_to(QMenu& menu) const;
-    // The table's entries, then showing the window and quitting, which only
-    // make sense where the window may be hidden.
+    // The table's entries, then muting, showing the window and quitting,
+    // which only make sense where the window may be hidden.
     void add_tray_entries_to(QMenu& menu) const;
 
     QAction* edit_rule = nullptr;  // 筛选与提醒…
@@ -28,6 +28,10 @@ public:
     QAction* hover_pause = nullptr;  // 悬停时暂停刷新, checkable
     QAction* dark_theme = nullptr;  // 深色主题, checkable
     QAction* stage_board = nullptr;  // 代币阶段看板
+    QAction* backtest = nullptr;  // 规则回测…
+    QAction* alert_record = nullptr;  // 提醒记录
+    QAction* mute_quarter_hour = nullptr;  // 静音 15 分钟, in the tray's menu
+    QAction* mute_hour = nullptr;  // 静音 1 小时, in the tray's menu
     QAction* show_window = nullptr;  // 显示窗口
     QAction* quit = nullptr;  // 退出
     // 记住这些设置, checkable: a check box of the rule dialog, in no menu.

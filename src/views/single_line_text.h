@@ -14,11 +14,10 @@ inline constexpr qsizetype TITLE_MAX_CHARS = 64;
 inline constexpr qsizetype STATUS_NAME_MAX_CHARS = 64;
 inline constexpr qsizetype STATUS_DETAIL_MAX_CHARS = 160;
 
-// Text from the stream or a server made fit for one line outside the tables:
-// control characters (C0, C1, DEL), the bidirectional controls (which would
-// turn the figures around them) and the line and paragraph separators are
-// removed; the rest is cut to at most `max_chars` code points, the last of
-// which is then "…".
+// Text from the stream or a server made fit for one line: the door of
+// shown_text (controls, bidirectional controls and separators removed, marks
+// bounded) with at most `max_chars` characters (grapheme clusters), the last
+// of which is then "…" when the text is cut.
 QString single_line_text(QStringView text, qsizetype max_chars);
 
 }  // namespace monitor

@@ -41,7 +41,7 @@ QString holders_text(const FieldValue& record)
     try {
         return QString::number(coerce_int(value));
     } catch (const ConversionError&) {
-        return QString::fromStdString(text_form(value));
+        return shown_value_text(value);
     }
 }
 

@@ -7,6 +7,7 @@ namespace monitor {
 // Draws a progress cell (a fraction, Qt::UserRole) as a bar with its
 // percentage text.
 class StageProgressDelegate : public QStyledItemDelegate {
+    Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,

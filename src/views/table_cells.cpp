@@ -2,6 +2,7 @@
 
 #include <QTableWidget>
 
+#include "tokens/shown_text.h"
 #include "tokens/token_values.h"
 #include "views/address_cell.h"
 #include "views/colors.h"
@@ -10,6 +11,21 @@
 namespace monitor {
 
 QString field_text(const FieldValue& record, std::string_view key)
+{
+    const FieldValue value = field_or(record, key, FieldValue());
+    if (value.is_null())
+        return QString();
+    return shown_value_text(value);
+}
+
+QString shown_value_text(const FieldValue& value)
+{
+    if (value.is_string())
+        return QString::fromStdString(shown_text(value.as_text()));
+    return QString::fromStdString(shown_text(text_form(value)));
+}
+
+QString whole_field_text(const FieldValue& record, std::string_view key)
 {
     const FieldValue value = field_or(record, key, FieldValue());
     if (value.is_null())

@@ -15,9 +15,17 @@ class QTableWidget;
 
 namespace monitor {
 
-// Name, symbol and address: empty when absent or null, text as it came, any
-// other value in its text form.
+// Name, symbol and address as a view shows them: empty when absent or null,
+// a text through the door of shown_text, any other value in its text form.
 QString field_text(const FieldValue& record, std::string_view key);
+
+// Any value from the stream as a view shows it: its text form through the
+// door of shown_text.
+QString shown_value_text(const FieldValue& value);
+
+// The text as it came, for what is copied or opened once it has passed
+// is_contract_address; never for drawing.
+QString whole_field_text(const FieldValue& record, std::string_view key);
 
 // A token name drawn as a link: link colour, the item's own font underlined.
 CellLook link_look(const QString& text);

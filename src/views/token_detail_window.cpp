@@ -34,6 +34,27 @@ constexpr qsizetype SHOWN_LINK_LIMIT = 48;
 constexpr QSize OPENING_SIZE { 1000, 960 };
 // The charts scroll below this height, so the window shrinks to a laptop's.
 constexpr int LEAST_CHARTS_HEIGHT = 220;
+// The header's widths, in characters of its font, fixed so that no record
+// sets the window's size: a name of 14 Chinese characters, a symbol of 10
+// capitals and a whole contract address fit; longer texts are elided.
+constexpr int NAME_WIDTH_CHARS = 14;
+constexpr int SYMBOL_WIDTH_CHARS = 10;
+constexpr int LINK_WIDTH_CHARS = 24;
+constexpr int LINK_PADDING = 12;  // a flat button's margins
+
+int text_width(const QWidget& widget, const QString& sample)
+{
+    return widget.fontMetrics().horizontalAdvance(sample) + 2 * widget.contentsMargins().left();
+}
+
+// `text` (already through the door) elided to the label's fixed width; the
+// tool tip then holds all of it.
+void show_elided(QLabel& label, const QString& text, Qt::TextElideMode mode)
+{
+    const QString shown = label.fontMetrics().elidedText(text, mode, label.contentsRect().width());
+    label.setText(shown);
+    label.setToolTip(shown == text ? QString() : plain_tool_tip(text));
+}
 
 // Every text here may come from the stream: never read as markup.
 QLabel* plain_label(const QString& text, QWidget* parent)
@@ -43,9 +64,10 @@ QLabel* plain_label(const QString& text, QWidget* parent)
     return label;
 }
 
+// Whole, for copying and the links, which take only a contract address.
 QString address_of(const TokenRecord& token)
 {
-    return token ? field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
+    return token ? whole_field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
 }
 
 // The social link's text, empty when the record names none.
@@ -64,11 +86,11 @@ QString social_text(const FieldValue& record, std::string_view key)
 QString shown_link(const QUrl& url, std::string_view key)
 {
     if (key != TWITTER_KEY)
-        return url.host();
-    QString path = url.path(QUrl::FullyDecoded);
+        return shown_host(url);
+    QString path = url.path(QUrl::FullyEncoded);
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    return url.host() + path;
+    return shown_host(url) + path;
 }
 
 QString stored_score_text(const FieldValue& record)
@@ -170,8 +192,14 @@ QLayout* TokenDetailWindow::build_header()
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
     name_label_->setFont(bold);
+    name_label_->setFixedWidth(text_width(*name_label_, QString(NAME_WIDTH_CHARS, QChar(0x6C49))));
     symbol_label_ = plain_label(QString(), this);
-    address_label_ = plain_label(address_, this);
+    symbol_label_->setFixedWidth(
+        text_width(*symbol_label_, QString(SYMBOL_WIDTH_CHARS, QLatin1Char('W'))));
+    address_label_ = plain_label(QString(), this);
+    address_label_->setFixedWidth(
+        text_width(*address_label_, QStringLiteral("0x") + QString(40, QLatin1Char('D'))));
+    show_elided(*address_label_, one_line_name(address_), Qt::ElideMiddle);
     address_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     copy_button_ = new QPushButton(QStringLiteral("复制"), this);
     connect(copy_button_, &QPushButton::clicked, this,
@@ -202,7 +230,7 @@ QLayout* TokenDetailWindow::build_links()
         page_button_, &QPushButton::clicked, this, [this] { open_binance_link(token_, status_); });
     bscscan_button_ = new QPushButton(QStringLiteral("BscScan"), this);
     connect(bscscan_button_, &QPushButton::clicked, this,
-        [this] { open_link(bscscan_token_url(address_), status_); });
+        [this] { open_bscscan_link(address_, status_); });
     page_button_->setEnabled(!address_.isEmpty());
     bscscan_button_->setEnabled(!address_.isEmpty());
     links->addWidget(page_button_);
@@ -214,26 +242,33 @@ QLayout* TokenDetailWindow::build_links()
     return links;
 }
 
-// An http or https link shows its host (an X link its account too) and opens
-// on click; any other text shows as text and opens nothing.
+// An http or https link shows its host in ASCII (an X link its account too)
+// and opens on click; any other text shows as text and opens nothing. Both
+// keep one width, elided.
 QWidget* TokenDetailWindow::social_link(std::string_view key, const QString& caption, QLayout& row)
 {
     row.addWidget(plain_label(caption, this));
     const QString text = token_ ? social_text(*token_, key) : QString();
+    const int width = text_width(*this, QString(LINK_WIDTH_CHARS, QLatin1Char('n')));
+    const auto elided = [this, width](const QString& whole) {
+        return fontMetrics().elidedText(whole, Qt::ElideMiddle, width - LINK_PADDING);
+    };
     QWidget* shown = nullptr;
     if (const std::optional<QUrl> url = openable_social_url(text)) {
-        auto* button
-            = new QPushButton(one_line_name(shown_link(*url, key), SHOWN_LINK_LIMIT), this);
+        auto* button = new QPushButton(elided(one_line_name(shown_link(*url, key))), this);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setToolTip(plain_tool_tip(one_line_name(url->toDisplayString(), SHOWN_LINK_LIMIT)));
+        button->setToolTip(
+            plain_tool_tip(one_line_name(QString::fromLatin1(url->toEncoded()), SHOWN_LINK_LIMIT)));
         connect(
             button, &QPushButton::clicked, this, [this, link = *url] { open_link(link, status_); });
         shown = button;
     } else {
         shown = plain_label(
-            text.isEmpty() ? QStringLiteral("无") : one_line_name(text, SHOWN_LINK_LIMIT), this);
+            text.isEmpty() ? QStringLiteral("无") : elided(one_line_name(text, SHOWN_LINK_LIMIT)),
+            this);
     }
+    shown->setFixedWidth(width);
     row.addWidget(shown);
     return shown;
 }
@@ -273,8 +308,8 @@ void TokenDetailWindow::show_token()
     const QString name = token_ ? field_text(*token_, NAME_KEY) : QString();
     const QString symbol = token_ ? field_text(*token_, SYMBOL_KEY) : QString();
     setWindowTitle(detail_window_title(name, symbol));
-    name_label_->setText(one_line_name(name));
-    symbol_label_->setText(one_line_name(symbol));
+    show_elided(*name_label_, one_line_name(name), Qt::ElideRight);
+    show_elided(*symbol_label_, one_line_name(symbol), Qt::ElideRight);
     score_label_->setText(
         QStringLiteral("潜力分 ") + (token_ ? stored_score_text(*token_) : QStringLiteral("0")));
     show_breakdown();

@@ -4,7 +4,6 @@
 
 #include "tokens/token_keys.h"
 #include "views/table_cells.h"
-#include "views/token_detail_links.h"
 #include "views/token_links.h"
 
 namespace monitor {
@@ -14,7 +13,7 @@ QMenu* make_token_row_menu(const TokenRecord& token, const StatusRequest& status
 {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QString address = token ? field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
+    const QString address = token ? whole_field_text(*token, CONTRACT_ADDRESS_KEY) : QString();
     const bool has_address = !address.isEmpty();
 
     menu->addAction(QStringLiteral("查看详情"), menu, std::move(show_detail));
@@ -23,7 +22,7 @@ QMenu* make_token_row_menu(const TokenRecord& token, const StatusRequest& status
     QAction* page = menu->addAction(QStringLiteral("打开代币页面"), menu,
         [token, status] { open_binance_link(token, status); });
     QAction* scan = menu->addAction(QStringLiteral("在 BscScan 查看"), menu,
-        [address, status] { open_link(bscscan_token_url(address), status); });
+        [address, status] { open_bscscan_link(address, status); });
     for (QAction* action : { copy, page, scan })
         action->setEnabled(has_address);
     if (!more.isEmpty()) {

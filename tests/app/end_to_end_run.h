@@ -3,10 +3,9 @@
 // What the end-to-end tests share: the simulator and the monitor as child
 // processes with everything they write collected, the monitor's trace read
 // back, the texts of its status line and its three closing lines. The real
-// binary is built from the monitor's main with the simulator's address, a 1 s
-// retry pause, a ping every second answered within 5 s, a silence warned of
-// after 3 s and ended after 10 s, and a trace of its status line and tables
-// on stderr.
+// binary is given the simulator's address, a 1 s retry pause, a ping every
+// second answered within 5 s, a silence warned of after 3 s and ended after
+// 10 s, and a trace of its status line and tables on stderr.
 
 #include <csignal>
 
@@ -14,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "end_to_end_arguments.h"
 
 namespace end_to_end {
 
@@ -37,6 +38,7 @@ struct TraceLine {
 
 // The simulator and the monitor, with everything they write collected.
 class Run : public QObject {
+    Q_OBJECT
 public:
     QProcess simulator;
     QProcess monitor;
@@ -51,12 +53,12 @@ public:
         connect(&simulator, &QProcess::readyReadStandardError, this,
             [this] { simulator_notes += simulator.readAllStandardError(); });
         simulator.start(QStringLiteral(STREAM_SIMULATOR_PATH),
-            QStringList { QStringLiteral("--port"), QString::number(MONITOR_END_TO_END_PORT),
-                QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--multiplier"),
-                QStringLiteral("5"), QStringLiteral("--warmup-minutes"), QStringLiteral("5"),
+            QStringList { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                QStringLiteral("11"), QStringLiteral("--multiplier"), QStringLiteral("5"),
+                QStringLiteral("--warmup-minutes"), QStringLiteral("5"),
                 QStringLiteral("--snapshot"), QStringLiteral("400") }
                 + extra);
-        // A simulator that cannot listen (the port taken) ends at once.
+        // A simulator that cannot listen ends at once.
         return simulator.waitForStarted(5000)
             && QTest::qWaitFor(
                 [this] {
@@ -74,7 +76,8 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config_home.path());
         monitor.setProcessEnvironment(environment);
-        monitor.start(QStringLiteral(MONITOR_END_TO_END_PATH), QStringList());
+        monitor.start(QStringLiteral(MONITOR_END_TO_END_PATH),
+            monitor_arguments(serving_port(simulator_notes)));
         return monitor.waitForStarted(5000);
     }
 

@@ -12,9 +12,10 @@
 #include <QMenu>
 #include <QtTest>
 
+#include "app/window_harness.h"
 #include "rule_alerts.h"
+#include "scored_tokens.h"
 #include "token_monitor.h"
-#include "unreachable_stream.h"
 #include "views/app_theme.h"
 #include "views/hover_hold.h"
 #include "views/new_token_table.h"
@@ -29,15 +30,10 @@ using json = nlohmann::json;
 namespace {
 
 using monitor::test::point_at;
-using monitor::test::unreachable_stream;
 
 std::unique_ptr<TokenMonitor> make_window()
 {
-    MonitorOptions options;
-    options.clock = std::make_shared<ManualClock>(1'700'000'000.0);
-    options.stream = unreachable_stream();
-    options.print = [](const QString&) {};
-    return std::make_unique<TokenMonitor>(std::move(options));
+    return test::open_test_window();
 }
 
 QAction* entry(const QMenu& menu, const QString& text)
@@ -51,8 +47,8 @@ QAction* entry(const QMenu& menu, const QString& text)
 
 json token(const char* address, const char* name, int holders)
 {
-    return { { "contractAddress", address }, { "name", name }, { "exclusive", 1 },
-        { "progress", 0.5 }, { "holders", holders }, { "liquidity", 3000 } };
+    return test::passing_token(
+        address, { { "name", name }, { "holders", holders }, { "liquidity", 3000 } });
 }
 
 QStringList names(const QTableWidget& table)
@@ -154,7 +150,9 @@ private Q_SLOTS:
         QCOMPARE(window->ranking_title()->text(), RANKING_TITLE + HELD);
         window->handle_new_tokens(json::array({ token("0x03", "Gamma", 1001) }));
         window->update_display();
-        const QStringList held { QStringLiteral("Beta"), QStringLiteral("Alpha") };
+        // The held rows stay; the newcomer fills the row below them.
+        const QStringList held { QStringLiteral("Beta"), QStringLiteral("Alpha"),
+            QStringLiteral("Gamma") };
         QCOMPARE(names(*window->left_table()), held);
         QCOMPARE(names(*window->right_table()), held);
 

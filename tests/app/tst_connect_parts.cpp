@@ -10,10 +10,11 @@
 #include <QSystemTrayIcon>
 #include <QtTest>
 
+#include "app/window_harness.h"
 #include "monitor_tray.h"
 #include "rule_alerts.h"
+#include "scored_tokens.h"
 #include "token_monitor.h"
-#include "unreachable_stream.h"
 #include "views/ranking_table.h"
 #include "views/rule_menu_actions.h"
 
@@ -26,41 +27,21 @@ const std::string HIGH = "0x1111111111111111111111111111111111111111";
 const std::string LOW = "0x2222222222222222222222222222222222222222";
 const QString FILTERED_TITLE = QStringLiteral("独家潜力币排行榜 (点击名称跳转) · 已筛选");
 
-using monitor::test::unreachable_stream;
-
 // The signals under test, each emitted by the part that owns it.
 enum class PartSignal { pin_requested, show_window_requested, filter_changed, rule_changed };
 
-struct Harness {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000.0);
-    std::unique_ptr<TokenMonitor> window;
-
+struct Harness : test::WindowHarness {
     Harness()
     {
-        MonitorOptions options;
-        options.clock = clock;
-        options.stream = unreachable_stream();
-        options.print = [](const QString&) {};
-        window = std::make_unique<TokenMonitor>(std::move(options));
+        open();
         // HIGH scores 77, LOW 57; only HIGH has the liquidity the rule below asks.
         window->handle_new_tokens(json::array({
-            { { "contractAddress", HIGH }, { "name", "High" }, { "exclusive", 1 },
-                { "progress", 0.5 }, { "holders", 1001 }, { "liquidity", 30000 } },
-            { { "contractAddress", LOW }, { "name", "Low" }, { "exclusive", 1 },
-                { "progress", 0.5 }, { "holders", 51 }, { "liquidity", 5000 } },
+            test::passing_token(
+                HIGH, { { "name", "High" }, { "holders", 1001 }, { "liquidity", 30000 } }),
+            test::passing_token(
+                LOW, { { "name", "Low" }, { "holders", 51 }, { "liquidity", 5000 } }),
         }));
         window->update_display();
-    }
-
-    RuleAlerts& rules() { return window->rule_alerts(); }
-
-    QStringList ranking_names() const
-    {
-        QStringList names;
-        const RankingTable& table = *window->right_table();
-        for (int row = 0; row < table.rowCount(); ++row)
-            names << table.item(row, RankingTable::COLUMN_NAME)->text();
-        return names;
     }
 };
 

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "end_to_end_arguments.h"
+
 namespace {
 
 const QByteArray CLOSE_LINES = "Close event triggered. Shutting down...\n"
@@ -36,6 +38,7 @@ struct ReceivedNotification {
 
 // One process whose output is collected as it comes.
 class Program : public QObject {
+    Q_OBJECT
 public:
     QProcess process;
     QByteArray out;
@@ -243,14 +246,16 @@ private Q_SLOTS:
 
         Program simulator;
         QVERIFY(simulator.start(QStringLiteral(STREAM_SIMULATOR_PATH),
-            { QStringLiteral("--port"), QString::number(MONITOR_END_TO_END_PORT),
-                QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--warmup-minutes"),
-                QStringLiteral("5"), QStringLiteral("--snapshot"), QStringLiteral("400") }));
+            { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                QStringLiteral("11"), QStringLiteral("--warmup-minutes"), QStringLiteral("5"),
+                QStringLiteral("--snapshot"), QStringLiteral("400") }));
         QTRY_VERIFY_WITH_TIMEOUT(simulator.err.contains("serving"), 20000);
 
         Program monitor;
-        QVERIFY(monitor.start(
-            QStringLiteral(MONITOR_END_TO_END_ALERTS_PATH), {}, desktop.environment()));
+        QVERIFY(monitor.start(QStringLiteral(MONITOR_END_TO_END_PATH),
+            end_to_end::monitor_arguments(
+                end_to_end::serving_port(simulator.err), { QStringLiteral("--alerts-on") }),
+            desktop.environment()));
 
         // The candidates pass while the first ones are ranked; ten seconds
         // later they go out as one notification.
@@ -296,6 +301,44 @@ private Q_SLOTS:
         QCOMPARE(monitor.out, CLOSE_LINES);
     }
 
+    // 提醒 kept on from the last run: the three tokens of the market's first
+    // message already pass, so they are known and dunst receives nothing.
+    void a_restart_with_alerts_kept_announces_nothing_that_already_passes()
+    {
+        Desktop desktop;
+        const QString failure = desktop.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString recording = desktop.dir.filePath(QStringLiteral("hostile.jsonl"));
+        QFile file(recording);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(hostile_recording());
+        file.close();
+        QVERIFY(QDir(desktop.dir.path()).mkpath(QStringLiteral("token-monitor")));
+        QFile kept(desktop.dir.filePath(QStringLiteral("token-monitor/token-monitor.conf")));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write("[switches]\nalerts=true\n");
+        kept.close();
+        kept.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+
+        Program simulator;
+        QVERIFY(simulator.start(QStringLiteral(STREAM_SIMULATOR_PATH),
+            { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--replay"),
+                recording }));
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.err.contains("serving"), 20000);
+        Program monitor;
+        QVERIFY(monitor.start(QStringLiteral(MONITOR_END_TO_END_PATH),
+            end_to_end::monitor_arguments(end_to_end::serving_port(simulator.err)),
+            desktop.environment()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(trace_texts(monitor.err, QStringLiteral("status"))
+                                     .contains(QStringLiteral("提醒已开启: 当前 3 个代币符合规则")),
+            30000);
+        // Past the merge window with room to spare: still nothing.
+        QTest::qWait(13000);
+        const QList<ReceivedNotification> received = desktop.received();
+        QVERIFY2(received.isEmpty(), qPrintable(received.value(0).summary));
+    }
+
     // Through dunst, names chosen to break the bubble leave it one line per
     // token with all its figures: the NUL cuts nothing, the override turns
     // nothing around, the line break forges no line, the symbol is cut.
@@ -312,12 +355,14 @@ private Q_SLOTS:
 
         Program simulator;
         QVERIFY(simulator.start(QStringLiteral(STREAM_SIMULATOR_PATH),
-            { QStringLiteral("--port"), QString::number(MONITOR_END_TO_END_PORT),
-                QStringLiteral("--replay"), recording }));
+            { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--replay"),
+                recording }));
         QTRY_VERIFY_WITH_TIMEOUT(simulator.err.contains("serving"), 20000);
         Program monitor;
-        QVERIFY(monitor.start(
-            QStringLiteral(MONITOR_END_TO_END_ALERTS_PATH), {}, desktop.environment()));
+        QVERIFY(monitor.start(QStringLiteral(MONITOR_END_TO_END_PATH),
+            end_to_end::monitor_arguments(
+                end_to_end::serving_port(simulator.err), { QStringLiteral("--alerts-on") }),
+            desktop.environment()));
 
         QTRY_VERIFY_WITH_TIMEOUT(!desktop.received().isEmpty(), 40000);
         const ReceivedNotification first = desktop.received().front();

@@ -143,6 +143,18 @@ private Q_SLOTS:
         // The notification is closed once acted on.
         QTRY_COMPARE(service.closed, QList<uint> { service.next_id });
 
+        // Its second action opens the alert record.
+        QVERIFY(service.actions.contains(QStringLiteral("alert-record")));
+        QCOMPARE(service.actions.at(service.actions.indexOf(QStringLiteral("alert-record")) + 1),
+            QStringLiteral("提醒记录"));
+        int record_opened = 0;
+        notifier.set_record_opener([&] { ++record_opened; });
+        notifier.deliver(message_about(QStringLiteral("B")));
+        QTRY_COMPARE(service.summaries.size(), 2);
+        invoke(service.next_id, QStringLiteral("alert-record"));
+        QTRY_COMPARE(record_opened, 1);
+        QCOMPARE(clicked.size(), 1);
+
         server.unregisterService(SERVICE);
         QDBusConnection::disconnectFromBus(QStringLiteral("server"));
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));

@@ -7,8 +7,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "app/window_harness.h"
+#include "scored_tokens.h"
 #include "token_monitor.h"
-#include "unreachable_stream.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
 #include "views/token_detail_charts.h"
@@ -22,22 +23,13 @@ namespace {
 const std::string RANKED = "0x1111111111111111111111111111111111111111";
 const std::string UNRANKED = "0x2222222222222222222222222222222222222222";
 
-using monitor::test::unreachable_stream;
-
-struct Harness {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000.0);
-    std::unique_ptr<TokenMonitor> window;
-
+struct Harness : test::WindowHarness {
     Harness()
     {
-        MonitorOptions options;
-        options.clock = clock;
-        options.stream = unreachable_stream();
-        options.print = [](const QString&) {};
-        window = std::make_unique<TokenMonitor>(std::move(options));
+        open();
         window->handle_new_tokens(json::array({
-            { { "contractAddress", RANKED }, { "name", "Ranked" }, { "exclusive", 1 },
-                { "progress", 0.5 }, { "holders", 100 }, { "liquidity", 5000 } },
+            test::passing_token(
+                RANKED, { { "name", "Ranked" }, { "holders", 100 }, { "liquidity", 5000 } }),
             { { "contractAddress", UNRANKED }, { "name", "Plain" }, { "exclusive", 0 } },
         }));
         window->update_display();

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "app/window_harness.h"
 #include "local_ws_server.h"
 #include "stream/bounded_message_parse.h"
 #include "token_monitor.h"
@@ -47,22 +48,17 @@ bool is_one_short_line(const QString& line)
     return line.size() <= 300;
 }
 
-struct Harness {
+struct Harness : test::WindowHarness {
     LocalWsServer server;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000.0);
-    QStringList printed;
-    std::unique_ptr<TokenMonitor> window;
 
     bool start()
     {
         if (!server.listen())
             return false;
-        MonitorOptions options;
-        options.clock = clock;
-        options.stream.url = server.url();
-        options.stream.retry_pause = std::chrono::milliseconds(RETRY_PAUSE_MS);
-        options.print = [this](const QString& line) { printed.append(line); };
-        window = std::make_unique<TokenMonitor>(std::move(options));
+        open([this](MonitorOptions& options) {
+            options.stream.url = server.url();
+            options.stream.retry_pause = std::chrono::milliseconds(RETRY_PAUSE_MS);
+        });
         // Refreshes run when a test calls for them, so it knows every line.
         window->gui_refresh_timer()->stop();
         window->start_websocket_task();

@@ -10,13 +10,22 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
+#include <QTextBoundaryFinder>
+
+#include "app/window_harness.h"
 #include "local_ws_server.h"
+#include "scored_tokens.h"
 #include "token_monitor.h"
 #include "views/address_cell.h"
+#include "views/alert_message.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
+#include "views/stage_board.h"
+#include "views/stage_table_model.h"
+#include "views/token_detail_window.h"
 
 using namespace monitor;
 using monitor::test::LocalWsServer;
@@ -32,9 +41,9 @@ const QString BOLD = QStringLiteral("<b style=\"font-size:40px\">OK</b>");
 
 json scoring_token(const QString& address)
 {
-    return json { { "contractAddress", address.toStdString() }, { "name", "Dog" },
-        { "symbol", "DOG" }, { "exclusive", 1 }, { "progress", 0.5 }, { "holders", 100 },
-        { "liquidity", 5000 }, { "createTime", 0 } };
+    return test::passing_token(address.toStdString(),
+        { { "name", "Dog" }, { "symbol", "DOG" }, { "holders", 100 }, { "liquidity", 5000 },
+            { "createTime", 0 } });
 }
 
 // What a text could change of the window: its size, the least size its
@@ -59,10 +68,8 @@ char* toString(const Geometry& g)
                        .constData());
 }
 
-struct Harness {
+struct Harness : test::WindowHarness {
     LocalWsServer server;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1700000000.0);
-    std::unique_ptr<TokenMonitor> window;
 
     // Without a connection the status line keeps its first text, so any
     // later change of its height is the tested text's.
@@ -70,12 +77,10 @@ struct Harness {
     {
         if (!server.listen())
             return false;
-        MonitorOptions options;
-        options.clock = clock;
-        options.stream.url = server.url();
-        options.stream.retry_pause = std::chrono::milliseconds(RETRY_PAUSE_MS);
-        options.print = [](const QString&) {};
-        window = std::make_unique<TokenMonitor>(std::move(options));
+        open([this](MonitorOptions& options) {
+            options.stream.url = server.url();
+            options.stream.retry_pause = std::chrono::milliseconds(RETRY_PAUSE_MS);
+        });
         window->gui_refresh_timer()->stop();
         window->resize(1000, 700);
         window->show();
@@ -106,6 +111,62 @@ bool is_one_line(const QString& text)
             return false;
     }
     return true;
+}
+
+// Why `text` could not be drawn at the cost of an ordinary name, or empty:
+// more than `max_clusters` grapheme clusters (as Qt counts them), more than 2 combining
+// marks or 10 code points in one (emoji joined by zero-width joiners make one
+// cluster of any length), or a control or bidirectional character.
+QString unbounded(const QString& text, int max_clusters = 64)
+{
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    for (qsizetype start = 0, end = clusters.toNextBoundary(); end != -1;
+         start = end, end = clusters.toNextBoundary()) {
+        ++count;
+        int marks = 0;
+        const QList<uint> code_points = text.sliced(start, end - start).toUcs4();
+        if (code_points.size() > 10)
+            return QStringLiteral("%1 code points in cluster %2")
+                .arg(code_points.size())
+                .arg(count);
+        for (const char32_t c : code_points) {
+            const QChar::Category category = QChar::category(c);
+            marks += category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+                || category == QChar::Mark_Enclosing;
+            const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+            const bool bidi = (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)
+                || c == 0x200E || c == 0x200F || c == 0x061C;
+            if (control || bidi)
+                return QStringLiteral("U+%1 kept").arg(uint(c), 4, 16, QLatin1Char('0'));
+        }
+        if (marks > 2)
+            return QStringLiteral("%1 marks on cluster %2").arg(marks).arg(count);
+    }
+    if (count > max_clusters)
+        return QStringLiteral("%1 clusters").arg(count);
+    return QString();
+}
+
+const QString FAMILY = QStringLiteral("👨\u200D👩\u200D👧\u200D👦");
+
+void add_hostile_names()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ordinary");  // shown exactly as it came
+    QTest::newRow("ordinary") << QStringLiteral("Moon 狗狗 🚀 café") << true;
+    QTest::newRow("64 families, ordinary") << FAMILY.repeated(64) << true;
+    QString flood = QStringLiteral("Z");
+    for (int mark = 0; mark < 60000; ++mark)
+        flood.append(QChar(0x0300 + mark % 0x70));
+    QTest::newRow("combining flood") << flood << false;
+    QTest::newRow("marks on every letter")
+        << (QStringLiteral("a") + QString(20, QChar(0x0489))).repeated(100) << false;
+    QTest::newRow("zwj emoji chain") << QStringLiteral("🐶\u200D").repeated(5000) << false;
+    QTest::newRow("1,000 families") << FAMILY.repeated(1000) << false;
+    QTest::newRow("60,000 wide letters") << QString(60000, QChar(0xFF37)) << false;
+    QTest::newRow("controls and overrides")
+        << QStringLiteral("\u202EDog\n\r\t\u2066Cat\u2069\u200F\u0085") << false;
 }
 
 }  // namespace
@@ -240,7 +301,117 @@ private Q_SLOTS:
         QCOMPARE(h.geometry(), before);
     }
 
-    void copy_status_quotes_the_address_as_one_line()
+    void hostile_names_are_bounded_in_every_view_data() { add_hostile_names(); }
+
+    // One name and symbol through both tables, the board, the detail window
+    // and an alert: what each shows is bounded, an ordinary name unchanged,
+    // and the window keeps its size.
+    void hostile_names_are_bounded_in_every_view()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ordinary);
+        Harness h;
+        QVERIFY(h.start(false));
+        const Geometry before = h.geometry();
+        json token = scoring_token(ADDRESS);
+        token["name"] = text.toStdString();
+        token["symbol"] = text.toStdString();
+        h.window->handle_new_tokens(json::array({ token }));
+        h.window->update_display();
+        const TokenRecord record = h.window->store().all_tokens_pool().at(ADDRESS.toStdString());
+
+        QStringList shown;
+        const std::pair<QTableWidget*, int> tables[] = {
+            { h.window->left_table(), NewTokenTable::COLUMN_NAME },
+            { h.window->right_table(), RankingTable::COLUMN_NAME },
+        };
+        for (const auto& [table, name_column] : tables) {
+            QCOMPARE(table->rowCount(), 1);
+            shown << table->item(0, name_column)->text() << table->item(0, name_column + 1)->text();
+        }
+
+        h.window->show_stage_board();
+        auto* board = h.window->findChild<StageBoard*>();
+        QVERIFY(board);
+        int board_rows = 0;
+        for (const TokenStage stage :
+            { TokenStage::fresh, TokenStage::filling, TokenStage::filled }) {
+            const StageTableModel& model = board->model(stage);
+            for (int row = 0; row < model.rowCount(); ++row, ++board_rows) {
+                shown << model.index(row, StageTableModel::name).data().toString()
+                      << model.index(row, StageTableModel::symbol).data().toString();
+            }
+        }
+        QCOMPARE(board_rows, 1);
+
+        h.window->show_token_detail(record);
+        auto* detail = h.window->findChild<TokenDetailWindow*>();
+        QVERIFY(detail);
+        shown << detail->name_label()->toolTip() << detail->symbol_label()->toolTip();
+        for (QLabel* label : { detail->name_label(), detail->symbol_label() }) {
+            QVERIFY(unbounded(label->text()).isEmpty());
+            QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        }
+        QVERIFY(detail->windowTitle().endsWith(QStringLiteral(") · 代币详情")));
+
+        const AlertMessage alert
+            = alert_message({ { ADDRESS.toStdString(), record } }, 1700000000.0);
+        QVERIFY(unbounded(alert.title).isEmpty());
+        QCOMPARE(alert.lines.size(), 1);
+        // Name and symbol of 32 each and the figures.
+        QVERIFY2(unbounded(alert.lines.front(), 200).isEmpty(),
+            qPrintable(unbounded(alert.lines.front(), 200)));
+
+        for (const QString& one : shown) {
+            if (one.isEmpty())
+                continue;  // a tool tip only where the label is elided
+            QVERIFY2(unbounded(one).isEmpty(), qPrintable(unbounded(one)));
+            if (ordinary)
+                QCOMPARE(one, text);
+        }
+        QVERIFY(!shown.first().isEmpty());
+        QCOMPARE(h.geometry(), before);
+    }
+
+    void hostile_addresses_are_shown_never_copied_data() { add_hostile_names(); }
+
+    // The same texts as a contract address: shown bounded in each table's
+    // address cell and the detail window, copied by none of them.
+    void hostile_addresses_are_shown_never_copied()
+    {
+        QFETCH(QString, text);
+        Harness h;
+        QVERIFY(h.start(false));
+        h.window->handle_new_tokens(json::array({ scoring_token(text) }));
+        h.window->update_display();
+        QList<QPushButton*> copies;
+        const std::pair<QTableWidget*, int> cells[] = {
+            { h.window->left_table(), NewTokenTable::COLUMN_ADDRESS },
+            { h.window->right_table(), RankingTable::COLUMN_ADDRESS },
+        };
+        for (const auto& [table, column] : cells) {
+            AddressCell* cell = h.address_cell(table, column);
+            QVERIFY(cell);
+            QVERIFY2(unbounded(cell->address_label()->text()).isEmpty(),
+                qPrintable(unbounded(cell->address_label()->text())));
+            copies << cell->copy_button();
+        }
+        h.window->show_token_detail(h.window->store().all_tokens_pool().at(text.toStdString()));
+        auto* detail = h.window->findChild<TokenDetailWindow*>();
+        QVERIFY(detail);
+        QVERIFY(unbounded(detail->address_label()->text()).isEmpty());
+        copies << detail->copy_button();
+        for (QPushButton* copy : copies) {
+            QApplication::clipboard()->setText(QStringLiteral("before"));
+            copy->click();
+            QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+            QCOMPARE(h.status(), QStringLiteral("合约地址格式无效，未复制"));
+        }
+    }
+
+    // A text that is no contract address is shown but never copied: pasted
+    // into a terminal, its line breaks would run what follows them.
+    void copy_refuses_what_is_not_an_address()
     {
         Harness h;
         QVERIFY(h.start(false));
@@ -251,9 +422,10 @@ private Q_SLOTS:
         QVERIFY(cell);
         QAbstractButton* copy = cell->findChild<QAbstractButton*>();
         QVERIFY(copy);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
         copy->click();
-        QCOMPARE(QApplication::clipboard()->text(), address);  // the clipboard gets it whole
-        QCOMPARE(h.status(), QStringLiteral("合约地址已复制: <b>0xB...</b>"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(h.status(), QStringLiteral("合约地址格式无效，未复制"));
     }
 };
 

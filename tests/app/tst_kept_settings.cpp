@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include <QAction>
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/window_harness.h"
 #include "kept_settings.h"
 #include "rule_alerts.h"
 #include "shared/kept_rule.h"
@@ -117,11 +120,14 @@ struct Start {
 
     Start()
     {
-        MonitorOptions options;
-        options.stream = unreachable_stream();
-        options.print = [](const QString&) {};
-        options.settings_file = kept_settings_file();
-        window = std::make_unique<TokenMonitor>(std::move(options));
+        test::WindowHarness harness;
+        harness.open([](MonitorOptions& options) {
+            options.clock = std::make_shared<SystemClock>();
+            options.stream = unreachable_stream();
+            options.print = [](const QString&) {};
+            options.settings_file = kept_settings_file();
+        });
+        window = std::move(harness.window);
         QObject::connect(window.get(), &TokenMonitor::status_text_changed, window.get(),
             [this](const QString& text) { status_texts << text; });
     }
@@ -413,38 +419,170 @@ private Q_SLOTS:
         ::umask(before);
     }
 
-    void a_bad_file_is_ignored_with_a_status_text_data()
+    // One bad value is ignored alone: the status line names its key, the good
+    // values beside it apply, and the file is left as it is until a save.
+    void a_bad_value_is_ignored_alone_data()
     {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<double>("min_score");  // NaN: none
+        QTest::addColumn<bool>("filter");
+        const double none = std::numeric_limits<double>::quiet_NaN();
         QTest::newRow("not a number")
-            << QByteArray("[rule]\nmin_score=lots\n[switches]\nfilter=true\n");
-        QTest::newRow("score over 100") << QByteArray("[rule]\nmin_score=101\n");
-        QTest::newRow("share over 1") << QByteArray("[rule]\nmax_top10_share=1.5\n");
-        QTest::newRow("negative liquidity") << QByteArray("[rule]\nmin_liquidity=-1\n");
-        QTest::newRow("holders not whole") << QByteArray("[rule]\nmin_holders=1.5\n");
-        QTest::newRow("half a range") << QByteArray("[rule]\nmarket_cap_low=1000\n");
+            << QByteArray("[rule]\nmin_score=lots\nmin_liquidity=500\n[switches]\nfilter=true\n")
+            << QStringLiteral("rule/min_score") << none << true;
+        QTest::newRow("score over 100") << QByteArray("[rule]\nmin_score=101\n")
+                                        << QStringLiteral("rule/min_score") << none << false;
+        QTest::newRow("share over 1") << QByteArray("[rule]\nmax_top10_share=1.5\nmin_score=70\n")
+                                      << QStringLiteral("rule/max_top10_share") << 70.0 << false;
+        QTest::newRow("negative liquidity")
+            << QByteArray("[rule]\nmin_liquidity=-1\n[switches]\nfilter=true\n")
+            << QStringLiteral("rule/min_liquidity") << none << true;
+        QTest::newRow("holders not whole") << QByteArray("[rule]\nmin_holders=1.5\nmin_score=5\n")
+                                           << QStringLiteral("rule/min_holders") << 5.0 << false;
+        QTest::newRow("half a range") << QByteArray("[rule]\nmarket_cap_low=1000\n")
+                                      << QStringLiteral("rule/market_cap_low") << none << false;
         QTest::newRow("reversed range")
-            << QByteArray("[rule]\nmarket_cap_low=9000\nmarket_cap_high=10\n");
-        QTest::newRow("infinite") << QByteArray("[rule]\nmin_liquidity=inf\n");
+            << QByteArray("[rule]\nmarket_cap_low=9000\nmarket_cap_high=10\nmin_score=40\n")
+            << QStringLiteral("rule/market_cap_low、rule/market_cap_high") << 40.0 << false;
+        QTest::newRow("infinite") << QByteArray("[rule]\nmin_liquidity=inf\n")
+                                  << QStringLiteral("rule/min_liquidity") << none << false;
         QTest::newRow("switch neither true nor false")
-            << QByteArray("[rule]\nmin_score=60\n[switches]\nalerts=maybe\n");
+            << QByteArray("[rule]\nmin_score=60\n[switches]\nalerts=maybe\nfilter=true\n")
+            << QStringLiteral("switches/alerts") << 60.0 << true;
         QTest::newRow("threshold over 99%")
-            << QByteArray("[rule]\nmin_score=60\n[numbers]\nstage_threshold=1.5\n");
-        QTest::newRow("threshold not a number") << QByteArray("[numbers]\nstage_threshold=most\n");
-        QTest::newRow("not an INI file") << QByteArray("[rule\n\xff\xfe\x00garbage=\n", 19);
+            << QByteArray("[rule]\nmin_score=60\n[numbers]\nstage_threshold=1.5\n")
+            << QStringLiteral("numbers/stage_threshold") << 60.0 << false;
+        QTest::newRow("threshold not a number")
+            << QByteArray("[numbers]\nstage_threshold=most\n[switches]\nfilter=true\n")
+            << QStringLiteral("numbers/stage_threshold") << none << true;
+        QTest::newRow("two bad keys")
+            << QByteArray("[rule]\nmin_score=x\n[switches]\nsound=1\nfilter=true\n")
+            << QStringLiteral("rule/min_score、switches/sound") << none << true;
     }
 
-    void a_bad_file_is_ignored_with_a_status_text()
+    void a_bad_value_is_ignored_alone()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, named);
+        QFETCH(double, min_score);
+        QFETCH(bool, filter);
         write_file(content);
         Start start;
-        QVERIFY(start.all_off());
-        QTRY_COMPARE(start.window->status_label()->text(), KeptSettings::UNREADABLE_TEXT);
-        // Left for the trader to look at; nothing is written until the box is ticked.
+        QTRY_COMPARE(start.window->status_label()->text(),
+            QStringLiteral("设置 %1 无效，已忽略").arg(named));
+        QCOMPARE(start.rules().rule().min_score.has_value(), !std::isnan(min_score));
+        if (!std::isnan(min_score))
+            QCOMPARE(*start.rules().rule().min_score, min_score);
+        QCOMPARE(start.actions().filter->isChecked(), filter);
+        QVERIFY(!start.actions().alerts->isChecked());
+        QCOMPARE(start.threshold(), DEFAULT_FILLING_THRESHOLD);
+        QVERIFY(start.actions().keep_settings->isChecked());  // the good values are kept on
         QFile file(file_);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), content);
+    }
+
+    // The first save after a partial load writes the values the window has,
+    // and the file as it was is kept beside it.
+    void a_file_with_a_bad_value_is_kept_as_bad_before_a_save()
+    {
+        const QByteArray content("[rule]\nmin_score=lots\nmin_liquidity=500\n");
+        write_file(content);
+        Start start;
+        QVERIFY(!QFileInfo::exists(file_ + QStringLiteral(".bad")));
+        start.actions().filter->setChecked(true);
+
+        QFile bad(file_ + QStringLiteral(".bad"));
+        QVERIFY(bad.open(QIODevice::ReadOnly));
+        QCOMPARE(bad.readAll(), content);
+        const QSettings saved(file_, QSettings::IniFormat);
+        QCOMPARE(saved.value(QStringLiteral("switches/filter")).toString(), QStringLiteral("true"));
+        QCOMPARE(
+            saved.value(QStringLiteral("rule/min_liquidity")).toString(), QStringLiteral("500"));
+        QVERIFY(!saved.contains(QStringLiteral("rule/min_score")));
+        // The next save replaces only the file.
+        start.actions().filter->setChecked(false);
+        bad.close();
+        QVERIFY(bad.open(QIODevice::ReadOnly));
+        QCOMPARE(bad.readAll(), content);
+    }
+
+    // What is not a small regular file is not read at all: the defaults stay,
+    // the status line says so, and ticking 记住这些设置 moves it aside whole
+    // (a symlink as the link itself) and writes a file of our own.
+    void a_file_refused_before_reading_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not an INI file") << QStringLiteral("garbage");
+        QTest::newRow("over 64 KiB") << QStringLiteral("large");
+        QTest::newRow("symlink to a good file") << QStringLiteral("symlink");
+        QTest::newRow("dangling symlink") << QStringLiteral("dangling");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+    }
+
+    void a_file_refused_before_reading()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(QDir().mkpath(QFileInfo(file_).absolutePath()));
+        const QByteArray good("[rule]\nmin_score=60\n[switches]\nfilter=true\n");
+        const QString target = config_home_->filePath(QStringLiteral("elsewhere.conf"));
+        QByteArray content;
+        if (kind == QStringLiteral("garbage")) {
+            content = QByteArray("[rule\n\xff\xfe\x00garbage=\n", 19);
+            write_file(content);
+        } else if (kind == QStringLiteral("large")) {
+            content = good + QByteArray(";").repeated(KeptSettings::MAX_SETTINGS_FILE_BYTES) + "\n";
+            write_file(content);
+        } else if (kind == QStringLiteral("symlink") || kind == QStringLiteral("dangling")) {
+            if (kind == QStringLiteral("symlink")) {
+                QFile file(target);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(good);
+                file.close();
+                QVERIFY(QFile::setPermissions(
+                    target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+            }
+            QCOMPARE(::symlink(QFile::encodeName(target).constData(),
+                         QFile::encodeName(file_).constData()),
+                0);
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(file_).constData(), 0600), 0);
+        }
+
+        Start start;  // a FIFO read would hang here
+        QVERIFY(start.all_off());
+        QTRY_COMPARE(start.window->status_label()->text(), KeptSettings::UNREADABLE_TEXT);
+
+        start.actions().keep_settings->setChecked(true);
+        QVERIFY(start.actions().keep_settings->isChecked());
+        const QString bad = file_ + QStringLiteral(".bad");
+        const QFileInfo kept(bad);
+        QVERIFY(kept.exists() || kept.isSymLink());
+        if (kind == QStringLiteral("symlink") || kind == QStringLiteral("dangling")) {
+            QVERIFY(kept.isSymLink());
+            QCOMPARE(kept.symLinkTarget(), target);
+        } else if (kind == QStringLiteral("fifo")) {
+            struct stat info { };
+            QCOMPARE(::lstat(QFile::encodeName(bad).constData(), &info), 0);
+            QVERIFY(S_ISFIFO(info.st_mode));
+        } else {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), content);
+        }
+        // Ours now: a regular private file with the window's (default) values.
+        const QFileInfo written(file_);
+        QVERIFY(written.isFile() && !written.isSymLink());
+        QCOMPARE(mode_of(file_), mode_t(0600));
+        QVERIFY(!QSettings(file_, QSettings::IniFormat).contains(QStringLiteral("rule/min_score")));
+        if (kind == QStringLiteral("symlink")) {
+            // The file the link named is neither rewritten nor chmod'ed.
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), good);
+            QCOMPARE(mode_of(target), mode_t(0604));
+        }
     }
 
     void a_folder_in_the_file_s_place_is_unreadable_and_unwritable()

@@ -14,13 +14,17 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSoundEffect>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "alert_sound_effect.h"
+#include "app/window_harness.h"
 #include "desktop_notifier.h"
 #include "rule_alerts.h"
+#include "scored_tokens.h"
 #include "token_monitor.h"
-#include "unreachable_stream.h"
+#include "tokens/alert_record.h"
+#include "views/alert_record_window.h"
 #include "views/ranking_table.h"
 
 using namespace monitor;
@@ -31,8 +35,6 @@ Q_DECLARE_METATYPE(json)
 namespace {
 
 const QString RANKING_TITLE = QStringLiteral("独家潜力币排行榜 (点击名称跳转)");
-
-using monitor::test::unreachable_stream;
 
 struct RecordedAlerts final : AlertChannel {
     std::vector<AlertMessage> messages;
@@ -54,11 +56,10 @@ std::string address(int n)
 // used below.
 json token(int n, int holders, int liquidity)
 {
-    return { { "contractAddress", address(n) },
-        { "name", std::string("Token ").append(std::to_string(n)) },
-        { "symbol", std::string("T").append(std::to_string(n)) }, { "exclusive", 1 },
-        { "progress", 0.5 }, { "holders", holders }, { "liquidity", liquidity },
-        { "marketCap", 250000 } };
+    return test::passing_token(address(n),
+        { { "name", std::string("Token ").append(std::to_string(n)) },
+            { "symbol", std::string("T").append(std::to_string(n)) }, { "holders", holders },
+            { "liquidity", liquidity }, { "marketCap", 250000 } });
 }
 
 // Sixty tokens that outrank the rest and fail the liquidity rule (77 each),
@@ -80,20 +81,13 @@ TokenRule liquid_only()
     return rule;
 }
 
-struct Harness {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000.0);
-    QStringList printed;
-    std::unique_ptr<TokenMonitor> window;
+struct Harness : test::WindowHarness {
     RecordedAlerts* alerts = nullptr;
     CountedSound* sound = nullptr;
 
     Harness()
     {
-        MonitorOptions options;
-        options.clock = clock;
-        options.stream = unreachable_stream();
-        options.print = [this](const QString& line) { printed.append(line); };
-        window = std::make_unique<TokenMonitor>(std::move(options));
+        open();
         auto recorded = std::make_unique<RecordedAlerts>();
         alerts = recorded.get();
         rules().set_channel(std::move(recorded));
@@ -102,7 +96,6 @@ struct Harness {
         rules().set_sound(std::move(counted));
     }
 
-    RuleAlerts& rules() { return window->rule_alerts(); }
     RuleMenuActions& actions() { return rules().actions(); }
 
     // Three candidates: 1 (77, illiquid), 2 (57, liquid), 3 (77, liquid).
@@ -110,15 +103,6 @@ struct Harness {
     {
         window->handle_new_tokens(
             json::array({ token(1, 1001, 5000), token(2, 51, 20000), token(3, 1001, 30000) }));
-    }
-
-    QStringList ranking_names() const
-    {
-        QStringList names;
-        const RankingTable& table = *window->right_table();
-        for (int row = 0; row < table.rowCount(); ++row)
-            names << table.item(row, RankingTable::COLUMN_NAME)->text();
-        return names;
     }
 
     void tick(double seconds)
@@ -152,6 +136,7 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("筛选与提醒…"), QStringLiteral("只看符合规则的代币"),
                 QStringLiteral("提醒"), QStringLiteral("声音"), QStringLiteral("悬停时暂停刷新"),
                 QStringLiteral("深色主题"), QStringLiteral("代币阶段看板"),
+                QStringLiteral("规则回测…"), QStringLiteral("提醒记录"),
                 QStringLiteral("显示的列…") }));
         for (QAction* toggle : { h.actions().filter, h.actions().alerts, h.actions().sound }) {
             QVERIFY(toggle->isCheckable());
@@ -402,6 +387,218 @@ private Q_SLOTS:
         h.tick(10);
         QCOMPARE(h.alerts->messages.size(), std::size_t(2));
         QCOMPARE(h.alerts->messages.back().title, QStringLiteral("潜力币提醒: T1"));
+    }
+
+    // A token is named only if it still passes when the alert goes out, with
+    // its figures of that moment; one that stopped passing inside the merge
+    // window is recorded as short-lived instead.
+    void an_alert_is_true_when_it_is_sent_data()
+    {
+        QTest::addColumn<json>("changes");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("first_line_start");
+        QTest::addColumn<int>("short_lived");
+        const QString t3 = QStringLiteral("Token 3 T3 · 潜力分 77 · 市值 250.00K · 流动性 ");
+        QTest::newRow("both still pass") << json::array() << QStringLiteral("潜力币提醒: 2 个代币")
+                                         << t3 + QStringLiteral("30.00K") << 0;
+        QTest::newRow("figures of the moment it is sent")
+            << json::array({ { { "contractAddress", address(3) }, { "liquidity", 44000 } } })
+            << QStringLiteral("潜力币提醒: 2 个代币") << t3 + QStringLiteral("44.00K") << 0;
+        QTest::newRow("one stops passing")
+            << json::array({ { { "contractAddress", address(2) }, { "liquidity", 9440 } } })
+            << QStringLiteral("潜力币提醒: T3") << t3 + QStringLiteral("30.00K") << 1;
+        QTest::newRow("stops and passes again")
+            << json::array({ { { "contractAddress", address(2) }, { "liquidity", 9440 } },
+                   { { "contractAddress", address(2) }, { "liquidity", 10000 } } })
+            << QStringLiteral("潜力币提醒: 2 个代币") << t3 + QStringLiteral("30.00K") << 0;
+        QTest::newRow("both stop passing")
+            << json::array({ { { "contractAddress", address(2) }, { "liquidity", 9440 } },
+                   { { "contractAddress", address(3) }, { "liquidity", 100 } } })
+            << QString() << QString() << 2;
+    }
+
+    void an_alert_is_true_when_it_is_sent()
+    {
+        QFETCH(json, changes);
+        QFETCH(QString, title);
+        QFETCH(QString, first_line_start);
+        QFETCH(int, short_lived);
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.actions().alerts->setChecked(true);
+        h.actions().sound->setChecked(true);
+        h.announce_three();  // 2 and 3 pass
+        h.tick(1);
+        h.window->handle_update_tokens(changes);
+        h.tick(9);
+        QVERIFY(h.alerts->messages.empty());
+        h.tick(1);
+        const AlertRecord& record = h.window->store().alert_record();
+        if (title.isEmpty()) {
+            QVERIFY(h.alerts->messages.empty());
+            QCOMPARE(h.sound->plays, 0);
+        } else {
+            QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+            QCOMPARE(h.sound->plays, 1);
+            QCOMPARE(h.alerts->messages.front().title, title);
+            const QString first = h.alerts->messages.front().lines.front();
+            QVERIFY2(first.startsWith(first_line_start), qPrintable(first));
+        }
+        QCOMPARE(record.size(), std::size_t(2));
+        int recorded_short_lived = 0;
+        for (std::size_t i = 0; i < record.size(); ++i)
+            recorded_short_lived += record.newest(i).kind == AlertKind::short_lived;
+        QCOMPARE(recorded_short_lived, short_lived);
+
+        // A dropped token that passes again is news again.
+        if (short_lived > 0) {
+            h.window->handle_update_tokens(
+                json::array({ { { "contractAddress", address(2) }, { "liquidity", 15000 } } }));
+            h.tick(1);
+            h.tick(10);
+            QCOMPARE(h.alerts->messages.back().title, QStringLiteral("潜力币提醒: T2"));
+            QCOMPARE(record.newest(0).kind, AlertKind::named);
+            QCOMPARE(record.newest(0).liquidity, 15000.0);
+        }
+    }
+
+    // Named and counted tokens enter the record with their figures at the
+    // alert, newest first.
+    void the_record_holds_every_token_an_alert_named_or_counted()
+    {
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.actions().alerts->setChecked(true);
+        h.window->handle_new_tokens(passers_below_the_shown_rows({ 1, 2, 3, 4, 5 }));
+        h.tick(1);
+        h.tick(10);
+        const AlertRecord& record = h.window->store().alert_record();
+        QCOMPARE(record.size(), std::size_t(5));
+        int named = 0;
+        for (std::size_t i = 0; i < record.size(); ++i) {
+            const AlertRecordEntry& entry = record.newest(i);
+            named += entry.kind == AlertKind::named;
+            QCOMPARE(entry.alerted_at, h.clock->now());
+            QCOMPARE(entry.score, 57.0);
+            QCOMPARE(entry.liquidity, 20000.0);
+            QCOMPARE(entry.holders, 51.0);
+            QCOMPARE(entry.progress, 0.5);
+            QCOMPARE(entry.stage, std::optional(TokenStage::fresh));
+            QVERIFY(entry.name.starts_with("Token "));
+        }
+        QCOMPARE(named, int(ALERT_BODY_LINES));
+    }
+
+    // A mute holds back notifications and sound while it lasts, the record
+    // still filling and the tray's tooltip saying until when; then alerts go
+    // out again.
+    void a_mute_holds_notifications_and_sound_until_it_ends_data()
+    {
+        QTest::addColumn<bool>("hour");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("until");
+        QTest::newRow("15 minutes") << false << 15.0 * 60 << QStringLiteral("06:28:20");
+        QTest::newRow("1 hour") << true << 3600.0 << QStringLiteral("07:13:20");
+    }
+
+    void a_mute_holds_notifications_and_sound_until_it_ends()
+    {
+        QFETCH(bool, hour);
+        QFETCH(double, seconds);
+        QFETCH(QString, until);
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.actions().alerts->setChecked(true);
+        h.actions().sound->setChecked(true);
+        (hour ? h.actions().mute_hour : h.actions().mute_quarter_hour)->trigger();
+        QVERIFY(h.rules().muted());
+        h.tick(1);
+        QVERIFY2(h.rules().tool_tip().endsWith(QStringLiteral("\n已静音至 ") + until),
+            qPrintable(h.rules().tool_tip()));
+        h.announce_three();
+        h.tick(1);
+        h.tick(10);
+        QVERIFY(h.alerts->messages.empty());
+        QCOMPARE(h.sound->plays, 0);
+        QCOMPARE(h.window->store().alert_record().size(), std::size_t(2));
+
+        h.tick(seconds - 13);  // a second before the end
+        QVERIFY(h.rules().muted());
+        h.tick(1);
+        QVERIFY(!h.rules().muted());
+        QVERIFY(!h.rules().tool_tip().contains(QStringLiteral("静音")));
+        QVERIFY(h.alerts->messages.empty());  // what came due is not sent late
+        h.window->handle_update_tokens(
+            json::array({ { { "contractAddress", address(1) }, { "liquidity", 12000 } } }));
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+        QCOMPARE(h.sound->plays, 1);
+    }
+
+    // 提醒记录 from the menus, or asked for by a notification, opens one
+    // window that follows the refreshes.
+    void the_alert_record_opens_once_and_follows_the_refreshes()
+    {
+        Harness h;
+        h.rules().set_rule(liquid_only());
+        h.actions().alerts->setChecked(true);
+        h.actions().alert_record->trigger();
+        Q_EMIT h.rules().alert_record_requested();
+        const QList<AlertRecordWindow*> open
+            = h.window->findChildren<AlertRecordWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(open.size(), 1);
+        QVERIFY(open.front()->isVisible());
+        QCOMPARE(open.front()->view().model()->rowCount(), 0);
+        h.announce_three();
+        h.tick(1);
+        h.tick(10);
+        QCOMPARE(open.front()->view().model()->rowCount(), 2);
+    }
+
+    // 提醒 restored from the kept settings is as quiet as switching it on:
+    // what passes once the market's first tokens are judged is known.
+    void restored_alerts_announce_nothing_that_already_passes()
+    {
+        QTemporaryDir config;
+        const QString file = config.filePath(QStringLiteral("kept.conf"));
+        const auto kept_in_file = [&](MonitorOptions& options) { options.settings_file = file; };
+        {
+            test::WindowHarness first;
+            first.open(kept_in_file);
+            first.rules().set_rule(liquid_only());
+            first.rules().actions().alerts->setChecked(true);
+            first.rules().actions().keep_settings->setChecked(true);
+        }
+        test::WindowHarness restarted;
+        restarted.open(kept_in_file);
+        ManualClock* clock = restarted.clock.get();
+        TokenMonitor& window = *restarted.window;
+        auto recorded = std::make_unique<RecordedAlerts>();
+        RecordedAlerts& alerts = *recorded;
+        window.rule_alerts().set_channel(std::move(recorded));
+        QVERIFY(window.rule_alerts().actions().alerts->isChecked());
+        const auto tick = [&](double seconds) {
+            clock->advance(seconds);
+            window.update_display();
+        };
+        tick(1);  // no market yet
+        window.handle_new_tokens(
+            json::array({ token(1, 1001, 5000), token(2, 51, 20000), token(3, 1001, 30000) }));
+        tick(1);
+        QCOMPARE(
+            window.status_label()->text(), QStringLiteral("提醒已开启: 当前 2 个代币符合规则"));
+        tick(10);
+        tick(10);
+        QVERIFY(alerts.messages.empty());
+        QVERIFY(window.store().alert_record().empty());
+
+        window.handle_update_tokens(
+            json::array({ { { "contractAddress", address(1) }, { "liquidity", 12000 } } }));
+        tick(1);
+        tick(10);
+        QCOMPARE(alerts.messages.size(), std::size_t(1));
+        QCOMPARE(alerts.messages.front().title, QStringLiteral("潜力币提醒: T1"));
     }
 
     void a_click_on_an_alert_pins_its_token_as_a_search_does()

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/window_harness.h"
+#include "scored_tokens.h"
 #include "token_monitor.h"
 #include "views/ranking_table.h"
 
@@ -24,11 +26,7 @@ struct ShownWindow {
 
     ShownWindow()
     {
-        MonitorOptions options;
-        options.clock = std::make_shared<ManualClock>(1'700'000'000.0);
-        options.stream.url = QUrl(QStringLiteral("ws://127.0.0.1:1/ws?meme"));
-        options.print = [](const QString&) {};
-        window = std::make_unique<TokenMonitor>(std::move(options));
+        window = test::open_test_window();
         window->resize(1200, 600);
         window->show();
         window->activateWindow();
@@ -98,9 +96,8 @@ void TestSearchKeys::enter_in_the_search_box_does_not_search()
     QFETCH(int, key);
     ShownWindow shown;
     QVERIFY(QTest::qWaitForWindowActive(shown.window.get()));
-    shown.window->handle_new_tokens(json::array(
-        { json { { "contractAddress", ADDRESS }, { "name", "Found" }, { "exclusive", 1 },
-            { "progress", 0.5 }, { "holders", 100 }, { "liquidity", 5000 } } }));
+    shown.window->handle_new_tokens(json::array({ test::passing_token(
+        ADDRESS, { { "name", "Found" }, { "holders", 100 }, { "liquidity", 5000 } }) }));
     const QString status_before = shown.window->status_label()->text();
 
     shown.search_input().setFocus(Qt::OtherFocusReason);

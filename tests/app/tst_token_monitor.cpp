@@ -13,8 +13,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "app/window_harness.h"
+#include "scored_tokens.h"
 #include "token_monitor.h"
-#include "unreachable_stream.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
 
@@ -25,22 +26,11 @@ namespace {
 
 const QString CONNECTED = QStringLiteral("✅ 已连接");
 
-// A stream endpoint where nothing listens, so no test reaches the network.
-using monitor::test::unreachable_stream;
-
-struct Harness {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000.0);
-    QStringList printed;
-    std::unique_ptr<TokenMonitor> window;
+struct Harness : test::WindowHarness {
 
     explicit Harness(std::size_t max_pool_tokens = MAX_POOL_TOKENS)
     {
-        MonitorOptions options;
-        options.max_pool_tokens = max_pool_tokens;
-        options.clock = clock;
-        options.stream = unreachable_stream();
-        options.print = [this](const QString& line) { printed.append(line); };
-        window = std::make_unique<TokenMonitor>(std::move(options));
+        open([&](MonitorOptions& options) { options.max_pool_tokens = max_pool_tokens; });
     }
 };
 
@@ -52,8 +42,8 @@ QString label_text(QLayoutItem* item)
 
 json scoring_token(const std::string& address)
 {
-    return json { { "contractAddress", address }, { "name", "Scored" }, { "exclusive", 1 },
-        { "progress", 0.5 }, { "holders", 100 }, { "liquidity", 5000 }, { "createTime", 0 } };
+    return test::passing_token(address,
+        { { "name", "Scored" }, { "holders", 100 }, { "liquidity", 5000 }, { "createTime", 0 } });
 }
 
 }  // namespace

@@ -429,7 +429,9 @@ void TestStreamSimulator::rejects_bad_arguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no port") << QStringList();
-    QTest::newRow("port zero") << QStringList({ QStringLiteral("--port"), QStringLiteral("0") });
+    // 0 is a port the kernel chooses, named in the serving note.
+    QTest::newRow("negative port")
+        << QStringList({ QStringLiteral("--port"), QStringLiteral("-1") });
     QTest::newRow("port not a number")
         << QStringList({ QStringLiteral("--port"), QStringLiteral("ws") });
     QTest::newRow("port too large")

@@ -5,6 +5,7 @@
 // kept rule results a fresh judgement, and the notes of new passers exactly
 // the candidates that started to pass.
 
+#include "scored_tokens.h"
 #include "tokens/ranked_candidates.h"
 #include "tokens/token_keys.h"
 #include "tokens/token_store.h"
@@ -216,8 +217,8 @@ private Q_SLOTS:
         TokenStore store;
         json batch = json::array();
         for (const char* address : { "0xa", "0xb", "0xc" })
-            batch.push_back({ { "contractAddress", address }, { "exclusive", 1 },
-                { "progress", 0.5 }, { "holders", 51 }, { "liquidity", 5000 } });
+            batch.push_back(
+                test::passing_token(address, { { "holders", 51 }, { "liquidity", 5000 } }));
         store.handle_update_tokens(std::move(batch), T0);
         const double computed
             = field_or(*store.right_table_candidates().find("0xa")->second, SCORE_KEY, ZERO)
@@ -247,8 +248,7 @@ private Q_SLOTS:
     void notes_only_while_noting()
     {
         TokenStore store;
-        const json token = { { "contractAddress", "0xa" }, { "exclusive", 1 }, { "progress", 0.5 },
-            { "holders", 51 }, { "liquidity", 5000 } };
+        const json token = test::passing_token("0xa", { { "holders", 51 }, { "liquidity", 5000 } });
         store.handle_update_tokens(json::array({ token }), T0);
         QVERIFY(store.take_new_passers().empty());
         store.set_noting_new_passers(true);

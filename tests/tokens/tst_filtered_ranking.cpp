@@ -1,6 +1,7 @@
 // The ranking narrowed by the trader's rule: only candidates that pass, the
 // best 50 of them in the usual order, the pinned record on top regardless.
 
+#include "scored_tokens.h"
 #include "tokens/ranking_rows.h"
 
 #include <QtTest>
@@ -16,17 +17,14 @@ constexpr double T0 = 1'700'000'000.0;
 
 std::string address(int n)
 {
-    char text[43];
-    std::snprintf(text, sizeof text, "0x%040x", n);
-    return text;
+    return monitor::test::numbered_address(n);
 }
 
 // Holders decide the score (11: 35, 51: 45, 201: 55, 1001: 65); liquidity
 // decides the rule below.
 json token(int n, int holders, int liquidity)
 {
-    return { { "contractAddress", address(n) }, { "exclusive", 1 }, { "progress", 0.5 },
-        { "holders", holders }, { "liquidity", liquidity } };
+    return test::passing_token(address(n), { { "holders", holders }, { "liquidity", liquidity } });
 }
 
 TokenRule liquid_only()

@@ -1,6 +1,7 @@
 // The cleanup's indexes: the same removals as a full scan of the pool under
 // any sequence of store operations, and the ceiling on the pool.
 
+#include "scored_tokens.h"
 #include "tokens/token_store.h"
 #include "tokens/token_values.h"
 
@@ -104,12 +105,9 @@ private:
 
 json token_at(const std::string& address, bool scoring, int holders = 100)
 {
-    json token = { { "contractAddress", address } };
-    if (scoring) {
-        token.update({ { "exclusive", 1 }, { "progress", 0.5 }, { "holders", holders },
-            { "liquidity", 5000 } });
-    }
-    return token;
+    if (!scoring)
+        return { { "contractAddress", address } };
+    return monitor::test::passing_token(address, { { "holders", holders }, { "liquidity", 5000 } });
 }
 
 // `count` tokens that score nothing, addresses `prefix`0, `prefix`1, ...

@@ -1,6 +1,7 @@
 // The ranking's rows as data: order, cut and pin, the marks of each row and
 // the one-shot annotations they consume, without any widget.
 
+#include "scored_tokens.h"
 #include "tokens/ranking_rows.h"
 #include "tokens/token_keys.h"
 #include "tokens/token_values.h"
@@ -18,16 +19,13 @@ constexpr double T0 = 1'700'000'000.0;
 
 std::string address(int n)
 {
-    char text[43];
-    std::snprintf(text, sizeof text, "0x%040x", n);
-    return text;
+    return monitor::test::numbered_address(n);
 }
 
 // Scores 35 with 11 holders, 45 with 51, 55 with 201 and 65 with 1001.
 json token(int n, int holders = 11)
 {
-    return { { "contractAddress", address(n) }, { "exclusive", 1 }, { "progress", 0.5 },
-        { "holders", holders }, { "liquidity", 3000 } };
+    return test::passing_token(address(n), { { "holders", holders }, { "liquidity", 3000 } });
 }
 
 struct Board {

@@ -1,6 +1,7 @@
 // A token's history: what makes a sample, the bound and its thinning, which
 // tokens are tracked and that a token's history leaves with it.
 
+#include "scored_tokens.h"
 #include "tokens/token_history.h"
 #include "tokens/token_store.h"
 #include "tokens/tracked_tokens.h"
@@ -28,11 +29,12 @@ const std::string OTHER = "0x2222222222222222222222222222222222222222";
 // A token that passes every gate of the score (59 points).
 json scored_token(const std::string& address)
 {
-    return { { "contractAddress", address }, { "name", "Moon" }, { "symbol", "MOON" },
-        { "exclusive", 1 }, { "progress", 0.5 }, { "holders", 300 }, { "liquidity", 5000 },
-        { "marketCap", 20000 }, { "count", 100 }, { "countBuy", 60 }, { "countSell", 40 },
-        { "price", "0.0001" }, { "holdersTop10Percent", 0.1 }, { "holdersInsiderPercent", 0.01 },
-        { "holdersSniperPercent", 0.02 }, { "volume", 10 } };
+    return monitor::test::passing_token(address,
+        { { "name", "Moon" }, { "symbol", "MOON" }, { "holders", 300 }, { "liquidity", 5000 },
+            { "marketCap", 20000 }, { "count", 100 }, { "countBuy", 60 }, { "countSell", 40 },
+            { "price", "0.0001" }, { "holdersTop10Percent", 0.1 },
+            { "holdersInsiderPercent", 0.01 }, { "holdersSniperPercent", 0.02 },
+            { "volume", 10 } });
 }
 
 TokenSample sample_at(double time, double price, double holders = 100)

@@ -1,3 +1,4 @@
+#include "scored_tokens.h"
 #include "tokens/token_keys.h"
 #include "tokens/token_score.h"
 #include "tokens/token_store.h"
@@ -30,8 +31,7 @@ json load_fixture(const char* name)
 
 json scoring_token(const std::string& address)
 {
-    return { { "contractAddress", address }, { "exclusive", 1 }, { "progress", 0.5 },
-        { "holders", 100 }, { "liquidity", 5000 } };
+    return monitor::test::passing_token(address, { { "holders", 100 }, { "liquidity", 5000 } });
 }
 
 QStringList addresses_of(const TokenStore::RecordList& records)

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "end_to_end_arguments.h"
+
 #include <nlohmann/json.hpp>
 
 #include <csignal>
@@ -88,10 +90,11 @@ private Q_SLOTS:
         const QString expected = addresses_line(recorded);
 
         Child replay(QStringLiteral(STREAM_SIMULATOR_PATH),
-            { QStringLiteral("--port"), QString::number(MONITOR_END_TO_END_PORT),
-                QStringLiteral("--replay"), path, QStringLiteral("--speed"), QStringLiteral("4") });
+            { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--replay"), path,
+                QStringLiteral("--speed"), QStringLiteral("4") });
         QVERIFY2(replay.serving(), replay.notes.constData());
-        Child monitor(QStringLiteral(MONITOR_END_TO_END_PATH), {});
+        Child monitor(QStringLiteral(MONITOR_END_TO_END_PATH),
+            end_to_end::monitor_arguments(end_to_end::serving_port(replay.notes)));
 
         static const QRegularExpression filled(
             QStringLiteral("^trace \\d+ tables 100 50 pool "), QRegularExpression::MultilineOption);

@@ -7,9 +7,11 @@
 #include "recorder/recording_file.h"
 #include "recorder/stream_recorder.h"
 #include "recording/recording_lines.h"
+#include "recording/recording_reader.h"
 #include "silent_ws_server.h"
 #include "stream/bounded_message_parse.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -32,7 +34,12 @@ using recorder::StreamRecorder;
 
 namespace {
 
-QByteArrayList file_lines(const QString& path)
+// The recorder program's first line, before any message.
+const QByteArray START_LINE_OPENING = "{\"at_ms\": 0, \"event\": \"start\", \"wall_ms\": ";
+// Its length: 13 digits of milliseconds until the year 2286.
+constexpr int START_LINE_BYTES = 57;
+
+QByteArrayList all_file_lines(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -40,6 +47,29 @@ QByteArrayList file_lines(const QString& path)
     QByteArrayList lines = file.readAll().split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
+    return lines;
+}
+
+// How many lines the recording reader finds; -1 when it cannot read them.
+int recorded_entries(const QString& path)
+{
+    try {
+        recording::RecordingReader reader(path.toStdString());
+        int entries = 0;
+        while (reader.next())
+            ++entries;
+        return entries;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+// The lines after the start line, if there is one.
+QByteArrayList file_lines(const QString& path)
+{
+    QByteArrayList lines = all_file_lines(path);
+    if (!lines.isEmpty() && lines.first().startsWith(START_LINE_OPENING))
+        lines.removeFirst();
     return lines;
 }
 
@@ -338,6 +368,42 @@ private Q_SLOTS:
         QCOMPARE(read_file(path), QByteArray("a recording worth keeping\n"));
     }
 
+    // The first line holds the wall-clock start; a ".zst" name is written
+    // through zstd, and reads back line for line.
+    void starts_with_its_wall_clock_start_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "stream.jsonl";
+        QTest::newRow("compressed") << "stream.jsonl.zst";
+    }
+    void starts_with_its_wall_clock_start()
+    {
+        QFETCH(QString, name);
+        RecordingSession session;
+        session.path = session.dir.filePath(name);
+        const qint64 before_ms = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(session.start());
+        session.server.send_text(QStringLiteral("{\"d\":[]}"));
+        // Each line reaches the file as it comes, compressed ones too.
+        QTRY_COMPARE(recorded_entries(session.path), 2);
+        QVERIFY(session.run.signal(SIGTERM));
+        QCOMPARE(session.run.finish(), 0);
+        const qint64 after_ms = QDateTime::currentMSecsSinceEpoch();
+
+        recording::RecordingReader reader(session.path.toStdString());
+        const std::optional<recording::RecordingEntry> start = reader.next();
+        QVERIFY(start && start->wall_ms);
+        QCOMPARE(start->line, std::int64_t(1));
+        QVERIFY(*start->wall_ms >= before_ms && *start->wall_ms <= after_ms);
+        const std::optional<recording::RecordingEntry> message = reader.next();
+        QVERIFY(message && message->text);
+        QCOMPARE(*message->text, std::string("{\"d\":[]}"));
+        QVERIFY(!reader.next());
+        QVERIFY(!reader.ended_cut_short());
+        if (name.endsWith(QStringLiteral(".zst")))
+            QVERIFY(read_file(session.path).startsWith("\x28\xB5\x2F\xFD"));  // zstd's magic
+    }
+
     void force_overwrites_and_makes_the_file_private()
     {
         LocalWsServer server;
@@ -468,8 +534,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("file_size_limit");
         QTest::addColumn<int>("lines_kept");
-        QTest::newRow("the first line does not fit") << 10 << 0;
-        QTest::newRow("the third line does not fit") << 300 << 2;
+        QTest::newRow("the first message does not fit") << START_LINE_BYTES + 10 << 0;
+        QTest::newRow("the third message does not fit") << START_LINE_BYTES + 300 << 2;
     }
 
     void counts_only_the_lines_it_wrote()

@@ -118,16 +118,20 @@ private Q_SLOTS:
             { "contractAddress", numbered_address(1) }, { "symbol", "NEW" }, { "holders", 12 } } });
         t.refresh();
         if (enabled) {
-            QCOMPARE(t.left_names(), BEFORE);
-            QCOMPARE(t.right_names(), BEFORE);
+            // The held rows stay in place; the newcomer fills a row below them.
+            QCOMPARE(t.left_names(), BEFORE + names({ 4 }));
+            QCOMPARE(t.right_names(), BEFORE + names({ 4 }));
         } else {
             QCOMPARE(t.left_names(), names({ 4, 3, 2, 1 }));
             QCOMPARE(t.right_names().first(), QStringLiteral("T4"));
         }
         // The values follow the records either way.
-        QCOMPARE(t.left.item(t.left.rowCount() - 1, NewTokenTable::COLUMN_SYMBOL)->text(),
-            QStringLiteral("NEW"));
-        QCOMPARE(t.right.item(t.right.rowCount() - 1, RankingTable::COLUMN_HOLDERS)->text(),
+        const int t1_row = enabled ? 2 : 3;
+        QCOMPARE(t.left.item(t1_row, NewTokenTable::COLUMN_SYMBOL)->text(), QStringLiteral("NEW"));
+        QCOMPARE(
+            t.right
+                .item(t.right_names().indexOf(QStringLiteral("T1")), RankingTable::COLUMN_HOLDERS)
+                ->text(),
             QStringLiteral("12"));
     }
 
@@ -138,7 +142,7 @@ private Q_SLOTS:
         QSignalSpy released(&t.right.hover_hold(), &HoverHold::held_changed);
         t.announce({ scored_token(4, 1001) });
         t.refresh();
-        QCOMPARE(t.right_names(), BEFORE);
+        QCOMPARE(t.right_names(), BEFORE + names({ 4 }));
 
         point_at(t.left, false);
         point_at(t.right, false);
@@ -191,10 +195,10 @@ private Q_SLOTS:
         QCOMPARE(t.right_names(), names({ 1, 4, 3, 2 }));
         QCOMPARE(t.right.item(0, RankingTable::COLUMN_SYMBOL)->background().color(),
             COLOR_SEARCH_HIGHLIGHT);
-        // Then the pinned rows are held in turn.
+        // Then the pinned rows are held in turn, the newcomer below them.
         t.announce({ scored_token(5, 1001) });
         t.refresh();
-        QCOMPARE(t.right_names(), names({ 1, 4, 3, 2 }));
+        QCOMPARE(t.right_names(), names({ 1, 4, 3, 2, 5 }));
         QCOMPARE(t.right.item(0, RankingTable::COLUMN_SYMBOL)->background().color(),
             COLOR_SEARCH_HIGHLIGHT);
         t.store.set_search_result_token(nullptr);
@@ -211,10 +215,75 @@ private Q_SLOTS:
         t.refresh();
         const QStringList through = names({ 4, 3, 2, 1 });
         QCOMPARE(t.right_names(), through);
-        QCOMPARE(t.left_names(), BEFORE);  // only the table let through
+        QCOMPARE(t.left_names(), BEFORE + names({ 4 }));  // still held, a row filled below
         t.announce({ scored_token(5, 1001) });
         t.refresh();
-        QCOMPARE(t.right_names(), through);
+        QCOMPARE(t.right_names(), through + names({ 5 }));
+    }
+
+    // A hold that starts on an empty or part-filled table fills its empty
+    // rows below the held ones and keeps those; a full table stays as held.
+    void a_hold_fills_the_rows_it_does_not_have_data()
+    {
+        QTest::addColumn<int>("held_rows");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("ten rows") << 10;
+        QTest::newRow("full ranking") << 50;
+    }
+
+    void a_hold_fills_the_rows_it_does_not_have()
+    {
+        QFETCH(int, held_rows);
+        ManualClock clock { START };
+        TokenStore store;
+        NewTokenTable left;
+        RankingTable right { clock };
+        auto announce_range = [&](int first, int last, int holders) {
+            json tokens = json::array();
+            for (int n = first; n <= last; ++n)
+                tokens.push_back(scored_token(n, holders));
+            store.handle_new_tokens(tokens, clock.now());
+        };
+        auto refresh = [&] {
+            left.refresh_left_table(store.new_tokens_list());
+            right.refresh_right_table(store);
+        };
+        if (held_rows > 0)
+            announce_range(1, held_rows, 11);
+        refresh();
+        const QStringList held_left = Tables::column(left, NewTokenTable::COLUMN_NAME);
+        const QStringList held_right = Tables::column(right, RankingTable::COLUMN_NAME);
+        for (QTableWidget* table :
+            { static_cast<QTableWidget*>(&left), static_cast<QTableWidget*>(&right) }) {
+            HoverHold& hold = table == &left ? left.hover_hold() : right.hover_hold();
+            hold.set_enabled(true);
+            point_at(*table, true);
+            QVERIFY(hold.held());
+        }
+
+        // Fifty newcomers that outrank every held row.
+        announce_range(101, 150, 1001);
+        refresh();
+        const QStringList now_left = Tables::column(left, NewTokenTable::COLUMN_NAME);
+        const QStringList now_right = Tables::column(right, RankingTable::COLUMN_NAME);
+        QCOMPARE(now_left.size(), held_rows + 50);
+        QCOMPARE(now_right.size(), 50);
+        QCOMPARE(now_left.mid(0, held_rows), held_left);
+        QCOMPARE(now_right.mid(0, held_rows), held_right);
+        // The filled rows are the lists' next tokens in their order.
+        if (held_rows < 50) {
+            QCOMPARE(now_left.at(held_rows), QStringLiteral("T150"));
+            QCOMPARE(now_right.at(held_rows), QStringLiteral("T101"));
+        }
+        QCOMPARE(QSet<QString>(now_right.begin(), now_right.end()).size(), now_right.size());
+        // A filled row enters the ranking as any new row does: it flashes.
+        if (held_rows < 50)
+            QCOMPARE(right.item(held_rows, RankingTable::COLUMN_NAME)->background().color(),
+                COLOR_FLASH_GREEN);
+        // Then the table is full and held as it is.
+        announce_range(151, 160, 1001);
+        refresh();
+        QCOMPARE(Tables::column(right, RankingTable::COLUMN_NAME), now_right);
     }
 };
 

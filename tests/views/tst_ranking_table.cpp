@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "build_settings.h"
+#include "scored_tokens.h"
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
 #include "tokens/token_values.h"
@@ -36,9 +37,7 @@ constexpr Qt::Alignment RIGHT = Qt::AlignRight | Qt::AlignVCenter;
 
 std::string address(int n)
 {
-    char text[43];
-    std::snprintf(text, sizeof text, "0x%040x", n);
-    return text;
+    return monitor::test::numbered_address(n);
 }
 
 QString qaddress(int n)
@@ -51,9 +50,9 @@ QString qaddress(int n)
 // 201 -> 55, 1001 -> 65).
 json token(int n, int holders = 11)
 {
-    return json { { "contractAddress", address(n) },
-        { "name", std::string("T").append(std::to_string(n)) }, { "exclusive", 1 },
-        { "progress", 0.5 }, { "holders", holders }, { "liquidity", 3000 } };
+    return test::passing_token(address(n),
+        { { "name", std::string("T").append(std::to_string(n)) }, { "holders", holders },
+            { "liquidity", 3000 } });
 }
 
 json update(int n, json fields)
@@ -946,6 +945,7 @@ json priced(int n, const json& price)
 
 // Counts how often the view measures its price column for a fit.
 class FitCountingTable : public RankingTable {
+    Q_OBJECT
 public:
     using RankingTable::RankingTable;
     int sizeHintForColumn(int column) const override

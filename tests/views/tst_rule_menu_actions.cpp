@@ -23,7 +23,8 @@ QStringList entries(const QMenu& menu)
 const QStringList TABLE_ENTRIES { QStringLiteral("筛选与提醒…"), QStringLiteral("-"),
     QStringLiteral("只看符合规则的代币"), QStringLiteral("提醒"), QStringLiteral("声音"),
     QStringLiteral("-"), QStringLiteral("悬停时暂停刷新"), QStringLiteral("深色主题"),
-    QStringLiteral("-"), QStringLiteral("代币阶段看板") };
+    QStringLiteral("-"), QStringLiteral("代币阶段看板"), QStringLiteral("规则回测…"),
+    QStringLiteral("提醒记录") };
 
 }  // namespace
 
@@ -38,8 +39,9 @@ private Q_SLOTS:
         QTest::newRow("ranking header") << false << TABLE_ENTRIES;
         QTest::newRow("tray") << true
                               << TABLE_ENTRIES
-                + QStringList { QStringLiteral("-"), QStringLiteral("显示窗口"),
-                      QStringLiteral("退出") };
+                + QStringList { QStringLiteral("-"), QStringLiteral("静音 15 分钟"),
+                      QStringLiteral("静音 1 小时"), QStringLiteral("-"),
+                      QStringLiteral("显示窗口"), QStringLiteral("退出") };
     }
 
     void each_menu_holds_its_entries()

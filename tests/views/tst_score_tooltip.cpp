@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scored_tokens.h"
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
 #include "views/ranking_table.h"
@@ -50,9 +51,7 @@ json example_3()
 
 std::string address(int n)
 {
-    char text[43];
-    std::snprintf(text, sizeof text, "0x%040x", n);
-    return text;
+    return monitor::test::numbered_address(n);
 }
 
 json with_address(json record, int n)

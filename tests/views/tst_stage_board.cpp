@@ -2,6 +2,7 @@
 // their order and texts, sorting on the header, the rule switch, the
 // threshold, and a column held still under the pointer.
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -13,6 +14,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "scored_tokens.h"
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
 #include "views/app_theme.h"
@@ -29,10 +31,10 @@ constexpr double T0 = 1'700'000'000.0;
 
 json token(const char* name, double progress, int holders, double market_cap, bool exclusive)
 {
-    return { { "contractAddress", std::string("0x") + name }, { "name", name },
-        { "symbol", std::string(name).substr(0, 3) }, { "progress", progress },
-        { "holders", holders }, { "liquidity", 5000 }, { "marketCap", market_cap },
-        { "exclusive", exclusive ? 1 : 0 }, { "createTime", (T0 - 75) * 1000 } };
+    return test::passing_token(std::string("0x") + name,
+        { { "name", name }, { "symbol", std::string(name).substr(0, 3) }, { "progress", progress },
+            { "holders", holders }, { "liquidity", 5000 }, { "marketCap", market_cap },
+            { "exclusive", exclusive ? 1 : 0 }, { "createTime", (T0 - 75) * 1000 } });
 }
 
 struct Fixture {
@@ -136,6 +138,30 @@ private Q_SLOTS:
         QCOMPARE(model.index(0, StageTableModel::score).data().toString(), QStringLiteral("0"));
         QCOMPARE(model.headerData(StageTableModel::age, Qt::Horizontal, Qt::DisplayRole),
             QVariant(QStringLiteral("年龄")));
+    }
+
+    // Qt's own checks of a model, through each way the rows change: new
+    // entries, a pause that keeps the rows while values move, the rule's
+    // switch.
+    void the_model_keeps_qt_s_rules()
+    {
+        Fixture f;
+        StageTableModel model(f.store, TokenStage::fresh, f.clock);
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        f.store.handle_new_tokens(json::array({ token("Foxtrot", 0.1, 60, 800, true) }), T0 + 3);
+        model.refresh();
+        QCOMPARE(names(model), QStringLiteral("Foxtrot Gamma Beta Alpha"));
+        model.set_paused(true);
+        f.store.handle_new_tokens(json::array({ token("Golf", 0.1, 70, 900, true) }), T0 + 4);
+        model.refresh();
+        QCOMPARE(names(model), QStringLiteral("Foxtrot Gamma Beta Alpha"));
+        model.set_paused(false);
+        model.set_rule_only(true);
+        model.refresh();
+        model.set_rule_only(false);
+        model.refresh();
+        QCOMPARE(names(model), QStringLiteral("Golf Foxtrot Gamma Beta Alpha"));
     }
 
     // A token heard of only through an update, without a name: its row

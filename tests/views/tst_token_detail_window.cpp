@@ -69,7 +69,7 @@ struct OpenDetail {
     {
         // As the window's wiring opens it: the token's history watched.
         HistoryWatch watch = watch_pooled_token(
-            store, field_text(*token, CONTRACT_ADDRESS_KEY).toStdString(), clock.now());
+            store, whole_field_text(*token, CONTRACT_ADDRESS_KEY).toStdString(), clock.now());
         window = std::make_unique<TokenDetailWindow>(store, token, std::move(watch), clock);
         status.listen(*window);
     }
@@ -128,6 +128,8 @@ private Q_SLOTS:
     void x_link_shows_the_account();
     void a_link_that_cannot_be_opened_says_so_data();
     void a_link_that_cannot_be_opened_says_so();
+    void size_does_not_depend_on_the_record_data();
+    void size_does_not_depend_on_the_record();
     void breakdown_of_a_passed_score();
     void breakdown_of_a_gated_score();
     void breakdown_that_cannot_be_read();
@@ -237,6 +239,62 @@ void TestTokenDetailWindow::social_links_data()
     QTest::newRow("none") << ""
                           << "无"
                           << "";
+    // A host of other scripts shows as the punycode it is.
+    QTest::newRow("Cyrillic look-alike host")
+        << QStringLiteral("https://b\u0456nance.com/x") << "xn--bnance-pvf.com"
+        << "https://xn--bnance-pvf.com/x";
+    QTest::newRow("accented host")
+        << QStringLiteral("https://m\u00FCnchen.de") << "xn--mnchen-3ya.de"
+        << "https://xn--mnchen-3ya.de";
+    QTest::newRow("public address") << "http://8.8.8.8/"
+                                    << "8.8.8.8"
+                                    << "http://8.8.8.8/";
+    QTest::newRow("just past the private 172.16/12") << "http://172.32.0.1/"
+                                                     << "172.32.0.1"
+                                                     << "http://172.32.0.1/";
+    // The trader's own machine and network: shown, never opened.
+    QTest::newRow("loopback service") << "http://127.0.0.1:631/admin"
+                                      << "http://127.0.0.1:631/admin"
+                                      << "";
+    QTest::newRow("loopback, elsewhere in 127/8") << "https://127.8.9.10/"
+                                                  << "https://127.8.9.10/"
+                                                  << "";
+    QTest::newRow("localhost") << "http://LocalHost:8080/"
+                               << "http://LocalHost:8080/"
+                               << "";
+    QTest::newRow("a name under localhost") << "http://api.localhost/"
+                                            << "http://api.localhost/"
+                                            << "";
+    QTest::newRow("private 10/8") << "http://10.1.2.3/"
+                                  << "http://10.1.2.3/"
+                                  << "";
+    QTest::newRow("private 172.16/12") << "http://172.31.255.255/"
+                                       << "http://172.31.255.255/"
+                                       << "";
+    QTest::newRow("private 192.168/16") << "http://192.168.1.1/router"
+                                        << "http://192.168.1.1/router"
+                                        << "";
+    QTest::newRow("link-local") << "http://169.254.1.1/"
+                                << "http://169.254.1.1/"
+                                << "";
+    QTest::newRow("unspecified") << "http://0.0.0.0:8000/"
+                                 << "http://0.0.0.0:8000/"
+                                 << "";
+    QTest::newRow("IPv6 loopback") << "http://[::1]:9000/"
+                                   << "http://[::1]:9000/"
+                                   << "";
+    QTest::newRow("IPv6 link-local") << "http://[fe80::1]/"
+                                     << "http://[fe80::1]/"
+                                     << "";
+    QTest::newRow("IPv6 unique local") << "http://[fd12:3456::1]/"
+                                       << "http://[fd12:3456::1]/"
+                                       << "";
+    QTest::newRow("IPv4 loopback as IPv6") << "http://[::ffff:127.0.0.1]/"
+                                           << "http://[::ffff:127.0.0.1]/"
+                                           << "";
+    QTest::newRow("loopback as one number") << "http://2130706433/"
+                                            << "http://2130706433/"
+                                            << "";
 }
 
 void TestTokenDetailWindow::social_links()
@@ -293,8 +351,8 @@ void TestTokenDetailWindow::x_link_shows_the_account_data()
                              << "x.com/mooncat";
     QTest::newRow("trailing slash") << "https://x.com/mooncat/"
                                     << "x.com/mooncat";
-    QTest::newRow("a post") << "https://twitter.com/mooncat/status/1"
-                            << "twitter.com/mooncat/status/1";
+    QTest::newRow("a post") << "https://x.com/moon/status/1"
+                            << "x.com/moon/status/1";
     QTest::newRow("no account") << "https://x.com"
                                 << "x.com";
     QTest::newRow("query left out") << "https://x.com/mooncat?s=20"
@@ -347,6 +405,73 @@ void TestTokenDetailWindow::a_link_that_cannot_be_opened_says_so()
         qPrintable(window.status_line()->text()));
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0][0].toString(), window.status_line()->text());
+}
+
+void TestTokenDetailWindow::size_does_not_depend_on_the_record_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    const QString wide(64, QChar(0xFF37));
+    QTest::newRow("4 KB address") << "contractAddress"
+                                  << QStringLiteral("0x") + QString(4094, QLatin1Char('a'));
+    QTest::newRow("64 wide letters in the name") << "name" << wide;
+    QTest::newRow("64 wide letters in the symbol") << "symbol" << wide;
+    QTest::newRow("a mark flood in the name")
+        << "name" << QStringLiteral("Z") + QString(60000, QChar(0x0489));
+    QTest::newRow("a long website")
+        << "website"
+        << QStringLiteral("https://") + QString(60, QChar(0x5B57)) + QStringLiteral(".com/");
+    QTest::newRow("a long website text") << "website" << QString(200, QLatin1Char('W'));
+}
+
+// Every header text keeps a fixed width, elided, with the whole (cleaned)
+// text in its tool tip: the window's least size is the same for any token.
+void TestTokenDetailWindow::size_does_not_depend_on_the_record()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    OpenDetail ordinary;
+    const QSize ordinary_minimum = ordinary.window->minimumSizeHint();
+
+    json token = ordinary.fixture["announce"];
+    if (key == QLatin1String("website"))
+        token["socials"] = { { "website", value.toStdString() } };
+    else
+        token[key.toStdString()] = value.toStdString();
+    ManualClock clock { T0 };
+    test::RecordingStatusSink status;
+    TokenStore store;
+    store.handle_new_tokens(json::array({ token }), clock.now());
+    const std::string address = token["contractAddress"].get<std::string>();
+    TokenDetailWindow window(store, store.all_tokens_pool().at(address),
+        watch_pooled_token(store, address, clock.now()), clock);
+    status.listen(window);
+    QCOMPARE(window.minimumSizeHint(), ordinary_minimum);
+
+    QLabel* const labels[] = { window.name_label(), window.symbol_label(), window.address_label() };
+    for (QLabel* label : labels) {
+        QCOMPARE(label->minimumWidth(), label->maximumWidth());
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+            qPrintable(label->text()));
+        QVERIFY(label->text().size() <= 200);
+    }
+    QWidget* link = window.website_link();
+    QCOMPARE(link->minimumWidth(), link->maximumWidth());
+    if (key == QLatin1String("contractAddress")) {
+        QVERIFY(window.address_label()->text().contains(QStringLiteral("…")));
+        // Shown, never copied: it is no contract address.
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        window.copy_button()->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(status.messages.back().text, QStringLiteral("合约地址格式无效，未复制"));
+    }
+    if (key == QLatin1String("name") || key == QLatin1String("symbol")) {
+        QLabel* label = key == QLatin1String("name") ? window.name_label() : window.symbol_label();
+        QVERIFY(label->text() != value);
+        // Elided to its width, the wide text is whole in the tool tip.
+        if (value.startsWith(QChar(0xFF37)))
+            QCOMPARE(label->toolTip(), value);
+    }
 }
 
 void TestTokenDetailWindow::breakdown_of_a_passed_score()

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scored_tokens.h"
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
 #include "views/new_token_table.h"
@@ -29,9 +30,9 @@ const std::string HIGH = "0x2222222222222222222222222222222222222222";
 
 json scored_token(const std::string& address, int holders)
 {
-    return { { "contractAddress", address }, { "name", "Token " + address.substr(2, 4) },
-        { "symbol", "TK" }, { "exclusive", 1 }, { "progress", 0.5 }, { "holders", holders },
-        { "liquidity", 5000 } };
+    return test::passing_token(address,
+        { { "name", "Token " + address.substr(2, 4) }, { "symbol", "TK" }, { "holders", holders },
+            { "liquidity", 5000 } });
 }
 
 // Both tables over one store: LOW announced first, then HIGH, which scores

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zstd.h>
 
 namespace recorder {
 
@@ -18,6 +19,16 @@ QString system_error(int error_number)
 }
 
 }  // namespace
+
+struct RecordingFile::Compressor {
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    std::string out;
+
+    Compressor() { ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 3); }
+    ~Compressor() { ZSTD_freeCCtx(context); }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+};
 
 std::optional<RecordingFile> RecordingFile::create(
     const QString& path, bool overwrite, QString& error)
@@ -42,6 +53,8 @@ std::optional<RecordingFile> RecordingFile::create(
     }
     file.device_ = status.st_dev;
     file.inode_ = status.st_ino;
+    if (path.endsWith(QStringLiteral(".zst")))
+        file.compressor_ = std::make_unique<Compressor>();
     // An overwritten file keeps its old mode otherwise.
     if (::fchmod(descriptor, 0600) != 0 || ::fcntl(descriptor, F_SETFL, 0) != 0) {
         error = QStringLiteral("cannot set up %1: %2").arg(path, system_error(errno));
@@ -62,24 +75,60 @@ RecordingFile::RecordingFile(RecordingFile&& other) noexcept
     , device_(other.device_)
     , inode_(other.inode_)
     , size_(other.size_)
+    , compressor_(std::move(other.compressor_))
 {
     other.descriptor_ = -1;
 }
 
 RecordingFile::~RecordingFile()
 {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
+    if (descriptor_ < 0)
+        return;
+    if (compressor_) {
+        QString ignored;
+        write_compressed({}, true, ignored);
+    }
+    ::close(descriptor_);
+}
+
+bool RecordingFile::write_compressed(std::string_view line, bool end_frame, QString& error)
+{
+    Compressor& zstd = *compressor_;
+    zstd.out.resize(ZSTD_compressBound(line.size()) + ZSTD_CStreamOutSize());
+    ZSTD_inBuffer in { line.data(), line.size(), 0 };
+    ZSTD_outBuffer out { zstd.out.data(), zstd.out.size(), 0 };
+    std::size_t left = 0;
+    do {
+        left = ZSTD_compressStream2(zstd.context, &out, &in, end_frame ? ZSTD_e_end : ZSTD_e_flush);
+        if (ZSTD_isError(left)) {
+            error = QStringLiteral("cannot compress into %1: %2")
+                        .arg(path_, QString::fromUtf8(ZSTD_getErrorName(left)));
+            return false;
+        }
+        if (left != 0 && out.pos == out.size) {
+            zstd.out.resize(zstd.out.size() * 2);
+            out.dst = zstd.out.data();
+            out.size = zstd.out.size();
+        }
+    } while (left != 0);
+    if (!write_whole(std::string_view(zstd.out.data(), out.pos), error))
+        return false;
+    size_ += off_t(out.pos);
+    return true;
 }
 
 bool RecordingFile::write_line(std::string_view line, QString& error)
 {
-    if (!write_whole(line, error)) {
+    const off_t before = size_;
+    const bool written
+        = compressor_ ? write_compressed(line, false, error) : write_whole(line, error);
+    if (!written) {
         // What went of the line is taken back, so the file ends with a whole line.
-        [[maybe_unused]] const int truncated = ::ftruncate(descriptor_, size_);
+        [[maybe_unused]] const int truncated = ::ftruncate(descriptor_, before);
         return false;
     }
-    size_ += off_t(line.size());
+    if (!compressor_)
+        size_ += off_t(line.size());
     return still_named_by_path(error);
 }
 

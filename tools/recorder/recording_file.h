@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -12,7 +14,10 @@ namespace recorder {
 // file unless overwriting is asked for, never through a symbolic link or onto
 // anything but a regular file. Each line goes to the system as it is written,
 // so a recording cut short is whole up to its last line; a line that cannot
-// be written whole (a full disk) is taken back.
+// be written whole (a full disk) is taken back. A path ending in ".zst" is
+// written through zstd, each line flushed as a block of one frame that is
+// ended when the file is closed; a recording cut short reads up to its last
+// flushed line.
 class RecordingFile {
 public:
     static std::optional<RecordingFile> create(const QString& path, bool overwrite, QString& error);
@@ -29,7 +34,9 @@ public:
     const QString& path() const { return path_; }
 
 private:
+    struct Compressor;
     RecordingFile(int descriptor, QString path);
+    bool write_compressed(std::string_view line, bool end_frame, QString& error);
     bool write_whole(std::string_view line, QString& error);
     bool still_named_by_path(QString& error) const;
 
@@ -38,6 +45,7 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     off_t size_ = 0;  // of the whole lines written
+    std::unique_ptr<Compressor> compressor_;
 };
 
 }  // namespace recorder

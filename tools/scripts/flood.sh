@@ -1,5 +1,5 @@
 #!/bin/bash
-# flood.sh <minutes> <monitor> <traced monitor> <simulator> <stall probe> <port> <bytes per token>
+# flood.sh <minutes> <monitor> <simulator> <stall probe> <port> <bytes per token>
 # Both monitors built for ws://127.0.0.1:<port>. The production monitor,
 # shown at 1920x1080 in a private X server, against the simulator at 200
 # times the busiest rate: 500 new tokens and 2,000 full-record updates a
@@ -11,6 +11,13 @@
 # history), a token sent that the pool lacks (up to
 # the ceiling), a dropped connection, a crash or an unclean end.
 #
+# Once the pool is at its ceiling the monitor's memory must level off: the
+# slope of resident memory (least squares over the minutes' means) is
+# reported over the last SLOPE_MINUTES (30) minutes at the ceiling, or over
+# all of them when fewer. A long flood (LONG_FLOOD_MINUTES, 60, or more) also
+# fails on a slope above SLOPE_LIMIT_MB (0.2 MB a minute) or resident memory
+# above RESIDENT_FIGURE_MB (the README's figure).
+#
 # Waits are measured from outside: the probe sends the window the window
 # manager's ping, which Qt answers from the GUI thread's event loop, one at a
 # time, and reports how long each answer took. A timer inside the monitor
@@ -21,12 +28,14 @@
 # it takes the same feed beside the measured one, offscreen, and its pool is
 # checked against what the simulator sent.
 set -u
-minutes=$1 monitor=$2 traced=$3 simulator=$4 probe=$5 port=$6 bytes_per_token=$7
+minutes=$1 monitor=$2 simulator=$3 probe=$4 port=$5 bytes_per_token=$6
 
 MAX_POOL_TOKENS=${MAX_POOL_TOKENS:-300000}
 POOL_MARGIN=${POOL_MARGIN:-3000}  # the store trims a batch that leaves more above the ceiling (1%)
 LONGEST_WAIT_MS=${LONGEST_WAIT_MS:-250}
 MEDIAN_GOAL_MS=${MEDIAN_GOAL_MS:-50}  # reported beside the median second, not a failure
+SLOPE_MINUTES=${SLOPE_MINUTES:-30} SLOPE_LIMIT_MB=${SLOPE_LIMIT_MB:-0.2}
+LONG_FLOOD_MINUTES=${LONG_FLOOD_MINUTES:-60} RESIDENT_FIGURE_MB=${RESIDENT_FIGURE_MB:-700}
 # At 200 times the rate: 216,000 launches a day and 10 updates a second make
 # 500 new tokens and 2,000 updates a second.
 FLOOD_RATES=(--multiplier 200 --new-per-day 216000 --updates-per-second 10 --full-records)
@@ -54,7 +63,7 @@ wait_for_simulator "$work/simulator.log" "$SIM_PID" \
     || fail "the simulator did not start: $(cat "$work/simulator.log")"
 
 # The twin subscribes first, so every new token sent reaches it.
-QT_QPA_PLATFORM=offscreen "$traced" >"$work/twin.stdout" 2>"$work/twin.stderr" &
+QT_QPA_PLATFORM=offscreen "$monitor" --trace >"$work/twin.stdout" 2>"$work/twin.stderr" &
 TWIN_PID=$!
 for _ in $(seq 100); do
     [ "$(stat_of subscriptions)" = 1 ] && break
@@ -81,12 +90,16 @@ printf '%6s %9s %9s %7s %8s %8s %12s\n' minute worst_ms median_ms cpu_% rss_mb p
 max_rss=0 cpu_start=$(cpu_ticks_of "$MONITOR_PID")
 for minute in $(seq "$minutes"); do
     cpu_before=$(cpu_ticks_of "$MONITOR_PID")
+    rss_sum=0
     for _ in $(seq 12); do
         sleep 5
         kill -0 "$MONITOR_PID" 2>/dev/null || fail "the monitor ended in minute $minute"
         rss=$(rss_kb_of "$MONITOR_PID")
         [ "$rss" -gt "$max_rss" ] && max_rss=$rss
+        rss_sum=$((rss_sum + rss))
     done
+    # The minute's mean resident memory, with the twin's pool at its end.
+    echo "$minute $((rss_sum / 12)) $(twin_pool)" >>"$work/minutes"
     from=$(((minute - 1) * 60 + 1)) to=$((minute * 60))
     printf '%6d %9s %9s %7s %8.1f %8d %12d\n' "$minute" "$(worst_wait "$work/waits" $from $to)" \
         "$(median_wait "$work/waits" $from $to)" \
@@ -115,6 +128,14 @@ kept=no
     && [ "$(connection_of "$TWIN_PID" "$port")" = "$twin_connection" ] && kept=yes
 expected_pool=$((named < MAX_POOL_TOKENS ? named : MAX_POOL_TOKENS))
 
+# The slope over the last minutes at the ceiling (the twin's pool within the
+# cleanup's margin of it): MB a minute, and how many minutes it covers.
+at_ceiling=$(awk -v floor=$((MAX_POOL_TOKENS - POOL_MARGIN)) '$3 >= floor' "$work/minutes" 2>/dev/null \
+    | tail -n "$SLOPE_MINUTES")
+slope_minutes=$(printf '%s\n' "$at_ceiling" | awk 'NF {n++} END {print n + 0}')
+slope=$(printf '%s\n' "$at_ceiling" | awk 'NF {n++; x += $1; y += $2 / 1024; xx += $1 * $1; xy += $1 * $2 / 1024}
+    END {d = n * xx - x * x; if (n < 2 || d == 0) print "-"; else printf "%.3f", (n * xy - x * y) / d}')
+
 longest=$(worst_wait "$work/waits" 1 $((minutes * 60)))
 median=$(median_wait "$work/waits" 1 $((minutes * 60)))
 over=$(awk -v limit="$LONGEST_WAIT_MS" '$2 > limit {n++} END {print n + 0}' "$work/waits")
@@ -124,10 +145,16 @@ echo "CPU $cpu_all % of one core over $minutes min"
 echo "resident at most $((max_rss / 1024)) MB (budget $((rss_budget_kb / 1024)) MB:" \
     "$((start_rss / 1024)) MB at start + $MAX_POOL_TOKENS tokens x $bytes_per_token B" \
     "+ $CHURN_ALLOWANCE_MB MB churn + $HISTORY_BOUND_MB MB history)"
+if [ "$slope" = - ]; then
+    echo "memory slope at the ceiling: not measured (the pool was at its ceiling $slope_minutes min)"
+else
+    echo "memory slope at the ceiling: $slope MB a minute over the last $slope_minutes min at it" \
+        "(goal at most $SLOPE_LIMIT_MB over $SLOPE_MINUTES min; resident goal at most $RESIDENT_FIGURE_MB MB)"
+fi
 echo "pool $pool after $sent new tokens sent, $named tokens named (expected $expected_pool," \
     "at most $((MAX_POOL_TOKENS + POOL_MARGIN)));" \
     "each monitor kept its first connection: $kept"
-echo "every second's wait: $work/waits"
+echo "every second's wait: $work/waits; each minute's resident KB and pool: $work/minutes"
 failures=()
 [ "$over" -eq 0 ] || failures+=("$over seconds with a wait over $LONGEST_WAIT_MS ms")
 [ "$max_rss" -le "$rss_budget_kb" ] || failures+=("resident memory passed its budget")
@@ -136,6 +163,14 @@ failures=()
 [ "${pool:-0}" -le $((MAX_POOL_TOKENS + POOL_MARGIN)) ] || failures+=("the pool passed its ceiling")
 [ "${pool:-0}" -le "$named" ] || failures+=("the pool holds tokens never sent")
 [ "$kept" = yes ] || failures+=("a connection was dropped")
+if [ "$minutes" -ge "$LONG_FLOOD_MINUTES" ]; then
+    [ "$slope" != - ] && [ "$slope_minutes" -ge "$SLOPE_MINUTES" ] \
+        || failures+=("the pool was at its ceiling only $slope_minutes min of the $SLOPE_MINUTES measured")
+    [ "$slope" != - ] && awk -v s="$slope" -v l="$SLOPE_LIMIT_MB" 'BEGIN {exit !(s <= l)}' \
+        || failures+=("resident memory still rises at the ceiling: $slope MB a minute")
+    [ "$max_rss" -le $((RESIDENT_FIGURE_MB * 1024)) ] \
+        || failures+=("resident memory passed the README's $RESIDENT_FIGURE_MB MB")
+fi
 
 kill -TERM "$TWIN_PID" "$MONITOR_PID"
 wait "$MONITOR_PID"

@@ -1,5 +1,5 @@
 #!/bin/bash
-# week_old.sh <seconds> <monitor> <monitor started with the rule on> <simulator> <stall probe> <port>
+# week_old.sh <seconds> <monitor> <simulator> <stall probe> <port>
 # Both monitors are the production build for ws://127.0.0.1:<port>; the
 # second starts with the strict anti-rug rule, the filtered ranking and
 # alerts on. What a pool of days costs beside a fresh one: each monitor,
@@ -11,7 +11,7 @@
 # for <seconds>. Prints each run and the week-old pool's CPU over the fresh
 # one's; fails when that passes 1.5 or a wait passes 100 ms.
 set -u
-seconds=$1 monitor=$2 monitor_rule_on=$3 simulator=$4 probe=$5 port=$6
+seconds=$1 monitor=$2 simulator=$3 probe=$4 port=$5
 
 WEEK_OLD_TOKENS=${WEEK_OLD_TOKENS:-240000}
 CPU_RATIO_GOAL=${CPU_RATIO_GOAL:-1.5}
@@ -52,14 +52,16 @@ stat_of() { sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p" "$work/stats.json" 2>/dev/nul
 # run <name> <monitor> <week-old tokens>: writes "<cpu %> <longest ms> <over
 # 100 ms> <median ms> <rss MB>" to $work/<name>.figures.
 run() {
-    local name=$1 binary=$2 old=$3
+    local name=$1 rule=$2 old=$3
     rm -f "$work/stats.json"
     "$simulator" --port "$port" --seed 2026 --week-old-tokens "$old" \
         --stats-file "$work/stats.json" 2>"$work/$name.simulator" &
     SIM_PID=$!
     wait_for_simulator "$work/$name.simulator" "$SIM_PID" \
         || fail "the simulator did not start: $(cat "$work/$name.simulator")"
-    "$binary" >"$work/$name.stdout" 2>"$work/$name.stderr" &
+    local switches=()
+    [ "$rule" = on ] && switches=(--strict-rule)
+    "$monitor" "${switches[@]}" >"$work/$name.stdout" 2>"$work/$name.stderr" &
     MONITOR_PID=$!
     local window
     window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$MONITOR_PID" 2>/dev/null | head -n 1)
@@ -104,12 +106,10 @@ run() {
 printf '%-24s %7s %9s %11s %10s %7s\n' run cpu_% worst_ms over_100ms median_ms rss_mb
 declare -A figures
 for rule in off on; do
-    binary=$monitor
-    [ "$rule" = on ] && binary=$monitor_rule_on
     for pool in fresh week-old; do
         old=0
         [ "$pool" = week-old ] && old=$WEEK_OLD_TOKENS
-        run "$pool-rule-$rule" "$binary" "$old"
+        run "$pool-rule-$rule" "$rule" "$old"
         figures[$pool-$rule]=$(cat "$work/$pool-rule-$rule.figures")
         printf '%-24s %7s %9s %11s %10s %7s\n' "$pool pool, rule $rule" ${figures[$pool-$rule]}
     done
