@@ -17,6 +17,7 @@
 
 #include "token_monitor.h"
 #include "unreachable_stream.h"
+#include "views/alert_record_window.h"
 #include "views/column_choice.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
@@ -48,7 +49,7 @@ std::unique_ptr<TokenMonitor> make_window()
     return window;
 }
 
-enum class Shown { main_window, board, detail };
+enum class Shown { main_window, board, detail, alert_record };
 
 QWidget* open(TokenMonitor& window, Shown shown)
 {
@@ -59,6 +60,9 @@ QWidget* open(TokenMonitor& window, Shown shown)
     case Shown::board:
         window.show_stage_board();
         return window.findChild<StageBoard*>();
+    case Shown::alert_record:
+        window.show_alert_record();
+        return window.findChild<AlertRecordWindow*>();
     case Shown::detail:
         window.show_token_detail(window.store().all_tokens_pool().at(ADDRESS));
         return window.findChild<TokenDetailWindow*>();
@@ -99,6 +103,7 @@ private Q_SLOTS:
         QTest::newRow("main window") << Shown::main_window;
         QTest::newRow("board") << Shown::board;
         QTest::newRow("detail window") << Shown::detail;
+        QTest::newRow("alert record") << Shown::alert_record;
     }
 
     void each_window_fits_and_shrinks()

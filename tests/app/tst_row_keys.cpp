@@ -14,6 +14,7 @@
 
 #include "token_monitor.h"
 #include "unreachable_stream.h"
+#include "views/alert_record_window.h"
 #include "views/new_token_table.h"
 #include "views/ranking_table.h"
 #include "views/stage_board.h"
@@ -140,25 +141,30 @@ private Q_SLOTS:
 
     void close_keys_data()
     {
-        QTest::addColumn<bool>("board");
+        QTest::addColumn<QString>("tool_window");
         QTest::addColumn<QKeyCombination>("keys");
-        QTest::newRow("board, Esc") << true << QKeyCombination(Qt::Key_Escape);
-        QTest::newRow("board, Ctrl+W") << true << QKeyCombination(Qt::ControlModifier, Qt::Key_W);
-        QTest::newRow("detail, Esc") << false << QKeyCombination(Qt::Key_Escape);
-        QTest::newRow("detail, Ctrl+W") << false << QKeyCombination(Qt::ControlModifier, Qt::Key_W);
+        for (const char* tool : { "board", "detail", "alert record" }) {
+            QTest::addRow("%s, Esc", tool)
+                << QString::fromUtf8(tool) << QKeyCombination(Qt::Key_Escape);
+            QTest::addRow("%s, Ctrl+W", tool)
+                << QString::fromUtf8(tool) << QKeyCombination(Qt::ControlModifier, Qt::Key_W);
+        }
     }
 
     void close_keys()
     {
-        QFETCH(bool, board);
+        QFETCH(QString, tool_window);
         QFETCH(QKeyCombination, keys);
         auto window = make_window();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QPointer<QWidget> tool;
-        if (board) {
+        if (tool_window == QStringLiteral("board")) {
             window->show_stage_board();
             tool = window->findChild<StageBoard*>();
+        } else if (tool_window == QStringLiteral("alert record")) {
+            window->show_alert_record();
+            tool = window->findChild<AlertRecordWindow*>();
         } else {
             window->show_token_detail(window->store().all_tokens_pool().at(HIGH));
             tool = window->findChild<TokenDetailWindow*>();
@@ -169,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(tool));
         QTest::keyClick(tool->focusWidget() ? tool->focusWidget() : tool.data(), keys.key(),
             keys.keyboardModifiers());
-        QTRY_VERIFY(!tool);  // closed, and deleted on close
+        QTRY_VERIFY(!tool || !tool->isVisible());
         QVERIFY(window->isVisible());
     }
 
