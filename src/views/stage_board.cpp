@@ -270,11 +270,13 @@ void StageBoard::arrange(bool tabs)
         return;
     shows_tabs_ = tabs;
     for (std::size_t index = 0; index < boxes_.size(); ++index) {
-        if (tabs)
+        if (tabs) {
             tabs_->addTab(boxes_[index], stage_title(columns_[index].model->stage()));
-        else
+        } else {
+            // The tabs hid the pages not in front.
             splitter_->addWidget(boxes_[index]);
-        boxes_[index]->show();
+            boxes_[index]->show();
+        }
     }
     splitter_->setVisible(!tabs);
     tabs_->setVisible(tabs);

@@ -447,6 +447,11 @@ private Q_SLOTS:
         auto* tabs = board.findChild<QTabWidget*>();
         QVERIFY(tabs && tabs->isVisible());
         QCOMPARE(tabs->count(), 3);
+        // Only the tab in front shows: the other columns are not drawn over it.
+        QVERIFY(board.view(TokenStage::fresh).isVisible());
+        QVERIFY(!board.view(TokenStage::filling).isVisible());
+        QVERIFY(!filled.isVisible());
+        QVERIFY(!board.title(TokenStage::filled).isVisible());
         QCOMPARE(tabs->tabText(2), QStringLiteral("已打满"));
         tabs->setCurrentIndex(2);
         QVERIFY(filled.isVisible());
