@@ -21,7 +21,7 @@ DEMO_PORT ?= 18765
 DEMO     := build/demo
 
 .PHONY: run run-build test test-asan fuzz bench build deps format demo demo-build soak flood \
-        week-old screenshot detail-screenshot board-screenshot laptop-screenshots alert-screenshots install package clean
+        week-old screenshot detail-screenshot board-screenshot laptop-screenshots alert-screenshots backtest-screenshot install package clean
 
 # Standard output belongs to the monitor's own diagnostic lines.
 run: run-build
@@ -192,12 +192,17 @@ alert-screenshots: demo-build
 	tools/scripts/alert_screenshots.sh docs $(DEMO)/src/app/token-monitor \
 	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
 
+# The README picture of 规则回测: the window drawn offscreen after a run over
+# two simulated hours.
+backtest-screenshot: build
+	QT_QPA_PLATFORM=offscreen $(BUILD)/tools/backtest-window-picture docs/backtest_window.png 120
+
 # The binary, its desktop entry and icon under $(PREFIX) (staged under $(DESTDIR) if given).
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) >&2
 
 # token-monitor_<version>_<arch>.deb (the monitor, its entry and icon) and
-# token-monitor-tools_<version>_<arch>.deb (stream-recorder, stream-simulator)
+# token-monitor-tools_<version>_<arch>.deb (stream-recorder, stream-simulator, token-backtest)
 # here, built with CPack; lintian then lists what it finds (an error fails).
 package: PACKAGES += $(PACKAGE_PACKAGES)
 package: build

@@ -8,7 +8,7 @@
 //   bench-backtest [MINUTES]   (default 60: one recorded hour, about 55 MB)
 
 #include "backtest/backtest_engine.h"
-#include "market/market_model.h"
+#include "market/simulated_recording.h"
 #include "recording/recording_lines.h"
 #include "recording/recording_reader.h"
 #include "resident_memory.h"
@@ -36,21 +36,6 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
-// Minutes of the simulated market as the recorder writes them.
-void write_recording(const std::string& path, int minutes)
-{
-    market::MarketModel model(7, market::MarketRates {}, START_MS);
-    model.run_quietly(30 * 60 * 1000);
-    const std::int64_t first_ms = model.now_ms();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << recording::start_line(first_ms);
-    const std::int64_t ticks = std::int64_t(minutes) * 60 * 1000 / market::MarketModel::TICK_MS;
-    for (std::int64_t i = 0; i < ticks; ++i) {
-        for (const market::MarketMessage& message : model.advance())
-            out << recording::message_line(model.now_ms() - first_ms, message.text);
-    }
-}
-
 std::string file_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -68,6 +53,34 @@ std::size_t write_compressed(const std::string& from, const std::string& to)
     std::ofstream(to, std::ios::binary | std::ios::trunc)
         .write(packed.data(), std::streamsize(size));
     return size;
+}
+
+// As the recorder writes a .zst recording: one frame, each line flushed as
+// a block of its own so that a recording cut short reads to its last line.
+std::size_t compressed_line_by_line(const std::string& from)
+{
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 3);
+    std::ifstream in(from, std::ios::binary);
+    std::string line;
+    std::string out(ZSTD_CStreamOutSize() * 64, '\0');
+    std::size_t total = 0;
+    while (std::getline(in, line)) {
+        line += '\n';
+        ZSTD_inBuffer input { line.data(), line.size(), 0 };
+        std::size_t left = 0;
+        do {
+            ZSTD_outBuffer output { out.data(), out.size(), 0 };
+            left = ZSTD_compressStream2(context, &output, &input, ZSTD_e_flush);
+            total += output.pos;
+        } while (left != 0);
+    }
+    ZSTD_inBuffer none { nullptr, 0, 0 };
+    ZSTD_outBuffer output { out.data(), out.size(), 0 };
+    ZSTD_compressStream2(context, &output, &none, ZSTD_e_end);
+    total += output.pos;
+    ZSTD_freeCCtx(context);
+    return total;
 }
 
 // The path before the backtest: every line read, every text parsed and
@@ -106,7 +119,7 @@ double outer_lines_as_json(const std::string& path)
     std::size_t texts = 0;
     while (lines.next(line) != recording::BoundedLineReader::Status::End)
         texts += nlohmann::json::parse(line).contains(recording::TEXT_KEY);
-    std::printf("  (%zu texts)\n", texts);
+    std::fprintf(stderr, "  (%zu lines with a message)\n", texts);
     return seconds_since(start);
 }
 
@@ -117,7 +130,7 @@ double outer_lines_by_the_reader(const std::string& path)
     std::size_t texts = 0;
     while (const std::optional<recording::RecordingEntry> entry = reader.next())
         texts += entry->text.has_value();
-    std::printf("  (%zu texts)\n", texts);
+    std::fprintf(stderr, "  (%zu lines with a message)\n", texts);
     return seconds_since(start);
 }
 
@@ -146,7 +159,7 @@ int main(int argc, char* argv[])
     const std::string plain = (dir / "market.jsonl").string();
     const std::string packed = (dir / "market.jsonl.zst").string();
 
-    write_recording(plain, minutes);
+    market::write_simulated_recording(plain, minutes, 7, START_MS);
     const double mb = double(std::filesystem::file_size(plain)) / 1e6;
     const std::size_t packed_bytes = write_compressed(plain, packed);
     const double hours = minutes / 60.0;
@@ -156,6 +169,12 @@ int main(int argc, char* argv[])
     std::printf("zstd level 3: %.1f MB, %.1f%% of the text (saves %.1f%%)\n",
         double(packed_bytes) / 1e6, 100.0 * double(packed_bytes) / (mb * 1e6),
         100.0 - 100.0 * double(packed_bytes) / (mb * 1e6));
+    const std::size_t line_by_line = compressed_line_by_line(plain);
+    std::printf("zstd level 3 a line at a time, as the recorder writes .zst: %.1f MB, %.1f%% of "
+                "the text\n",
+        double(line_by_line) / 1e6, 100.0 * double(line_by_line) / (mb * 1e6));
+    // The peak from here on: the kernel forgets the one before (Linux 4.0 on).
+    std::ofstream("/proc/self/clear_refs") << "5";
     const long resident_before = monitor::peak_resident_kib();
 
     auto start = std::chrono::steady_clock::now();
@@ -179,7 +198,7 @@ int main(int argc, char* argv[])
     print_rate("backtest of the .zst copy", mb, hours, backtest_packed, baseline);
     std::printf("a day (1.3 GB) at the backtest's rate: %.1f s (goal: at most 10 s)\n",
         1300.0 / (mb / backtest));
-    std::printf("peak resident memory: %.1f MB before the passes, %.1f MB after\n",
+    std::printf("peak resident memory: %.1f MB as the passes began, %.1f MB at their highest\n",
         double(resident_before) / 1024.0, double(monitor::peak_resident_kib()) / 1024.0);
     std::printf("tokens: %zu pooled by the baseline, %zu seen by the backtest, %zu announced "
                 "(%zu from the .zst copy)\n",

@@ -5,11 +5,12 @@
 namespace monitor {
 
 const QUrl AlertSoundEffect::SOURCE = QUrl(QStringLiteral("qrc:/alerts/alert.wav"));
+const QUrl AlertSoundEffect::WATCH_SOURCE = QUrl(QStringLiteral("qrc:/alerts/watch.wav"));
 
-AlertSoundEffect::AlertSoundEffect()
+AlertSoundEffect::AlertSoundEffect(const QUrl& source)
     : effect_(std::make_unique<QSoundEffect>())
 {
-    effect_->setSource(SOURCE);
+    effect_->setSource(source);
 }
 
 AlertSoundEffect::~AlertSoundEffect() = default;

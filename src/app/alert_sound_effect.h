@@ -15,8 +15,10 @@ namespace monitor {
 class AlertSoundEffect final : public AlertSound {
 public:
     static const QUrl SOURCE;
+    // The watchlist's stage alerts: three falling tones, unlike the chime.
+    static const QUrl WATCH_SOURCE;
 
-    AlertSoundEffect();
+    explicit AlertSoundEffect(const QUrl& source = SOURCE);
     ~AlertSoundEffect() override;
 
     void play() override;

@@ -1,8 +1,9 @@
 // The one place where the parts meet. The search, the tables, the rule's
-// switches, the tray, the alerts, the kept settings and the windows opened
-// from the tables only emit signals and know neither the window nor each
-// other; what each signal does is connected here, and the windows a trader
-// opens are made here.
+// switches, the tray, the alerts, the kept settings and the windows a trader
+// opens (detail, board, alert record, backtest) only emit signals and know
+// neither the window nor each other; what each signal does is connected
+// here, and those windows are made here. docs/ARCHITECTURE.md indexes every
+// connection.
 
 #include <QAction>
 #include <QHeaderView>
@@ -28,6 +29,8 @@
 #include "views/stage_board.h"
 #include "views/table_cells.h"
 #include "views/token_detail_window.h"
+#include "views/token_row_action.h"
+#include "views/watchlist_window.h"
 #include "views/window_place.h"
 
 namespace monitor {
@@ -77,9 +80,19 @@ void TokenMonitor::connect_parts()
     connect(
         rules.actions().backtest, &QAction::triggered, this, &TokenMonitor::show_backtest_window);
     connect(&rules, &RuleAlerts::alert_record_requested, this, &TokenMonitor::show_alert_record);
-    left_table_->add_row_menu_action(rules.actions().stage_board);
+    connect(rules.actions().watchlist, &QAction::triggered, this, &TokenMonitor::show_watchlist);
+    TokenRowAction* watch = rules.actions().watch_token;
+    connect(watch, &TokenRowAction::preparing, this, [this, watch](const QString& address) {
+        watch->setText(store_.watchlist().contains(address.toStdString())
+                ? QStringLiteral("移出自选")
+                : QStringLiteral("加入自选"));
+    });
+    connect(watch, &QAction::triggered, this, [this, watch] { toggle_watched(watch->address()); });
+    for (QAction* action : { rules.actions().stage_board, static_cast<QAction*>(watch) }) {
+        left_table_->add_row_menu_action(action);
+        right_table_->add_row_menu_action(action);
+    }
     rules.header_menu().addAction(right_table_->column_choice().action());
-    right_table_->add_row_menu_action(rules.actions().stage_board);
     connect(rules.actions().dark_theme, &QAction::toggled, this, &set_dark_theme);
     connect_hover_holds();
     // Exactly what the window's close button does.
@@ -237,10 +250,43 @@ void TokenMonitor::show_alert_record()
     auto* record = new AlertRecordWindow(store_, this);
     record->setAttribute(Qt::WA_DeleteOnClose);
     record->add_row_menu_action(rule_alerts_->actions().stage_board);
+    record->add_row_menu_action(rule_alerts_->actions().watch_token);
     connect(this, &TokenMonitor::refreshed, record, &AlertRecordWindow::refresh);
     connect(record, &AlertRecordWindow::token_activated, this, &TokenMonitor::show_token_detail);
     connect_status_requests(*record);
     record->show();
+}
+
+void TokenMonitor::show_watchlist()
+{
+    if (auto* open = findChild<WatchlistWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* watchlist = new WatchlistWindow(store_, *options_.clock, this);
+    watchlist->setAttribute(Qt::WA_DeleteOnClose);
+    watchlist->add_row_menu_action(rule_alerts_->actions().stage_board);
+    watchlist->add_row_menu_action(rule_alerts_->actions().watch_token);
+    connect(this, &TokenMonitor::refreshed, watchlist, &WatchlistWindow::refresh);
+    connect(watchlist, &WatchlistWindow::token_activated, this, &TokenMonitor::show_token_detail);
+    connect_status_requests(*watchlist);
+    watchlist->show();
+}
+
+// The open lists show the change at once, not at the next tick.
+void TokenMonitor::toggle_watched(const QString& address)
+{
+    const std::string key = address.toStdString();
+    if (store_.watchlist().remove(key))
+        show_temp_status(QStringLiteral("已移出自选"));
+    else if (watch_token(store_, key, options_.clock->now()))
+        show_temp_status(QStringLiteral("已加入自选"));
+    else
+        show_temp_status(QStringLiteral("无法加入自选"));
+    if (auto* open = findChild<WatchlistWindow*>(QString(), Qt::FindDirectChildrenOnly))
+        open->refresh();
 }
 
 }  // namespace monitor

@@ -121,6 +121,7 @@ void RuleAlerts::open_alert(const QString& address)
 
 void RuleAlerts::after_refresh(std::optional<double> last_market_message_at)
 {
+    send_stage_alerts();
     if (waiting_for_market_ && last_market_message_at)
         set_alerts_on(true);
     const bool alerts_on = actions_->alerts->isChecked() && !waiting_for_market_;
@@ -132,6 +133,29 @@ void RuleAlerts::after_refresh(std::optional<double> last_market_message_at)
     refresh_tool_tip();
     if (alerts_on)
         send_due_alert();
+}
+
+// 自选提醒: each watched token's entry into 即将打满 and 已打满, once each,
+// with their own sound. Noted while off, they are dropped: only news counts.
+void RuleAlerts::send_stage_alerts()
+{
+    std::vector<StageNote> notes = store_.watchlist().take_stage_notes();
+    if (notes.empty() || !actions_->watch_alerts->isChecked())
+        return;
+    for (const StageNote& note : notes) {
+        const auto pooled = store_.all_tokens_pool().find(note.address);
+        if (pooled == store_.all_tokens_pool().end())
+            continue;
+        const Announcement token { note.address, pooled->second };
+        const bool filled = note.stage == TokenStage::filled;
+        store_.record_alert(filled ? AlertKind::watched_filled : AlertKind::watched_filling,
+            note.address, *token.record, note.at);
+        if (muted())
+            continue;
+        channel().deliver(stage_alert_message(token, note.stage, note.at));
+        if (actions_->sound->isChecked())
+            watch_sound().play();
+    }
 }
 
 void RuleAlerts::refresh_tool_tip()
@@ -227,6 +251,13 @@ AlertSound& RuleAlerts::sound()
     if (!sound_)
         sound_ = std::make_unique<AlertSoundEffect>();
     return *sound_;
+}
+
+AlertSound& RuleAlerts::watch_sound()
+{
+    if (!watch_sound_)
+        watch_sound_ = std::make_unique<AlertSoundEffect>(AlertSoundEffect::WATCH_SOURCE);
+    return *watch_sound_;
 }
 
 }  // namespace monitor

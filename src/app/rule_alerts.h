@@ -84,12 +84,15 @@ public:
     // Tests replace where alerts and sounds go.
     void set_channel(std::unique_ptr<AlertChannel> channel) { channel_ = std::move(channel); }
     void set_sound(std::unique_ptr<AlertSound> sound) { sound_ = std::move(sound); }
+    void set_watch_sound(std::unique_ptr<AlertSound> sound) { watch_sound_ = std::move(sound); }
 
 private:
     void set_filtered(bool on);
     void set_alerts_on(bool on);
     void announce_new_passers();
     void send_due_alert();
+    void send_stage_alerts();
+    AlertSound& watch_sound();
     void refresh_tool_tip();
     std::vector<Announcement> still_passing(std::vector<Announcement> due);
     QString describe_state(std::optional<double> last_market_message_at) const;
@@ -108,6 +111,7 @@ private:
     std::unique_ptr<MonitorTray> tray_;
     std::unique_ptr<AlertChannel> channel_;
     std::unique_ptr<AlertSound> sound_;
+    std::unique_ptr<AlertSound> watch_sound_;
     QString tool_tip_;
 };
 

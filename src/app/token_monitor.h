@@ -86,6 +86,10 @@ public:
     void show_backtest_window();
     // Opens 提醒记录, or raises the one open.
     void show_alert_record();
+    // Opens 自选, or raises the one open.
+    void show_watchlist();
+    // 加入自选 / 移出自选 for the token at `address`.
+    void toggle_watched(const QString& address);
 
     // Reached by tests and by the process entry.
     TokenStore& store() { return store_; }
@@ -114,6 +118,11 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A window shown again after it was minimised or covered draws at once
+    // the rows its tables took while nothing showed.
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void init_ui();
@@ -132,12 +141,14 @@ private:
     void set_status_text(const QString& text);
     void report_failed_elements(const std::vector<std::string>& messages);
     void print_refresh_error(const QString& message);
+    void follow_exposure();
     bool ws_task_pending() const;
 
     MonitorOptions options_;
     TokenStore store_;
     std::unique_ptr<WebSocketClient> ws_client_;
     bool ws_task_started_ = false;
+    bool exposure_known_ = false;  // an expose event has come
 
     QLineEdit* search_input_ = nullptr;
     QPushButton* search_button_ = nullptr;

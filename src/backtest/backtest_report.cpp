@@ -24,7 +24,15 @@ std::string number_text(double value)
 {
     if (!std::isfinite(value))
         return "-";
-    return fixed(value, std::fabs(value) >= 100 || value == std::floor(value) ? 0 : 4);
+    if (std::fabs(value) >= 100 || value == std::floor(value))
+        return fixed(value, 0);
+    // Up to four decimals, without the zeros at the end.
+    std::string text = fixed(value, 4);
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    return text;
 }
 
 // Columns in a terminal: a CJK character takes two.
@@ -59,6 +67,7 @@ std::string table_text(const std::vector<std::vector<std::string>>& rows)
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c)
             line += c + 1 == row.size() ? row[c] : padded(row[c], widths[c]) + "  ";
+        line.erase(line.find_last_not_of(' ') + 1);
         text += line + "\n";
     }
     return text;

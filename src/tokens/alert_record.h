@@ -23,6 +23,8 @@ enum class AlertKind : std::uint8_t {
     named,  // a line of the notification
     counted,  // only in its title's count
     short_lived,  // passed, and no longer did when the alert went out
+    watched_filling,  // a watched token's 即将打满 alert
+    watched_filled,  // a watched token's 已打满 alert
 };
 
 inline constexpr double NO_FIGURE = std::numeric_limits<double>::quiet_NaN();

@@ -24,6 +24,10 @@ std::string_view kind_text(AlertKind kind)
         return "计数";
     case AlertKind::short_lived:
         return "短暂符合";
+    case AlertKind::watched_filling:
+        return "自选即将打满";
+    case AlertKind::watched_filled:
+        return "自选已打满";
     }
     return {};
 }

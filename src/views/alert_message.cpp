@@ -17,6 +17,7 @@ namespace monitor {
 namespace {
 
 const nlohmann::json ZERO = 0;
+const nlohmann::json ABSENT = nullptr;
 // An address is cleaned whole, then shortened.
 constexpr qsizetype WHOLE = std::numeric_limits<qsizetype>::max();
 
@@ -82,6 +83,33 @@ AlertMessage alert_message(const std::vector<Announcement>& batch, double now)
         message.lines.append(alert_line(*ordered[i], now));
         message.line_addresses.push_back(ordered[i]->address);
     }
+    return message;
+}
+
+AlertMessage stage_alert_message(const Announcement& token, TokenStage stage, double at)
+{
+    const FieldValue& record = *token.record;
+    const bool filled = stage == TokenStage::filled;
+    AlertMessage message;
+    message.token_count = 1;
+    message.title = single_line_text(QStringLiteral("自选提醒: ") + name_text(record, SYMBOL_KEY)
+            + (filled ? QStringLiteral(" 已打满") : QStringLiteral(" 即将打满")),
+        TITLE_MAX_CHARS);
+    QString line = alert_line(token, at);
+    if (filled) {
+        std::optional<std::int64_t> created;
+        try {
+            const FieldValue value = field_or(record, CREATE_TIME_KEY, ABSENT);
+            if (!value.is_null())
+                created = coerce_int(value);
+        } catch (const ConversionError&) {
+        }
+        if (created)
+            line += QStringLiteral(" · 打满用时 ") + age_text(at - double(*created) / 1000.0);
+    }
+    message.lines.append(line);
+    message.first_address = QString::fromStdString(token.address);
+    message.line_addresses.push_back(token.address);
     return message;
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "tokens/alert_batcher.h"
+#include "tokens/token_stage.h"
 
 namespace monitor {
 
@@ -38,5 +39,10 @@ struct AlertMessage {
 // keeps one line with all its figures; the title is at most 64 characters.
 // `batch` must not be empty.
 AlertMessage alert_message(const std::vector<Announcement>& batch, double now);
+
+// A watched token's stage alert: "自选提醒: {symbol} 即将打满" or "… 已打满",
+// one line as above; a fill adds " · 打满用时 {age}", from `createTime` to
+// `at`, where the creation time is known.
+AlertMessage stage_alert_message(const Announcement& token, TokenStage stage, double at);
 
 }  // namespace monitor

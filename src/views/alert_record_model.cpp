@@ -5,6 +5,7 @@
 #include "record/field_value.h"
 #include "tokens/alert_record.h"
 #include "tokens/alert_record_csv.h"
+#include "tokens/shown_text.h"
 #include "tokens/token_store.h"
 #include "views/address_cell.h"
 #include "views/number_format.h"
@@ -26,6 +27,10 @@ QString kind_text(AlertKind kind)
         return QStringLiteral("计数");
     case AlertKind::short_lived:
         return QStringLiteral("短暂符合");
+    case AlertKind::watched_filling:
+        return QStringLiteral("自选即将打满");
+    case AlertKind::watched_filled:
+        return QStringLiteral("自选已打满");
     }
     return {};
 }
@@ -58,7 +63,8 @@ QString amount_text(double value)
 
 QString market_text(const std::string& text, qsizetype max_chars = NAME_MAX_CHARS)
 {
-    return single_line_text(QString::fromStdString(text), max_chars);
+    // Only the start of a long name is read, at every paint.
+    return QString::fromStdString(shown_text(text, std::size_t(max_chars)));
 }
 
 double sortable(double value)

@@ -1,16 +1,19 @@
 #include "views/backtest_rows_model.h"
 
 #include "backtest/backtest_report.h"
+#include "tokens/shown_text.h"
 
 namespace monitor {
 
 namespace {
 
+// The recording's names, symbols and addresses are outside text: each
+// field passes the door of shown_text.
 QStringList texts(const std::vector<std::string>& fields)
 {
     QStringList out;
     for (const std::string& field : fields)
-        out << QString::fromStdString(field);
+        out << QString::fromStdString(shown_text(field));
     return out;
 }
 

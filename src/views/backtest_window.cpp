@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -143,15 +144,17 @@ QWidget* BacktestWindow::make_results()
     summary_ = new QPlainTextEdit(top);
     summary_->setReadOnly(true);
     summary_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The summary's columns line up in a fixed-width font.
+    summary_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     summary_->setPlaceholderText(QStringLiteral("添加录制文件，选择规则，然后开始回测"));
     histogram_ = new QChartView(top);
-    histogram_->setMinimumWidth(320);
+    histogram_->setMinimumWidth(420);
     histogram_->chart()->setTitle(QStringLiteral("峰值倍数分布"));
     histogram_->chart()->legend()->setVisible(false);
     top->addWidget(summary_);
     top->addWidget(histogram_);
-    top->setStretchFactor(0, 3);
-    top->setStretchFactor(1, 2);
+    top->setStretchFactor(0, 1);
+    top->setStretchFactor(1, 1);
 
     rows_model_ = new BacktestRowsModel(this);
     table_ = new QTableView(splitter);
@@ -283,6 +286,7 @@ void BacktestWindow::show_histogram(const BacktestResult& result)
     chart->addSeries(series);
     auto* bands = new QBarCategoryAxis;
     bands->append(labels);
+    bands->setLabelsAngle(-45);
     auto* counts = new QValueAxis;
     counts->setRange(0, double(std::max<std::size_t>(highest, 1)));
     counts->setLabelFormat(QStringLiteral("%d"));

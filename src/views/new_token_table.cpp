@@ -84,6 +84,21 @@ CellReadError NewTokenTable::refresh_left_table(const TokenStore::RecordList& ne
     displayed_new_tokens_ = hover_hold_->take_held()
         ? held_new_token_rows(std::move(displayed_new_tokens_), new_tokens_list)
         : new_token_rows(new_tokens_list);
+    undrawn_ = !shown_;
+    return undrawn_ ? CellReadError {} : draw_rows();
+}
+
+CellReadError NewTokenTable::set_shown(bool shown)
+{
+    shown_ = shown;
+    if (!shown_ || !undrawn_)
+        return {};
+    undrawn_ = false;
+    return draw_rows();
+}
+
+CellReadError NewTokenTable::draw_rows()
+{
     cells_.set_row_count(static_cast<int>(displayed_new_tokens_.size()));
     CellReadError first_error;
     for (int row = 0; row < rowCount(); ++row) {

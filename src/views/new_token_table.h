@@ -33,7 +33,11 @@ public:
 
     // Redraws every row from the list. A value that cannot be read blanks its
     // cell and the refresh goes on; the first such message is returned.
+    // While the table is not shown (its window minimised or covered), the
+    // rows are taken but not drawn.
     CellReadError refresh_left_table(const TokenStore::RecordList& new_tokens_list);
+    // Shown again, the table draws its rows at once.
+    CellReadError set_shown(bool shown);
 
     // Holds the rows still under the pointer once enabled (悬停时暂停刷新):
     // the same tokens in the same order, their values as they change.
@@ -44,6 +48,7 @@ public:
 
     // Adds one of the window's entries (the board) to every row's menu.
     void add_row_menu_action(QAction* action) { row_menu_more_.append(action); }
+    const QList<QAction*>& row_menu_actions() const { return row_menu_more_; }
 
     // A click on a name opens the page of the token that row shows.
     void handle_left_table_click(int row, int column);
@@ -59,10 +64,13 @@ Q_SIGNALS:
 
 private:
     void show_row_menu(const QPoint& position);
+    CellReadError draw_rows();
     void draw_row(int row, const FieldValue& record, CellReadError& first_error);
 
     StatusRequest status_;
     std::vector<TokenRecord> displayed_new_tokens_;
+    bool shown_ = true;
+    bool undrawn_ = false;
     KeptCells cells_;
     HoverHold* hover_hold_;
     ColumnChoice* column_choice_;

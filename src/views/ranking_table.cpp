@@ -125,16 +125,35 @@ CellReadError RankingTable::refresh_right_table(TokenStore& store)
                               drawn_pin_ != nullptr, seen_on_right_table_, clock_.now())
                                : compute_ranking_rows(store, seen_on_right_table_, clock_.now());
     drawn_pin_ = store.search_result_token();
-    ColumnFittedAfterwards price_fit(*horizontalHeader(), COLUMN_PRICE, price_column_fitted_once_);
-    CellReadError first_error;
-    note_annotation_error(first_error, ranking.sort_error);
     displayed_top_tokens_.clear();
     for (const RankingRow& ranked : ranking.rows)
         displayed_top_tokens_.push_back(ranked.record);
+    seen_on_right_table_ = std::move(ranking.display_set);
+    if (!shown_) {
+        undrawn_ = std::move(ranking);
+        return {};
+    }
+    return draw_rows(ranking);
+}
+
+CellReadError RankingTable::set_shown(bool shown)
+{
+    shown_ = shown;
+    if (!shown_ || !undrawn_)
+        return {};
+    const RankingRows ranking = std::move(*undrawn_);
+    undrawn_.reset();
+    return draw_rows(ranking);
+}
+
+CellReadError RankingTable::draw_rows(const RankingRows& ranking)
+{
+    ColumnFittedAfterwards price_fit(*horizontalHeader(), COLUMN_PRICE, price_column_fitted_once_);
+    CellReadError first_error;
+    note_annotation_error(first_error, ranking.sort_error);
     cells_.set_row_count(static_cast<int>(ranking.rows.size()));
     for (int row = 0; row < rowCount(); ++row)
         draw_row(row, ranking.rows[static_cast<std::size_t>(row)], first_error, price_fit);
-    seen_on_right_table_ = std::move(ranking.display_set);
     return first_error;
 }
 

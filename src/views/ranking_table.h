@@ -54,7 +54,13 @@ public:
     // A value that a cell cannot read blanks that cell (an unreadable
     // annotation counts as absent) and the refresh goes on to the end; the
     // message of the first such value is returned. Other failures propagate.
+    //
+    // While the table is not shown (its window minimised or covered), the
+    // rows are still worked out (flashes started, one-shot marks consumed,
+    // as a shown table does) but not drawn.
     CellReadError refresh_right_table(TokenStore& store);
+    // Shown again, the table draws at once the last rows it worked out.
+    CellReadError set_shown(bool shown);
 
     // The price column fits its contents once per refresh (true, the
     // default) or, as Qt does unaided, again at every changed price cell
@@ -70,6 +76,7 @@ public:
 
     // Adds one of the window's entries (the board) to every row's menu.
     void add_row_menu_action(QAction* action) { row_menu_more_.append(action); }
+    const QList<QAction*>& row_menu_actions() const { return row_menu_more_; }
 
     // A click on a name opens the page of the token that row shows.
     void handle_right_table_click(int row, int column);
@@ -93,6 +100,7 @@ Q_SIGNALS:
 private:
     void show_row_menu(const QPoint& position);
     void activate_row(int row, int column);
+    CellReadError draw_rows(const RankingRows& ranking);
     void draw_row(int row, const RankingRow& ranked, CellReadError& first_error,
         ColumnFittedAfterwards& price_fit);
     void show_address(int row, const RankingRow& ranked);
@@ -108,6 +116,8 @@ private:
     ColumnChoice* column_choice_;
     QList<QAction*> row_menu_more_;
     TokenRecord drawn_pin_;  // the pinned record as last drawn, or none
+    bool shown_ = true;
+    std::optional<RankingRows> undrawn_;  // worked out while not shown
 };
 
 }  // namespace monitor

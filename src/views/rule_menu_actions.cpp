@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include "views/token_row_action.h"
+
 namespace monitor {
 
 namespace {
@@ -22,12 +24,15 @@ RuleMenuActions::RuleMenuActions(QObject* parent)
     , edit_rule(new QAction(QStringLiteral("筛选与提醒…"), this))
     , filter(new_switch(QStringLiteral("只看符合规则的代币"), this))
     , alerts(new_switch(QStringLiteral("提醒"), this))
+    , watch_alerts(new_switch(QStringLiteral("自选提醒"), this))
     , sound(new_switch(QStringLiteral("声音"), this))
     , hover_pause(new_switch(QStringLiteral("悬停时暂停刷新"), this))
     , dark_theme(new_switch(QStringLiteral("深色主题"), this))
     , stage_board(new QAction(QStringLiteral("代币阶段看板"), this))
     , backtest(new QAction(QStringLiteral("规则回测…"), this))
     , alert_record(new QAction(QStringLiteral("提醒记录"), this))
+    , watchlist(new QAction(QStringLiteral("自选"), this))
+    , watch_token(new TokenRowAction(QStringLiteral("加入自选"), this))
     , mute_quarter_hour(new QAction(QStringLiteral("静音 15 分钟"), this))
     , mute_hour(new QAction(QStringLiteral("静音 1 小时"), this))
     , show_window(new QAction(QStringLiteral("显示窗口"), this))
@@ -42,6 +47,7 @@ void RuleMenuActions::add_table_entries_to(QMenu& menu) const
     menu.addSeparator();
     menu.addAction(filter);
     menu.addAction(alerts);
+    menu.addAction(watch_alerts);
     menu.addAction(sound);
     menu.addSeparator();
     menu.addAction(hover_pause);
@@ -50,6 +56,7 @@ void RuleMenuActions::add_table_entries_to(QMenu& menu) const
     menu.addAction(stage_board);
     menu.addAction(backtest);
     menu.addAction(alert_record);
+    menu.addAction(watchlist);
 }
 
 void RuleMenuActions::add_tray_entries_to(QMenu& menu) const

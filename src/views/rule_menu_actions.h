@@ -7,6 +7,8 @@ class QMenu;
 
 namespace monitor {
 
+class TokenRowAction;
+
 // The entries through which a trader reaches the rule and the alerts, shared
 // by the tray menu and the ranking header's context menu, so both show the
 // same switches. Every switch starts off.
@@ -24,12 +26,16 @@ public:
     QAction* edit_rule = nullptr;  // 筛选与提醒…
     QAction* filter = nullptr;  // 只看符合规则的代币, checkable
     QAction* alerts = nullptr;  // 提醒, checkable
+    QAction* watch_alerts = nullptr;  // 自选提醒, checkable
     QAction* sound = nullptr;  // 声音, checkable
     QAction* hover_pause = nullptr;  // 悬停时暂停刷新, checkable
     QAction* dark_theme = nullptr;  // 深色主题, checkable
     QAction* stage_board = nullptr;  // 代币阶段看板
     QAction* backtest = nullptr;  // 规则回测…
     QAction* alert_record = nullptr;  // 提醒记录
+    QAction* watchlist = nullptr;  // 自选
+    // 加入自选 / 移出自选, in the rows' menus: acts on the row's token.
+    TokenRowAction* watch_token = nullptr;
     QAction* mute_quarter_hour = nullptr;  // 静音 15 分钟, in the tray's menu
     QAction* mute_hour = nullptr;  // 静音 1 小时, in the tray's menu
     QAction* show_window = nullptr;  // 显示窗口

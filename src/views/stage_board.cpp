@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -183,10 +184,27 @@ QLabel& StageBoard::title(TokenStage stage) const
     return *columns_[static_cast<std::size_t>(stage)].title;
 }
 
+// A column sorted by the trader is sorted again when its rows or values
+// moved: the proxy does not sort by itself, so a paused column keeps its order.
 void StageBoard::refresh()
 {
-    for (Column& column : columns_)
-        column.model->refresh();
+    missed_refresh_ = isVisible() && isMinimized();
+    if (missed_refresh_)
+        return;
+    for (Column& column : columns_) {
+        if (!column.model->refresh() || column.model->paused())
+            continue;
+        const QHeaderView& header = *column.view->horizontalHeader();
+        if (header.sortIndicatorSection() >= 0)
+            column.view->model()->sort(header.sortIndicatorSection(), header.sortIndicatorOrder());
+    }
+}
+
+void StageBoard::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && missed_refresh_ && !isMinimized())
+        refresh();
 }
 
 void StageBoard::set_paused(Column& column, bool on)

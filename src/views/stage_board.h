@@ -48,8 +48,12 @@ public:
     void add_row_menu_action(QAction* action) { row_menu_more_.append(action); }
 
 public Q_SLOTS:
-    // Reads the stages again; a paused column only its values.
+    // Reads the stages again; a paused column only its values. A minimised
+    // board reads nothing until it is shown again, then at once.
     void refresh();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 Q_SIGNALS:
     // The trader set a new threshold for 即将打满 (a share, 0.25 for 25%):
@@ -93,6 +97,7 @@ private:
     QList<QAction*> row_menu_more_;
     QCheckBox* rule_switch_ = nullptr;
     QDoubleSpinBox* threshold_box_ = nullptr;
+    bool missed_refresh_ = false;
 };
 
 }  // namespace monitor

@@ -5,6 +5,7 @@
 #include "tokens/token_keys.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
+#include "views/token_row_action.h"
 
 namespace monitor {
 
@@ -26,6 +27,10 @@ QMenu* make_token_row_menu(const TokenRecord& token, const StatusRequest& status
     for (QAction* action : { copy, page, scan })
         action->setEnabled(has_address);
     if (!more.isEmpty()) {
+        for (QAction* action : more) {
+            if (auto* for_token = qobject_cast<TokenRowAction*>(action))
+                for_token->prepare(has_address ? address : QString());
+        }
         menu->addSeparator();
         menu->addActions(more);
     }

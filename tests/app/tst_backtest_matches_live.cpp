@@ -10,13 +10,13 @@
 #include <QAction>
 #include <QtTest>
 
+#include "app/window_harness.h"
 #include "backtest/backtest_engine.h"
 #include "backtest_fixture.h"
 #include "recording/recording_reader.h"
 #include "rule_alerts.h"
 #include "stream/stream_message_router.h"
 #include "token_monitor.h"
-#include "unreachable_stream.h"
 
 using namespace monitor;
 using namespace monitor::test;
@@ -43,12 +43,11 @@ struct RecordedAlerts final : AlertChannel {
 
 std::set<Delivery> live_deliveries()
 {
-    auto clock = std::make_shared<ManualClock>(BACKTEST_FIXTURE_START);
-    MonitorOptions options;
-    options.clock = clock;
-    options.stream = unreachable_stream();
-    options.print = [](const QString&) {};
-    TokenMonitor window(std::move(options));
+    WindowHarness harness;
+    harness.clock->set(BACKTEST_FIXTURE_START);
+    harness.open();
+    ManualClock* clock = harness.clock.get();
+    TokenMonitor& window = *harness.window;
     std::set<Delivery> deliveries;
     window.rule_alerts().set_channel(std::make_unique<RecordedAlerts>(*clock, deliveries));
     window.rule_alerts().set_rule(liquid_rule().rule);

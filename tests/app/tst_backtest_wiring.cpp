@@ -5,9 +5,9 @@
 #include <QComboBox>
 #include <QtTest>
 
+#include "app/window_harness.h"
 #include "rule_alerts.h"
 #include "token_monitor.h"
-#include "unreachable_stream.h"
 #include "views/backtest_window.h"
 
 using namespace monitor;
@@ -18,11 +18,8 @@ class BacktestWiringTest : public QObject {
 private Q_SLOTS:
     void the_menu_entry_opens_one_window()
     {
-        MonitorOptions options;
-        options.clock = std::make_shared<ManualClock>();
-        options.stream = test::unreachable_stream();
-        options.print = [](const QString&) {};
-        TokenMonitor window(std::move(options));
+        const std::unique_ptr<TokenMonitor> opened_window = test::open_test_window();
+        TokenMonitor& window = *opened_window;
         QAction* entry = window.rule_alerts().actions().backtest;
         QCOMPARE(entry->text(), QStringLiteral("规则回测…"));
         QVERIFY(!window.findChild<BacktestWindow*>());

@@ -24,8 +24,14 @@
 #include "scored_tokens.h"
 #include "token_monitor.h"
 #include "tokens/alert_record.h"
+#include "tokens/tracked_tokens.h"
+#include "unreachable_stream.h"
 #include "views/alert_record_window.h"
+#include "views/new_token_table.h"
 #include "views/ranking_table.h"
+#include "views/token_row_action.h"
+#include "views/watchlist_model.h"
+#include "views/watchlist_window.h"
 
 using namespace monitor;
 using json = nlohmann::json;
@@ -134,11 +140,12 @@ private Q_SLOTS:
         // No 退出 one slip away from the table, no 显示窗口 in a shown window.
         QCOMPARE(entry_texts(h.rules().header_menu()),
             (QStringList { QStringLiteral("筛选与提醒…"), QStringLiteral("只看符合规则的代币"),
-                QStringLiteral("提醒"), QStringLiteral("声音"), QStringLiteral("悬停时暂停刷新"),
-                QStringLiteral("深色主题"), QStringLiteral("代币阶段看板"),
-                QStringLiteral("规则回测…"), QStringLiteral("提醒记录"),
-                QStringLiteral("显示的列…") }));
-        for (QAction* toggle : { h.actions().filter, h.actions().alerts, h.actions().sound }) {
+                QStringLiteral("提醒"), QStringLiteral("自选提醒"), QStringLiteral("声音"),
+                QStringLiteral("悬停时暂停刷新"), QStringLiteral("深色主题"),
+                QStringLiteral("代币阶段看板"), QStringLiteral("规则回测…"),
+                QStringLiteral("提醒记录"), QStringLiteral("自选"), QStringLiteral("显示的列…") }));
+        for (QAction* toggle : { h.actions().filter, h.actions().alerts, h.actions().watch_alerts,
+                 h.actions().sound }) {
             QVERIFY(toggle->isCheckable());
             QVERIFY(!toggle->isChecked());
         }
@@ -534,6 +541,98 @@ private Q_SLOTS:
         h.tick(10);
         QCOMPARE(h.alerts->messages.size(), std::size_t(1));
         QCOMPARE(h.sound->plays, 1);
+    }
+
+    // 自选提醒, off at start: a watched token's entry into 即将打满 and its
+    // fill give one notification each, with their own sound and the fill's
+    // time from creation; a dip back and a second crossing give none.
+    void a_watched_token_alerts_once_per_late_stage()
+    {
+        Harness h;
+        auto counted = std::make_unique<CountedSound>();
+        CountedSound& watch_sound = *counted;
+        h.rules().set_watch_sound(std::move(counted));
+        QVERIFY(!h.actions().watch_alerts->isChecked());
+        json first = token(7, 51, 20000);
+        first["progress"] = 0.2;
+        first["createTime"] = (h.clock->now() - 3600.0) * 1000.0;  // an hour old
+        h.window->handle_new_tokens(json::array({ first }));
+        const QString address7 = QString::fromStdString(address(7));
+        TokenRowAction& watch = *h.actions().watch_token;
+        watch.prepare(address7);
+        QCOMPARE(watch.text(), QStringLiteral("加入自选"));
+        watch.trigger();
+        QVERIFY(h.window->store().watchlist().contains(address(7)));
+        watch.prepare(address7);
+        QCOMPARE(watch.text(), QStringLiteral("移出自选"));
+
+        const auto progress = [&](double value) {
+            h.window->handle_update_tokens(
+                json::array({ { { "contractAddress", address(7) }, { "progress", value } } }));
+            h.tick(1);
+        };
+        progress(0.8);  // noted while 自选提醒 is off: no news later
+        QVERIFY(h.alerts->messages.empty());
+        h.actions().watch_alerts->setChecked(true);
+        h.actions().sound->setChecked(true);
+        progress(0.6);
+        progress(0.9);
+        QVERIFY(h.alerts->messages.empty());  // 即将打满 was reached before
+
+        // A second token, watched while fresh, crosses and fills.
+        json second = token(8, 51, 20000);
+        second["progress"] = 0.1;
+        second["createTime"] = (h.clock->now() - 600.0) * 1000.0;
+        h.window->handle_new_tokens(json::array({ second }));
+        QVERIFY(watch_token(h.window->store(), address(8), h.clock->now()));
+        const auto progress8 = [&](double value) {
+            h.window->handle_update_tokens(
+                json::array({ { { "contractAddress", address(8) }, { "progress", value } } }));
+            h.tick(1);
+        };
+        progress8(0.75);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+        QCOMPARE(h.alerts->messages.back().title, QStringLiteral("自选提醒: T8 即将打满"));
+        progress8(0.5);
+        progress8(0.8);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(1));
+        progress8(1.0);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(2));
+        QCOMPARE(h.alerts->messages.back().title, QStringLiteral("自选提醒: T8 已打满"));
+        QVERIFY2(
+            h.alerts->messages.back().lines.front().endsWith(QStringLiteral(" · 打满用时 10分")),
+            qPrintable(h.alerts->messages.back().lines.front()));
+        progress8(0.9);
+        progress8(1.0);
+        progress(1.0);
+        QCOMPARE(h.alerts->messages.size(), std::size_t(3));  // token 7's fill
+        QCOMPARE(h.alerts->messages.back().title, QStringLiteral("自选提醒: T7 已打满"));
+        QCOMPARE(watch_sound.plays, 3);
+        QCOMPARE(h.sound->plays, 0);  // the rule's chime is another sound
+        QCOMPARE(h.window->store().alert_record().newest(0).kind, AlertKind::watched_filled);
+
+        watch.prepare(address7);
+        watch.trigger();
+        QVERIFY(!h.window->store().watchlist().contains(address(7)));
+    }
+
+    // The rows' menus of both tables offer 加入自选 for their token, and 自选
+    // opens the watchlist's window.
+    void the_watchlist_is_reached_from_the_rows_and_the_menus()
+    {
+        Harness h;
+        h.announce_three();
+        h.tick(1);
+        QVERIFY(h.window->left_table()->row_menu_actions().contains(h.actions().watch_token));
+        QVERIFY(h.window->right_table()->row_menu_actions().contains(h.actions().watch_token));
+        QVERIFY(watch_token(h.window->store(), address(2), h.clock->now()));
+        h.actions().watchlist->trigger();
+        const auto open
+            = h.window->findChildren<WatchlistWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open.front()->view().model()->rowCount(), 1);
+        QCOMPARE(open.front()->view().model()->index(0, WatchlistModel::name).data().toString(),
+            QStringLiteral("Token 2"));
     }
 
     // 提醒记录 from the menus, or asked for by a notification, opens one

@@ -4,21 +4,12 @@
 // a port the kernel chooses and names it in its "serving" note; the monitor
 // is handed that address and short timings on its command line.
 
-#include <QByteArray>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
-namespace end_to_end {
+#include "serving_port.h"
 
-// The simulator's port from its notes; 0 until it serves.
-inline int serving_port(const QByteArray& notes)
-{
-    static const QRegularExpression serving(
-        QStringLiteral("serving wss?://127\\.0\\.0\\.1:(\\d+)/"));
-    const QRegularExpressionMatch match = serving.match(QString::fromUtf8(notes));
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
+namespace end_to_end {
 
 // A 1 s retry pause, a ping every second answered within 5 s, a silence
 // warned of and ended after the build's test figures, the status line,

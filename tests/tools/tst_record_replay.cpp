@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "serving_port.h"
+
 #include <nlohmann/json.hpp>
 
 #include <csignal>
@@ -29,13 +31,7 @@ const QStringList MARKET = { QStringLiteral("--seed"), QStringLiteral("7"),
     QStringLiteral("--start-ms"), QStringLiteral("1700000000000"),
     QStringLiteral("--warmup-minutes"), QStringLiteral("1") };
 
-quint16 free_port()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-QString ws_url(quint16 port)
+QString ws_url(int port)
 {
     return QStringLiteral("ws://127.0.0.1:%1/ws?meme").arg(port);
 }
@@ -74,12 +70,12 @@ private Q_SLOTS:
         const QString first_path = dir.filePath(QStringLiteral("market.jsonl"));
         const QString second_path = dir.filePath(QStringLiteral("replayed.jsonl"));
 
-        const quint16 market_port = free_port();
         Child market(QStringLiteral(STREAM_SIMULATOR_PATH),
             MARKET
-                + QStringList { QStringLiteral("--port"), QString::number(market_port),
+                + QStringList { QStringLiteral("--port"), QStringLiteral("0"),
                     QStringLiteral("--snapshot"), QStringLiteral("0") });
         QVERIFY2(market.serving(), market.notes.constData());
+        const int market_port = end_to_end::serving_port(market.notes);
         Child first(QStringLiteral(STREAM_RECORDER_PATH),
             { QStringLiteral("--out"), first_path, QStringLiteral("--url"), ws_url(market_port),
                 QStringLiteral("--minutes"), QString::number(20.0 / 60.0, 'g', 12) });
@@ -107,11 +103,11 @@ private Q_SLOTS:
             QVERIFY2(QByteArray::fromStdString(recorded[i].text) == *(start + qsizetype(i)),
                 qPrintable(QString::number(i)));
 
-        const quint16 replay_port = free_port();
         Child replay(QStringLiteral(STREAM_SIMULATOR_PATH),
-            { QStringLiteral("--port"), QString::number(replay_port), QStringLiteral("--replay"),
-                first_path, QStringLiteral("--speed"), QString::number(SPEED) });
+            { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--replay"), first_path,
+                QStringLiteral("--speed"), QString::number(SPEED) });
         QVERIFY2(replay.serving(), replay.notes.constData());
+        const int replay_port = end_to_end::serving_port(replay.notes);
         Child second(QStringLiteral(STREAM_RECORDER_PATH),
             { QStringLiteral("--out"), second_path, QStringLiteral("--url"), ws_url(replay_port) });
         QTRY_COMPARE_WITH_TIMEOUT(messages_of(second_path).size(), recorded.size(), 30000);

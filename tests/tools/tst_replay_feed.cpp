@@ -7,7 +7,9 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+
 #include <QTest>
+#include <zstd.h>
 
 #include <QTimer>
 
@@ -73,6 +75,25 @@ private Q_SLOTS:
         // Never early; late only as far as the machine is slow.
         QVERIFY(sent[1].at_ms >= qint64(std::ceil(300 / speed)));
         QVERIFY(sent[2].at_ms >= qint64(std::ceil(600 / speed)));
+    }
+
+    // The recorder's start line is an event, and a .zst recording reads as
+    // its text: the replay sends the same messages.
+    void replays_a_compressed_recording_with_its_start_line()
+    {
+        QTemporaryDir dir;
+        const std::string text = recording::start_line(1'767'225'600'000) + three_messages();
+        std::string packed(ZSTD_compressBound(text.size()), '\0');
+        packed.resize(ZSTD_compress(packed.data(), packed.size(), text.data(), text.size(), 3));
+        ReplayOptions options;
+        options.path = dir.filePath(QStringLiteral("replay.jsonl.zst")).toStdString();
+        std::ofstream(options.path, std::ios::binary) << packed;
+        options.speed = 100.0;
+        std::vector<std::string> sent;
+        ReplayFeed feed(options, [&](const std::string& text) { sent.push_back(text); });
+        feed.start();
+        QTRY_VERIFY(feed.done());
+        QCOMPARE(sent, (std::vector<std::string> { "a", "b", "c" }));
     }
 
     void loops_from_the_first_line()

@@ -20,12 +20,6 @@
 
 namespace {
 
-quint16 free_port()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
 // Every address the recording's routed batches carry: what the pool keeps.
 std::set<std::string> addresses_in(const QString& path)
 {
@@ -71,13 +65,13 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("market.jsonl"));
         {
-            const quint16 port = free_port();
             Child market(QStringLiteral(STREAM_SIMULATOR_PATH),
-                { QStringLiteral("--port"), QString::number(port), QStringLiteral("--seed"),
+                { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
                     QStringLiteral("11"), QStringLiteral("--multiplier"), QStringLiteral("5"),
                     QStringLiteral("--warmup-minutes"), QStringLiteral("5"),
                     QStringLiteral("--snapshot"), QStringLiteral("400") });
             QVERIFY2(market.serving(), market.notes.constData());
+            const int port = end_to_end::serving_port(market.notes);
             Child recorder(QStringLiteral(STREAM_RECORDER_PATH),
                 { QStringLiteral("--out"), path, QStringLiteral("--minutes"),
                     QStringLiteral("0.04"), QStringLiteral("--url"),

@@ -21,10 +21,10 @@ QStringList entries(const QMenu& menu)
 }
 
 const QStringList TABLE_ENTRIES { QStringLiteral("筛选与提醒…"), QStringLiteral("-"),
-    QStringLiteral("只看符合规则的代币"), QStringLiteral("提醒"), QStringLiteral("声音"),
-    QStringLiteral("-"), QStringLiteral("悬停时暂停刷新"), QStringLiteral("深色主题"),
-    QStringLiteral("-"), QStringLiteral("代币阶段看板"), QStringLiteral("规则回测…"),
-    QStringLiteral("提醒记录") };
+    QStringLiteral("只看符合规则的代币"), QStringLiteral("提醒"), QStringLiteral("自选提醒"),
+    QStringLiteral("声音"), QStringLiteral("-"), QStringLiteral("悬停时暂停刷新"),
+    QStringLiteral("深色主题"), QStringLiteral("-"), QStringLiteral("代币阶段看板"),
+    QStringLiteral("规则回测…"), QStringLiteral("提醒记录"), QStringLiteral("自选") };
 
 }  // namespace
 

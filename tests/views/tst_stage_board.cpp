@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -282,6 +283,73 @@ private Q_SLOTS:
         QCOMPARE(menu.front()->text(), QStringLiteral("默认顺序"));
         menu.front()->trigger();
         QCOMPARE(names(*view.model()), QStringLiteral("Gamma Beta Alpha"));
+    }
+
+    // What the views hear of a refresh: rows that came or went and the
+    // cells whose texts moved, nothing for a quiet second.
+    void a_refresh_tells_only_what_changed_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("changed_rows");
+        QTest::newRow("nothing") << QStringLiteral("none") << 0 << 0 << 0 << QString();
+        QTest::newRow("one token's market cap")
+            << QStringLiteral("cap") << 0 << 0 << 0 << QStringLiteral("1");
+        QTest::newRow("a new token on top") << QStringLiteral("new") << 0 << 1 << 0 << QString();
+        QTest::newRow("a token leaves the stage")
+            << QStringLiteral("leave") << 0 << 0 << 1 << QString();
+    }
+
+    void a_refresh_tells_only_what_changed()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, resets);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        QFETCH(QString, changed_rows);
+        Fixture f;
+        StageTableModel model(f.store, TokenStage::fresh, f.clock);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy rows_in(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy rows_out(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy values(&model, &QAbstractItemModel::dataChanged);
+        if (change == QLatin1String("cap"))
+            f.store.handle_update_tokens(
+                json::array({ { { "contractAddress", "0xBeta" }, { "marketCap", 30000 } } }),
+                T0 + 3);
+        else if (change == QLatin1String("new"))
+            f.store.handle_new_tokens(json::array({ token("Kappa", 0.1, 20, 5000, true) }), T0 + 3);
+        else if (change == QLatin1String("leave"))
+            f.store.handle_update_tokens(
+                json::array({ { { "contractAddress", "0xAlpha" }, { "progress", 0.9 } } }), T0 + 3);
+        QCOMPARE(model.refresh(), change != QLatin1String("none"));
+        QCOMPARE(reset.size(), resets);
+        QCOMPARE(rows_in.size(), inserted);
+        QCOMPARE(rows_out.size(), removed);
+        QStringList rows;
+        for (const QList<QVariant>& told : values)
+            rows << QString::number(told.at(0).toModelIndex().row());
+        QCOMPARE(rows.join(u' '), changed_rows);
+        QCOMPARE(names(model),
+            change == QLatin1String("new")         ? QStringLiteral("Kappa Gamma Beta Alpha")
+                : change == QLatin1String("leave") ? QStringLiteral("Gamma Beta")
+                                                   : QStringLiteral("Gamma Beta Alpha"));
+    }
+
+    void a_minimised_board_catches_up_when_restored()
+    {
+        Fixture f;
+        StageBoard board(f.store, f.clock);
+        board.show();
+        board.showMinimized();
+        f.store.handle_new_tokens(json::array({ token("Kappa", 0.1, 20, 5000, true) }), T0 + 3);
+        board.refresh();
+        const QAbstractItemModel& shown = *board.view(TokenStage::fresh).model();
+        QCOMPARE(names(shown), QStringLiteral("Gamma Beta Alpha"));  // nothing read
+        board.showNormal();
+        QCOMPARE(names(shown), QStringLiteral("Kappa Gamma Beta Alpha"));
     }
 
     void a_refresh_keeps_the_chosen_order()
