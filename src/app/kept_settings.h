@@ -38,6 +38,11 @@ public:
     // them calls save_if_kept().
     void add_addresses(const QString& key, std::size_t most, std::function<QStringList()> read,
         std::function<void(const QStringList&)> apply);
+    // A text kept under `key` (a window's place, a table's hidden columns):
+    // `read` gives the text to save, `apply` takes the one restored and
+    // leaves alone what it cannot use, so a text is never a bad value.
+    void add_text(const QString& key, std::function<QString()> read,
+        std::function<void(const QString&)> apply);
 
     // Restores the file's settings if the file exists, key by key: a bad
     // value is ignored alone and the status line names its key; the others
@@ -87,25 +92,30 @@ private:
         std::size_t most;
         std::function<QStringList()> read;
         std::function<void(const QStringList&)> apply;
+        struct Text {
+            QString key;
+            std::function<QString()> read;
+            std::function<void(const QString&)> apply;
+        };
+
+        QStringList restore();
+        bool save();
+        void report(const QString& text);
+
+        QString file_path_;
+        QAction& keep_box_;
+        std::function<const TokenRule&()> read_rule_;
+        std::function<void(const TokenRule&)> apply_rule_;
+        std::vector<Switch> switches_;
+        std::vector<Number> numbers_;
+        std::vector<Addresses> addresses_;
+        std::vector<Text> texts_;
+        bool failed_to_load_ = false;
     };
 
-    QStringList restore();
-    bool save();
-    void report(const QString& text);
-
-    QString file_path_;
-    QAction& keep_box_;
-    std::function<const TokenRule&()> read_rule_;
-    std::function<void(const TokenRule&)> apply_rule_;
-    std::vector<Switch> switches_;
-    std::vector<Number> numbers_;
-    std::vector<Addresses> addresses_;
-    bool failed_to_load_ = false;
-};
-
-// Where the settings live: token-monitor/token-monitor.conf in the user's
-// XDG config folder ($XDG_CONFIG_HOME, else ~/.config); empty when there is
-// no such folder.
-QString kept_settings_file();
+    // Where the settings live: token-monitor/token-monitor.conf in the user's
+    // XDG config folder ($XDG_CONFIG_HOME, else ~/.config); empty when there is
+    // no such folder.
+    QString kept_settings_file();
 
 }  // namespace monitor

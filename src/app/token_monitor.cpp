@@ -165,6 +165,14 @@ void TokenMonitor::show_ranking_filtered()
     update_display();
 }
 
+void TokenMonitor::show_at_start()
+{
+    if (place_restored_)
+        show();
+    else
+        showMaximized();
+}
+
 void TokenMonitor::show_window()
 {
     setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -358,6 +366,8 @@ void TokenMonitor::closeEvent(QCloseEvent* event)
 {
     options_.print(QStringLiteral("Close event triggered. Shutting down..."));
     update_status_bar(QStringLiteral("正在关闭..."));
+    if (kept_settings_)
+        kept_settings_->save_if_kept();  // the window's and the board's places
     cleanup_timer_->stop();
     cleanup_slice_timer_->stop();
     gui_refresh_timer_->stop();

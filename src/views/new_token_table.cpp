@@ -8,8 +8,10 @@
 #include "tokens/token_values.h"
 #include "views/address_cell.h"
 #include "views/colors.h"
+#include "views/column_choice.h"
 #include "views/creation_time.h"
 #include "views/hover_hold.h"
+#include "views/row_keys.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
 #include "views/token_row_menu.h"
@@ -44,6 +46,7 @@ NewTokenTable::NewTokenTable(QWidget* parent)
     , status_([this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); })
     , cells_(*this)
     , hover_hold_(new HoverHold(*this))
+    , column_choice_(new ColumnChoice(*this))
 {
     setColumnCount(5);
     setHorizontalHeaderLabels({ QStringLiteral("名称"), QStringLiteral("符号"),
@@ -61,6 +64,17 @@ NewTokenTable::NewTokenTable(QWidget* parent)
     connect(this, &QTableWidget::cellClicked, this, &NewTokenTable::handle_left_table_click);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &NewTokenTable::show_row_menu);
+    header->addAction(column_choice_->action());
+    header->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* keys = new RowKeys(
+        *this,
+        [this](int row) {
+            return row < static_cast<int>(displayed_new_tokens_.size())
+                ? displayed_new_tokens_[static_cast<std::size_t>(row)]
+                : nullptr;
+        },
+        status_);
+    connect(keys, &RowKeys::open_requested, this, &NewTokenTable::token_activated);
 }
 
 CellReadError NewTokenTable::refresh_left_table(const TokenStore::RecordList& new_tokens_list)

@@ -12,6 +12,7 @@
 namespace monitor {
 
 class AddressCell;
+class ColumnChoice;
 class HoverHold;
 
 // The left table: the newest tokens, newest first, with name links, symbol,
@@ -42,6 +43,9 @@ public:
     // the same tokens in the same order, their values as they change.
     HoverHold& hover_hold() const { return *hover_hold_; }
 
+    // 显示的列…, for the header's menu; every column shows at start.
+    ColumnChoice& column_choice() const { return *column_choice_; }
+
     // Adds one of the window's entries (the board) to every row's menu.
     void add_row_menu_action(QAction* action) { row_menu_more_.append(action); }
     const QList<QAction*>& row_menu_actions() const { return row_menu_more_; }
@@ -69,6 +73,7 @@ private:
     bool undrawn_ = false;
     KeptCells cells_;
     HoverHold* hover_hold_;
+    ColumnChoice* column_choice_;
     QList<QAction*> row_menu_more_;
 };
 

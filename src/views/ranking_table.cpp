@@ -9,9 +9,11 @@
 #include <QWidget>
 
 #include "views/colors.h"
+#include "views/column_choice.h"
 #include "views/hover_hold.h"
 #include "views/ranking_columns.h"
 #include "views/readable_text.h"
+#include "views/row_keys.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
 #include "views/token_row_menu.h"
@@ -86,6 +88,7 @@ RankingTable::RankingTable(const Clock& clock, QWidget* parent)
     , status_([this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); })
     , cells_(*this)
     , hover_hold_(new HoverHold(*this))
+    , column_choice_(new ColumnChoice(*this))
 {
     QStringList titles;
     for (const RankingColumn& column : ranking_columns())
@@ -103,6 +106,15 @@ RankingTable::RankingTable(const Clock& clock, QWidget* parent)
     connect(this, &QTableWidget::cellClicked, this, &RankingTable::handle_right_table_click);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &RankingTable::show_row_menu);
+    auto* keys = new RowKeys(
+        *this,
+        [this](int row) {
+            return row < static_cast<int>(displayed_top_tokens_.size())
+                ? displayed_top_tokens_[static_cast<std::size_t>(row)]
+                : nullptr;
+        },
+        status_);
+    connect(keys, &RowKeys::open_requested, this, &RankingTable::token_activated);
     connect(this, &QTableWidget::cellDoubleClicked, this, &RankingTable::activate_row);
 }
 

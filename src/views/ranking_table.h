@@ -18,6 +18,7 @@
 namespace monitor {
 
 class ColumnFittedAfterwards;
+class ColumnChoice;
 class HoverHold;
 
 // The right table: the best-scored candidates, the pinned search result on
@@ -70,6 +71,9 @@ public:
     // a new pin is shown anyway.
     HoverHold& hover_hold() const { return *hover_hold_; }
 
+    // 显示的列…, for the header's menu; every column shows at start.
+    ColumnChoice& column_choice() const { return *column_choice_; }
+
     // Adds one of the window's entries (the board) to every row's menu.
     void add_row_menu_action(QAction* action) { row_menu_more_.append(action); }
     const QList<QAction*>& row_menu_actions() const { return row_menu_more_; }
@@ -109,6 +113,7 @@ private:
     KeptCells cells_;
     bool price_column_fitted_once_ = true;
     HoverHold* hover_hold_;
+    ColumnChoice* column_choice_;
     QList<QAction*> row_menu_more_;
     TokenRecord drawn_pin_;  // the pinned record as last drawn, or none
     bool shown_ = true;

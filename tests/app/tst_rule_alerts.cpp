@@ -143,7 +143,7 @@ private Q_SLOTS:
                 QStringLiteral("提醒"), QStringLiteral("自选提醒"), QStringLiteral("声音"),
                 QStringLiteral("悬停时暂停刷新"), QStringLiteral("深色主题"),
                 QStringLiteral("代币阶段看板"), QStringLiteral("规则回测…"),
-                QStringLiteral("提醒记录"), QStringLiteral("自选") }));
+                QStringLiteral("提醒记录"), QStringLiteral("自选"), QStringLiteral("显示的列…") }));
         for (QAction* toggle : { h.actions().filter, h.actions().alerts, h.actions().watch_alerts,
                  h.actions().sound }) {
             QVERIFY(toggle->isCheckable());
