@@ -92,30 +92,32 @@ private:
         std::size_t most;
         std::function<QStringList()> read;
         std::function<void(const QStringList&)> apply;
-        struct Text {
-            QString key;
-            std::function<QString()> read;
-            std::function<void(const QString&)> apply;
-        };
-
-        QStringList restore();
-        bool save();
-        void report(const QString& text);
-
-        QString file_path_;
-        QAction& keep_box_;
-        std::function<const TokenRule&()> read_rule_;
-        std::function<void(const TokenRule&)> apply_rule_;
-        std::vector<Switch> switches_;
-        std::vector<Number> numbers_;
-        std::vector<Addresses> addresses_;
-        std::vector<Text> texts_;
-        bool failed_to_load_ = false;
     };
 
-    // Where the settings live: token-monitor/token-monitor.conf in the user's
-    // XDG config folder ($XDG_CONFIG_HOME, else ~/.config); empty when there is
-    // no such folder.
-    QString kept_settings_file();
+    struct Text {
+        QString key;
+        std::function<QString()> read;
+        std::function<void(const QString&)> apply;
+    };
+
+    QStringList restore();
+    bool save();
+    void report(const QString& text);
+
+    QString file_path_;
+    QAction& keep_box_;
+    std::function<const TokenRule&()> read_rule_;
+    std::function<void(const TokenRule&)> apply_rule_;
+    std::vector<Switch> switches_;
+    std::vector<Number> numbers_;
+    std::vector<Addresses> addresses_;
+    std::vector<Text> texts_;
+    bool failed_to_load_ = false;
+};
+
+// Where the settings live: token-monitor/token-monitor.conf in the user's
+// XDG config folder ($XDG_CONFIG_HOME, else ~/.config); empty when there is
+// no such folder.
+QString kept_settings_file();
 
 }  // namespace monitor
