@@ -21,7 +21,7 @@ DEMO_PORT ?= 18765
 DEMO     := build/demo
 
 .PHONY: run run-build test test-asan fuzz bench build deps format demo demo-build soak flood \
-        week-old screenshot detail-screenshot board-screenshot alert-screenshots backtest-screenshot install package clean
+        week-old screenshot detail-screenshot board-screenshot laptop-screenshots alert-screenshots backtest-screenshot install package clean
 
 # Standard output belongs to the monitor's own diagnostic lines.
 run: run-build
@@ -89,6 +89,7 @@ bench: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-hostile-text
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-detail-window
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-stage-board
+	$(BUILD)/bench/bench-pool-churn 10
 
 build: deps
 	@cmake --preset $(PRESET) >&2
@@ -180,6 +181,11 @@ board-screenshot: PACKAGES += $(X_PACKAGES)
 board-screenshot: demo-build
 	tools/scripts/board_screenshot.sh docs/stage_board.png $(DEMO)/src/app/token-monitor \
 	  $(DEMO)/tools/stream-simulator $(DEMO_PORT)
+
+laptop-screenshots: PACKAGES += $(X_PACKAGES)
+laptop-screenshots: demo-build
+	tools/scripts/laptop_screenshots.sh docs/laptop_window.png docs/laptop_board.png \
+	  $(DEMO)/src/app/token-monitor $(DEMO)/tools/stream-simulator $(DEMO_PORT)
 
 # The README pictures of the rule and its alerts: the ranking header's menu,
 # the rule dialog and a notification, under Xvfb with a tray and dunst.

@@ -4,7 +4,9 @@
 // the board open, as the trader opens it from the menu. The board's share of
 // a core is the difference of their CPU time per second of market, printed
 // beside the monitor's own from the same run, together with the time of the
-// board's refresh alone.
+// board's refresh alone. A third monitor, minimised, takes the same market
+// beside them: what a window that shows nothing costs, beside the shown
+// window alone.
 // Prints its figures; it asserts nothing.
 // Run: QT_QPA_PLATFORM=offscreen build/release/bench/bench-stage-board
 
@@ -72,9 +74,13 @@ void run()
 {
     FedMonitor without;
     FedMonitor with;
+    FedMonitor minimised;
+    minimised.window().showMinimized();
+    QApplication::processEvents();
     for (int second = 0; second < WARM_SECONDS; ++second) {
         without.one_second();
         with.one_second();
+        minimised.one_second();
     }
 
     // The board's own refresh is timed between two connections that Qt calls
@@ -91,6 +97,7 @@ void run()
 
     double monitor_alone = 0.0;
     double monitor_with_board = 0.0;
+    double monitor_minimised = 0.0;
     for (int second = 0; second < MEASURED_SECONDS; ++second) {
         double start = cpu_seconds();
         without.one_second();
@@ -98,6 +105,9 @@ void run()
         start = cpu_seconds();
         with.one_second();
         monitor_with_board += cpu_seconds() - start;
+        start = cpu_seconds();
+        minimised.one_second();
+        monitor_minimised += cpu_seconds() - start;
     }
     const double ms_per_second = 1000.0 / MEASURED_SECONDS;
     const double board_share = (monitor_with_board - monitor_alone) * ms_per_second / 10.0;
@@ -111,6 +121,11 @@ void run()
         monitor_with_board * ms_per_second);
     std::printf("  the board: %.2f%% of a core (budget 1%%); its refresh alone %.3f ms a second\n",
         board_share, board_refresh * ms_per_second);
+    std::printf("  the monitor minimised%s: %.3f ms (%.2f%% of a core) = %.2f x the shown window "
+                "alone\n",
+        minimised.window().isMinimized() ? "" : " (NOT MINIMISED)",
+        monitor_minimised * ms_per_second, monitor_minimised * ms_per_second / 10.0,
+        monitor_minimised / monitor_alone);
 }
 
 }  // namespace

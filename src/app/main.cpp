@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         apply_start_switches(*window, *start);
         QObject::connect(&termination, &TerminationSignals::termination_requested, window.get(),
             &QWidget::close);
-        window->showMaximized();
+        window->show_at_start();
         window->start_websocket_task();
         app.exec();
         // The window is closed for good; a late signal must not close it again.

@@ -1,8 +1,9 @@
 // The one place where the parts meet. The search, the tables, the rule's
-// switches, the tray, the alerts, the kept settings and the windows opened
-// from the tables only emit signals and know neither the window nor each
-// other; what each signal does is connected here, and the windows a trader
-// opens are made here.
+// switches, the tray, the alerts, the kept settings and the windows a trader
+// opens (detail, board, alert record, backtest) only emit signals and know
+// neither the window nor each other; what each signal does is connected
+// here, and those windows are made here. docs/ARCHITECTURE.md indexes every
+// connection.
 
 #include <QAction>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include "views/alert_record_window.h"
 #include "views/app_theme.h"
 #include "views/backtest_window.h"
+#include "views/column_choice.h"
 #include "views/contract_search.h"
 #include "views/hover_hold.h"
 #include "views/new_token_table.h"
@@ -29,6 +31,7 @@
 #include "views/token_detail_window.h"
 #include "views/token_row_action.h"
 #include "views/watchlist_window.h"
+#include "views/window_place.h"
 
 namespace monitor {
 
@@ -89,12 +92,16 @@ void TokenMonitor::connect_parts()
         left_table_->add_row_menu_action(action);
         right_table_->add_row_menu_action(action);
     }
+    rules.header_menu().addAction(right_table_->column_choice().action());
     connect(rules.actions().dark_theme, &QAction::toggled, this, &set_dark_theme);
     connect_hover_holds();
     // Exactly what the window's close button does.
     connect(rules.actions().quit, &QAction::triggered, this, &QWidget::close);
-    connect(this, &TokenMonitor::refreshed, &rules,
-        [this] { rule_alerts_->after_refresh(last_market_message_at_); });
+    connect(this, &TokenMonitor::refreshed, &rules, [this] {
+        // A token kept on the watchlist is watched again once the market brings it.
+        watch_arrived_tokens(store_, options_.clock->now());
+        rule_alerts_->after_refresh(last_market_message_at_);
+    });
 }
 
 template <typename Part>
@@ -133,16 +140,46 @@ void TokenMonitor::keep_settings()
     const std::pair<QString, QAction*> switches[] = {
         { QStringLiteral("filter"), actions.filter },
         { QStringLiteral("alerts"), actions.alerts },
+        { QStringLiteral("watch_alerts"), actions.watch_alerts },
         { QStringLiteral("sound"), actions.sound },
         { QStringLiteral("hover_pause"), actions.hover_pause },
         { QStringLiteral("dark_theme"), actions.dark_theme },
     };
     for (const auto& [key, action] : switches)
         kept.add_switch(key, *action);
+    kept.add_addresses(
+        QStringLiteral("watchlist"), Watchlist::MAX_WATCHED,
+        [this] {
+            QStringList addresses;
+            for (const std::string& address : store_.watchlist().addresses())
+                addresses << QString::fromStdString(address);
+            return addresses;
+        },
+        [this](const QStringList& addresses) {
+            for (const QString& address : addresses)
+                store_.watchlist().expect(address.toStdString());
+        });
     kept.add_number(
         QStringLiteral("stage_threshold"), STAGE_THRESHOLD_LOWEST, STAGE_THRESHOLD_HIGHEST,
         [this] { return store_.stages().threshold(); },
         [this](double threshold) { store_.set_stage_threshold(threshold, options_.clock->now()); });
+    for (const auto& [key, choice] :
+        { std::pair { QStringLiteral("new_token_columns"), &left_table_->column_choice() },
+            std::pair { QStringLiteral("ranking_columns"), &right_table_->column_choice() } }) {
+        kept.add_text(
+            key, [choice] { return choice->kept_text(); },
+            [choice](const QString& text) { choice->restore(text); });
+    }
+    kept.add_text(
+        QStringLiteral("window_place"), [this] { return window_place_text(*this); },
+        [this](const QString& text) { place_restored_ = restore_window_place(*this, text); });
+    kept.add_text(
+        QStringLiteral("board_place"),
+        [this] {
+            const auto* board = findChild<StageBoard*>(QString(), Qt::FindDirectChildrenOnly);
+            return board ? window_place_text(*board) : kept_board_place_;
+        },
+        [this](const QString& text) { kept_board_place_ = text; });
     kept.start();
     rule_alerts_->switch_on_at_first_judgement();
 
@@ -150,6 +187,9 @@ void TokenMonitor::keep_settings()
     connect(rule_alerts_.get(), &RuleAlerts::rule_changed, &kept, &KeptSettings::save_if_kept);
     for (const auto& [key, action] : switches)
         connect(action, &QAction::toggled, &kept, &KeptSettings::save_if_kept);
+    for (const ColumnChoice* choice :
+        { &left_table_->column_choice(), &right_table_->column_choice() })
+        connect(choice, &ColumnChoice::changed, &kept, &KeptSettings::save_if_kept);
 }
 
 void TokenMonitor::show_token_detail(const TokenRecord& token)
@@ -197,8 +237,16 @@ void TokenMonitor::show_stage_board()
     }
     auto* board = new StageBoard(store_, *options_.clock, this);
     board->setAttribute(Qt::WA_DeleteOnClose);
-    connect(this, &TokenMonitor::refreshed, board, &StageBoard::refresh);
+    connect(board, &StageBoard::token_activated, this, &TokenMonitor::show_token_detail);
     connect_status_requests(*board);
+    board->add_row_menu_action(rule_alerts_->actions().stage_board);
+    connect(this, &TokenMonitor::refreshed, board, &StageBoard::refresh);
+    restore_window_place(*board, kept_board_place_);
+    connect(board, &StageBoard::closing, this, [this, board] {
+        kept_board_place_ = window_place_text(*board);
+        if (kept_settings_)
+            kept_settings_->save_if_kept();
+    });
     connect(board, &StageBoard::threshold_requested, this, [this](double threshold) {
         store_.set_stage_threshold(threshold, options_.clock->now());
         if (kept_settings_)
@@ -255,6 +303,8 @@ void TokenMonitor::toggle_watched(const QString& address)
         show_temp_status(QStringLiteral("无法加入自选"));
     if (auto* open = findChild<WatchlistWindow*>(QString(), Qt::FindDirectChildrenOnly))
         open->refresh();
+    if (kept_settings_)
+        kept_settings_->save_if_kept();
 }
 
 }  // namespace monitor

@@ -12,8 +12,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "build_settings.h"
 #include "kept_settings.h"
@@ -163,6 +165,14 @@ void TokenMonitor::show_ranking_filtered()
     update_display();
 }
 
+void TokenMonitor::show_at_start()
+{
+    if (place_restored_)
+        show();
+    else
+        showMaximized();
+}
+
 void TokenMonitor::show_window()
 {
     setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -202,6 +212,7 @@ void TokenMonitor::finish_websocket_task(int limit_ms)
 
 void TokenMonitor::update_display()
 {
+    follow_exposure();
     try {
         const CellReadError left_error = left_table_->refresh_left_table(store_.new_tokens_list());
         const CellReadError right_error = right_table_->refresh_right_table(store_);
@@ -212,6 +223,51 @@ void TokenMonitor::update_display()
     }
     track_shown_tokens(store_, right_table_->displayed_top_tokens(), options_.clock->now());
     Q_EMIT refreshed();
+}
+
+// Shown yet minimised, or unexposed once the window system has told (covered,
+// where it says so): nothing of the tables can be seen. A window that is not
+// shown at all (never, or hidden) keeps its tables drawn, as they were read.
+void TokenMonitor::follow_exposure()
+{
+    const QWindow* handle = windowHandle();
+    const bool unseen
+        = isVisible() && (isMinimized() || (handle && exposure_known_ && !handle->isExposed()));
+    const bool shown = !unseen;
+    try {
+        const CellReadError left_error = left_table_->set_shown(shown);
+        const CellReadError right_error = right_table_->set_shown(shown);
+        if (const CellReadError& first = left_error ? left_error : right_error)
+            print_refresh_error(*first);
+    } catch (const std::exception& failure) {
+        print_refresh_error(QString::fromUtf8(failure.what()));
+    }
+}
+
+void TokenMonitor::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        follow_exposure();
+}
+
+void TokenMonitor::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (QWindow* handle = windowHandle()) {
+        handle->removeEventFilter(this);
+        handle->installEventFilter(this);
+    }
+}
+
+// The window's exposure comes to its QWindow, not to the widget.
+bool TokenMonitor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle()) {
+        exposure_known_ = true;
+        follow_exposure();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // The failure's text may quote what the stream sent: escaped and cut, so the
@@ -310,6 +366,8 @@ void TokenMonitor::closeEvent(QCloseEvent* event)
 {
     options_.print(QStringLiteral("Close event triggered. Shutting down..."));
     update_status_bar(QStringLiteral("正在关闭..."));
+    if (kept_settings_)
+        kept_settings_->save_if_kept();  // the window's and the board's places
     cleanup_timer_->stop();
     cleanup_slice_timer_->stop();
     gui_refresh_timer_->stop();

@@ -75,6 +75,8 @@ public:
     void copy_to_clipboard(const QString& text);
     // Shows the window, unminimised and raised (显示窗口, the tray, an alert).
     void show_window();
+    // The first showing: where the kept settings placed the window, else maximised.
+    void show_at_start();
     // Pins the token as a search for its address does (a click on an alert).
     void pin_token(const QString& address);
     // Opens the token's detail window, or raises the one already open.
@@ -116,6 +118,11 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A window shown again after it was minimised or covered draws at once
+    // the rows its tables took while nothing showed.
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void init_ui();
@@ -134,12 +141,14 @@ private:
     void set_status_text(const QString& text);
     void report_failed_elements(const std::vector<std::string>& messages);
     void print_refresh_error(const QString& message);
+    void follow_exposure();
     bool ws_task_pending() const;
 
     MonitorOptions options_;
     TokenStore store_;
     std::unique_ptr<WebSocketClient> ws_client_;
     bool ws_task_started_ = false;
+    bool exposure_known_ = false;  // an expose event has come
 
     QLineEdit* search_input_ = nullptr;
     QPushButton* search_button_ = nullptr;
@@ -153,6 +162,10 @@ private:
     std::unique_ptr<ContractSearch> contract_search_;
     std::unique_ptr<RuleAlerts> rule_alerts_;
     std::unique_ptr<KeptSettings> kept_settings_;
+    // Where the window and the board were kept: the window's was taken if
+    // a screen of this session holds it; the board's waits for the board.
+    bool place_restored_ = false;
+    QString kept_board_place_;
     std::optional<double> last_market_message_at_;
 
     // The text the status line returns to when a temporary text ends.

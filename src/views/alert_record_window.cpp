@@ -17,6 +17,9 @@
 #include "tokens/token_keys.h"
 #include "tokens/token_store.h"
 #include "views/alert_record_model.h"
+#include "views/close_keys.h"
+#include "views/row_keys.h"
+#include "views/screen_fit.h"
 #include "views/status_request.h"
 #include "views/token_row_menu.h"
 
@@ -52,7 +55,13 @@ AlertRecordWindow::AlertRecordWindow(const TokenStore& store, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view_);
     layout->addLayout(buttons);
-    resize(1180, 560);
+    resize(1510, 560);
+    fit_to_screen(*this);
+    add_close_keys(*this);
+    auto* keys = new RowKeys(
+        *view_, [this](int row) { return token_at(row); },
+        [this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); });
+    connect(keys, &RowKeys::open_requested, this, &AlertRecordWindow::token_activated);
 }
 
 void AlertRecordWindow::refresh()

@@ -8,8 +8,10 @@
 #include "tokens/token_values.h"
 #include "views/address_cell.h"
 #include "views/colors.h"
+#include "views/column_choice.h"
 #include "views/creation_time.h"
 #include "views/hover_hold.h"
+#include "views/row_keys.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
 #include "views/token_row_menu.h"
@@ -44,6 +46,7 @@ NewTokenTable::NewTokenTable(QWidget* parent)
     , status_([this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); })
     , cells_(*this)
     , hover_hold_(new HoverHold(*this))
+    , column_choice_(new ColumnChoice(*this))
 {
     setColumnCount(5);
     setHorizontalHeaderLabels({ QStringLiteral("名称"), QStringLiteral("符号"),
@@ -61,6 +64,17 @@ NewTokenTable::NewTokenTable(QWidget* parent)
     connect(this, &QTableWidget::cellClicked, this, &NewTokenTable::handle_left_table_click);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &NewTokenTable::show_row_menu);
+    header->addAction(column_choice_->action());
+    header->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* keys = new RowKeys(
+        *this,
+        [this](int row) {
+            return row < static_cast<int>(displayed_new_tokens_.size())
+                ? displayed_new_tokens_[static_cast<std::size_t>(row)]
+                : nullptr;
+        },
+        status_);
+    connect(keys, &RowKeys::open_requested, this, &NewTokenTable::token_activated);
 }
 
 CellReadError NewTokenTable::refresh_left_table(const TokenStore::RecordList& new_tokens_list)
@@ -70,6 +84,21 @@ CellReadError NewTokenTable::refresh_left_table(const TokenStore::RecordList& ne
     displayed_new_tokens_ = hover_hold_->take_held()
         ? held_new_token_rows(std::move(displayed_new_tokens_), new_tokens_list)
         : new_token_rows(new_tokens_list);
+    undrawn_ = !shown_;
+    return undrawn_ ? CellReadError {} : draw_rows();
+}
+
+CellReadError NewTokenTable::set_shown(bool shown)
+{
+    shown_ = shown;
+    if (!shown_ || !undrawn_)
+        return {};
+    undrawn_ = false;
+    return draw_rows();
+}
+
+CellReadError NewTokenTable::draw_rows()
+{
     cells_.set_row_count(static_cast<int>(displayed_new_tokens_.size()));
     CellReadError first_error;
     for (int row = 0; row < rowCount(); ++row) {

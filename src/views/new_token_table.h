@@ -12,6 +12,7 @@
 namespace monitor {
 
 class AddressCell;
+class ColumnChoice;
 class HoverHold;
 
 // The left table: the newest tokens, newest first, with name links, symbol,
@@ -32,11 +33,18 @@ public:
 
     // Redraws every row from the list. A value that cannot be read blanks its
     // cell and the refresh goes on; the first such message is returned.
+    // While the table is not shown (its window minimised or covered), the
+    // rows are taken but not drawn.
     CellReadError refresh_left_table(const TokenStore::RecordList& new_tokens_list);
+    // Shown again, the table draws its rows at once.
+    CellReadError set_shown(bool shown);
 
     // Holds the rows still under the pointer once enabled (悬停时暂停刷新):
     // the same tokens in the same order, their values as they change.
     HoverHold& hover_hold() const { return *hover_hold_; }
+
+    // 显示的列…, for the header's menu; every column shows at start.
+    ColumnChoice& column_choice() const { return *column_choice_; }
 
     // Adds one of the window's entries (the board) to every row's menu.
     void add_row_menu_action(QAction* action) { row_menu_more_.append(action); }
@@ -56,12 +64,16 @@ Q_SIGNALS:
 
 private:
     void show_row_menu(const QPoint& position);
+    CellReadError draw_rows();
     void draw_row(int row, const FieldValue& record, CellReadError& first_error);
 
     StatusRequest status_;
     std::vector<TokenRecord> displayed_new_tokens_;
+    bool shown_ = true;
+    bool undrawn_ = false;
     KeptCells cells_;
     HoverHold* hover_hold_;
+    ColumnChoice* column_choice_;
     QList<QAction*> row_menu_more_;
 };
 

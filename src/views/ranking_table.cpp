@@ -9,9 +9,11 @@
 #include <QWidget>
 
 #include "views/colors.h"
+#include "views/column_choice.h"
 #include "views/hover_hold.h"
 #include "views/ranking_columns.h"
 #include "views/readable_text.h"
+#include "views/row_keys.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
 #include "views/token_marks_text.h"
@@ -87,6 +89,7 @@ RankingTable::RankingTable(const Clock& clock, QWidget* parent)
     , status_([this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); })
     , cells_(*this)
     , hover_hold_(new HoverHold(*this))
+    , column_choice_(new ColumnChoice(*this))
 {
     QStringList titles;
     for (const RankingColumn& column : ranking_columns())
@@ -104,6 +107,15 @@ RankingTable::RankingTable(const Clock& clock, QWidget* parent)
     connect(this, &QTableWidget::cellClicked, this, &RankingTable::handle_right_table_click);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &RankingTable::show_row_menu);
+    auto* keys = new RowKeys(
+        *this,
+        [this](int row) {
+            return row < static_cast<int>(displayed_top_tokens_.size())
+                ? displayed_top_tokens_[static_cast<std::size_t>(row)]
+                : nullptr;
+        },
+        status_);
+    connect(keys, &RowKeys::open_requested, this, &RankingTable::token_activated);
     connect(this, &QTableWidget::cellDoubleClicked, this, &RankingTable::activate_row);
 }
 
@@ -114,24 +126,44 @@ CellReadError RankingTable::refresh_right_table(TokenStore& store)
                               drawn_pin_ != nullptr, seen_on_right_table_, clock_.now())
                                : compute_ranking_rows(store, seen_on_right_table_, clock_.now());
     drawn_pin_ = store.search_result_token();
-    ColumnFittedAfterwards price_fit(*horizontalHeader(), COLUMN_PRICE, price_column_fitted_once_);
-    CellReadError first_error;
-    note_annotation_error(first_error, ranking.sort_error);
+    marks_store_ = &store;
     displayed_top_tokens_.clear();
     for (const RankingRow& ranked : ranking.rows)
         displayed_top_tokens_.push_back(ranked.record);
+    seen_on_right_table_ = std::move(ranking.display_set);
+    if (!shown_) {
+        undrawn_ = std::move(ranking);
+        return {};
+    }
+    return draw_rows(ranking);
+}
+
+CellReadError RankingTable::set_shown(bool shown)
+{
+    shown_ = shown;
+    if (!shown_ || !undrawn_)
+        return {};
+    const RankingRows ranking = std::move(*undrawn_);
+    undrawn_.reset();
+    return draw_rows(ranking);
+}
+
+CellReadError RankingTable::draw_rows(const RankingRows& ranking)
+{
+    ColumnFittedAfterwards price_fit(*horizontalHeader(), COLUMN_PRICE, price_column_fitted_once_);
+    CellReadError first_error;
+    note_annotation_error(first_error, ranking.sort_error);
     cells_.set_row_count(static_cast<int>(ranking.rows.size()));
     for (int row = 0; row < rowCount(); ++row)
-        draw_row(row, ranking.rows[static_cast<std::size_t>(row)], store, first_error, price_fit);
-    seen_on_right_table_ = std::move(ranking.display_set);
+        draw_row(row, ranking.rows[static_cast<std::size_t>(row)], first_error, price_fit);
     return first_error;
 }
 
 // Works out every cell's look from the drawn record and the row's marks, in
 // column order (which decides the first unreadable value reported), then
 // shows what differs.
-void RankingTable::draw_row(int row, const RankingRow& ranked, const TokenStore& store,
-    CellReadError& first_error, ColumnFittedAfterwards& price_fit)
+void RankingTable::draw_row(int row, const RankingRow& ranked, CellReadError& first_error,
+    ColumnFittedAfterwards& price_fit)
 {
     const FieldValue token = *ranked.record;
     const RankingMarks& marks = ranked.marks;
@@ -143,8 +175,8 @@ void RankingTable::draw_row(int row, const RankingRow& ranked, const TokenStore&
         if (column.write)
             looks[static_cast<std::size_t>(column.index)] = column.write(cell);
     }
-    if (marks_shown_) {
-        const MarksText marks_text = token_marks_text(store, ranked.address, token);
+    if (marks_shown_ && marks_store_) {
+        const MarksText marks_text = token_marks_text(*marks_store_, ranked.address, token);
         looks[COLUMN_MARKS].text = marks_text.short_text;
         looks[COLUMN_MARKS].tool_tip = marks_text.tool_tip;
     }

@@ -18,6 +18,7 @@
 namespace monitor {
 
 class ColumnFittedAfterwards;
+class ColumnChoice;
 class HoverHold;
 
 // The right table: the best-scored candidates, the pinned search result on
@@ -56,7 +57,13 @@ public:
     // A value that a cell cannot read blanks that cell (an unreadable
     // annotation counts as absent) and the refresh goes on to the end; the
     // message of the first such value is returned. Other failures propagate.
+    //
+    // While the table is not shown (its window minimised or covered), the
+    // rows are still worked out (flashes started, one-shot marks consumed,
+    // as a shown table does) but not drawn.
     CellReadError refresh_right_table(TokenStore& store);
+    // Shown again, the table draws at once the last rows it worked out.
+    CellReadError set_shown(bool shown);
 
     // The price column fits its contents once per refresh (true, the
     // default) or, as Qt does unaided, again at every changed price cell
@@ -66,6 +73,9 @@ public:
     // Holds the rows still under the pointer once enabled (悬停时暂停刷新);
     // a new pin is shown anyway.
     HoverHold& hover_hold() const { return *hover_hold_; }
+
+    // 显示的列…, for the header's menu; every column shows at start.
+    ColumnChoice& column_choice() const { return *column_choice_; }
 
     // Adds one of the window's entries (the board) to every row's menu.
     void add_row_menu_action(QAction* action) { row_menu_more_.append(action); }
@@ -97,8 +107,9 @@ Q_SIGNALS:
 private:
     void show_row_menu(const QPoint& position);
     void activate_row(int row, int column);
-    void draw_row(int row, const RankingRow& ranked, const TokenStore& store,
-        CellReadError& first_error, ColumnFittedAfterwards& price_fit);
+    CellReadError draw_rows(const RankingRows& ranking);
+    void draw_row(int row, const RankingRow& ranked, CellReadError& first_error,
+        ColumnFittedAfterwards& price_fit);
     void show_address(int row, const RankingRow& ranked);
     static void paint_row(const RankingMarks& marks, std::vector<CellLook>& looks);
 
@@ -109,9 +120,14 @@ private:
     KeptCells cells_;
     bool price_column_fitted_once_ = true;
     bool marks_shown_ = false;
+    // The store of the last refresh, which the marks' counts are read from.
+    const TokenStore* marks_store_ = nullptr;
     HoverHold* hover_hold_;
+    ColumnChoice* column_choice_;
     QList<QAction*> row_menu_more_;
     TokenRecord drawn_pin_;  // the pinned record as last drawn, or none
+    bool shown_ = true;
+    std::optional<RankingRows> undrawn_;  // worked out while not shown
 };
 
 }  // namespace monitor

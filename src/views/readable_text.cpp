@@ -8,6 +8,7 @@ namespace monitor {
 namespace {
 
 constexpr double LEAST_CONTRAST = 3.0;
+constexpr double LEAST_SMALL_TEXT_CONTRAST = 4.5;
 
 double channel_light(double value)
 {
@@ -38,6 +39,20 @@ QColor over(const QColor& top, const QColor& under)
 }
 
 }  // namespace
+
+double contrast_ratio(const QColor& one, const QColor& other)
+{
+    return contrast(one, other);
+}
+
+QColor legible_text_on(const QColor& background, const QColor& text)
+{
+    if (contrast(background, text) >= LEAST_SMALL_TEXT_CONTRAST)
+        return text;
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return contrast(background, black) >= contrast(background, white) ? black : white;
+}
 
 std::optional<QColor> readable_text_on(
     const QColor& background, const QColor& text, const QColor& under)

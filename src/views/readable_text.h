@@ -15,6 +15,13 @@ namespace monitor {
 std::optional<QColor> readable_text_on(
     const QColor& background, const QColor& text, const QColor& under);
 
+// The contrast of two opaque colours as for web text: 1 to 21.
+double contrast_ratio(const QColor& one, const QColor& other);
+
+// `text` where it keeps a contrast of at least 4.5 to 1 on `background`
+// (small text on a bar), else black or white, whichever contrasts more.
+QColor legible_text_on(const QColor& background, const QColor& text);
+
 // Cells with a background of their own and no text colour get one that
 // reads on it (see readable_text_on); every other cell is drawn as Qt does.
 class ReadableTextDelegate final : public QStyledItemDelegate {

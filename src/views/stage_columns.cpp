@@ -152,7 +152,7 @@ constexpr std::array<StageColumn, Model::count> COLUMNS { {
     { Model::holders, "持有人", 56, false, holders_display, holders_sort },
     { Model::progress, "进度", 84, true, progress_display, progress_sort },
     { Model::score, "评分", 46, false, score_display, score_sort },
-    { Model::marks, "标记", 120, false, marks_display, marks_display },
+    { Model::marks, "标记", 50, false, marks_display, marks_display },
 } };
 
 constexpr bool in_model_order()

@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include "views/readable_text.h"
+
 namespace monitor {
 
 // A flat bar: the style's own, with its gradients and frame, made an open
@@ -23,11 +25,13 @@ void StageProgressDelegate::paint(
     painter->fillRect(filled, palette.color(QPalette::Highlight));
     painter->setPen(palette.color(QPalette::Mid));
     painter->drawRect(bar.adjusted(0, 0, -1, -1));
-    painter->setPen(palette.color(QPalette::Text));
+    painter->setPen(legible_text_on(palette.color(QPalette::Base), palette.color(QPalette::Text)));
     painter->drawText(bar, Qt::AlignCenter, text);
-    // Where the bar has filled, the text takes the selection's colours.
+    // Where the bar has filled, the text takes the selection's colours, or
+    // black or white where the selection's text would not read on its fill.
     painter->setClipRect(filled);
-    painter->setPen(palette.color(QPalette::HighlightedText));
+    painter->setPen(legible_text_on(
+        palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText)));
     painter->drawText(bar, Qt::AlignCenter, text);
     painter->restore();
 }

@@ -1,5 +1,7 @@
 #include "views/stage_table_model.h"
 
+#include <algorithm>
+
 #include "tokens/token_store.h"
 #include "views/stage_columns.h"
 #include "views/token_marks_text.h"
@@ -14,6 +16,14 @@ StageTableModel::StageTableModel(
     , clock_(clock)
 {
     rows_ = read_rows();
+    for (Row& row : rows_)
+        read_shown(row);
+}
+
+void StageTableModel::read_shown(Row& row) const
+{
+    for (int column = 0; column < Column::count; ++column)
+        row.shown[static_cast<std::size_t>(column)] = display(row, column);
 }
 
 void StageTableModel::set_rule_only(bool on)
@@ -26,16 +36,81 @@ void StageTableModel::set_paused(bool on)
     paused_ = on;
 }
 
-void StageTableModel::refresh()
+bool StageTableModel::refresh()
 {
-    if (paused_) {
-        if (!rows_.empty())
-            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, Column::count - 1));
-        return;
+    const bool moved = !paused_ && take_rows(read_rows());
+    const bool changed = show_changed_values();
+    return moved || changed;
+}
+
+// The newest entries come on top: the rows kept are most often the old ones
+// moved down by the newcomers, the oldest dropping off the bottom. Any other
+// change resets the rows.
+bool StageTableModel::take_rows(std::vector<Row> rows)
+{
+    const auto same_from = [&](std::size_t added) {
+        for (std::size_t row = added; row < rows.size(); ++row) {
+            if (row - added >= rows_.size() || rows[row].address != rows_[row - added].address)
+                return false;
+        }
+        return true;
+    };
+    std::size_t added = 0;
+    while (added < rows.size() && !same_from(added))
+        ++added;
+    if (added == rows.size() && !rows_.empty() && !rows.empty()) {
+        for (Row& row : rows)
+            read_shown(row);
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+        return true;
     }
-    beginResetModel();
-    rows_ = read_rows();
-    endResetModel();
+    const std::size_t kept = rows.size() - added;
+    const bool moved = added > 0 || kept < rows_.size();
+    if (kept < rows_.size()) {
+        beginRemoveRows({}, static_cast<int>(kept), static_cast<int>(rows_.size()) - 1);
+        rows_.resize(kept);
+        endRemoveRows();
+    }
+    for (std::size_t row = 0; row < kept; ++row)
+        rows[added + row].shown = std::move(rows_[row].shown);
+    for (std::size_t row = 0; row < added; ++row)
+        read_shown(rows[row]);
+    if (added > 0) {
+        beginInsertRows({}, 0, static_cast<int>(added) - 1);
+        rows_ = std::move(rows);
+        endInsertRows();
+    } else {
+        rows_ = std::move(rows);
+    }
+    return moved;
+}
+
+// Each row's cells read again; a row whose texts moved is told, from its
+// first changed column to its last.
+bool StageTableModel::show_changed_values()
+{
+    bool changed = false;
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        int first = Column::count;
+        int last = -1;
+        for (int column = 0; column < Column::count; ++column) {
+            QVariant value = display(rows_[row], column);
+            QVariant& shown = rows_[row].shown[static_cast<std::size_t>(column)];
+            if (value == shown)
+                continue;
+            shown = std::move(value);
+            first = std::min(first, column);
+            last = column;
+        }
+        if (last >= 0) {
+            Q_EMIT dataChanged(
+                index(static_cast<int>(row), first), index(static_cast<int>(row), last));
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 std::vector<StageTableModel::Row> StageTableModel::read_rows() const
@@ -46,7 +121,7 @@ std::vector<StageTableModel::Row> StageTableModel::read_rows() const
         stage_, [&](const std::string& address, const TokenRecord& record, double) {
             if (rule_only_ && !(candidates.contains(address) && candidates.passes(address)))
                 return true;
-            rows.push_back(Row { address, record });
+            rows.push_back(Row { address, record, {} });
             return rows.size() < STAGE_BOARD_ROWS;
         });
     return rows;

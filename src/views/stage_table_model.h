@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,10 @@ public:
     // follow the records.
     void set_paused(bool on);
     bool paused() const { return paused_; }
-    // Reads the stage again (only the values while paused).
-    void refresh();
+    // Reads the stage again (only the values while paused) and tells the
+    // views only what changed: rows that came or went, cells whose text
+    // moved. Returns whether anything did.
+    bool refresh();
 
     QString address_at(int row) const;
 
@@ -59,8 +62,13 @@ private:
     struct Row {
         std::string address;
         TokenRecord record;
+        // What each column showed at the last refresh.
+        std::array<QVariant, Column::count> shown;
     };
     std::vector<Row> read_rows() const;
+    bool take_rows(std::vector<Row> rows);
+    void read_shown(Row& row) const;
+    bool show_changed_values();
     QVariant display(const Row& row, int column) const;
     QVariant sort_value(const Row& row, int column) const;
 

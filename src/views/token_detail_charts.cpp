@@ -4,14 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLineSeries>
 #include <QPen>
-#include <QValueAxis>
 
 namespace monitor {
 
@@ -67,26 +68,29 @@ TokenDetailCharts::TokenDetailCharts(QWidget* parent)
     : QWidget(parent)
 {
     new QGridLayout(this);
-    add_panel(QStringLiteral("价格"), QStringLiteral("%.3g"),
+    add_panel(QStringLiteral("价格"), AxisForm::plain,
         { { SampleField::price, QStringLiteral("价格") } });
-    add_panel(QStringLiteral("市值与流动性"), QStringLiteral("%.0f"),
+    add_panel(QStringLiteral("市值与流动性"), AxisForm::compact,
         { { SampleField::market_cap, QStringLiteral("市值") },
             { SampleField::liquidity, QStringLiteral("流动性") } });
-    add_panel(QStringLiteral("持有人"), QStringLiteral("%.0f"),
+    add_panel(QStringLiteral("持有人"), AxisForm::compact,
         { { SampleField::holders, QStringLiteral("持有人") } });
-    add_panel(QStringLiteral("买入与卖出"), QStringLiteral("%.0f"),
+    add_panel(QStringLiteral("买入与卖出"), AxisForm::plain,
         { { SampleField::buys, QStringLiteral("买入") },
             { SampleField::sells, QStringLiteral("卖出") } });
-    add_panel(QStringLiteral("持仓占比 (%)"), QStringLiteral("%.1f"),
+    add_panel(QStringLiteral("持仓占比 (%)"), AxisForm::plain,
         { { SampleField::top10_share, QStringLiteral("前十") },
             { SampleField::insider_share, QStringLiteral("内部") },
             { SampleField::sniper_share, QStringLiteral("狙击") } },
         100.0);
-    add_panel(QStringLiteral("潜力分"), QStringLiteral("%.1f"),
+    add_panel(QStringLiteral("潜力分"), AxisForm::plain,
         { { SampleField::score, QStringLiteral("潜力分") } });
+    for (Panel& panel : panels_)
+        label_value_axis(panel, value_axis_ticks(0.0, 0.0));
+    follow_theme();
 }
 
-void TokenDetailCharts::add_panel(const QString& title, const QString& value_format,
+void TokenDetailCharts::add_panel(const QString& title, AxisForm form,
     std::initializer_list<std::pair<SampleField, QString>> lines, double scale)
 {
     auto* chart = new QChart;
@@ -95,12 +99,13 @@ void TokenDetailCharts::add_panel(const QString& title, const QString& value_for
     auto* time_axis = new QDateTimeAxis;
     time_axis->setFormat(QStringLiteral("HH:mm:ss"));
     time_axis->setTickCount(4);
-    auto* value_axis = new QValueAxis;
-    value_axis->setLabelFormat(value_format);
+    // Labels of our own at round values: Qt's value axis writes only printf forms.
+    auto* value_axis = new QCategoryAxis;
+    value_axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     chart->addAxis(time_axis, Qt::AlignBottom);
     chart->addAxis(value_axis, Qt::AlignLeft);
 
-    Panel panel { chart, time_axis, value_axis, {} };
+    Panel panel { chart, time_axis, value_axis, form, {}, {} };
     for (const auto& [field, name] : lines) {
         auto* series = new QLineSeries;
         series->setName(name);
@@ -159,10 +164,53 @@ void TokenDetailCharts::fit_axes(Panel& panel)
     const auto [from, to] = padded(first, last, EMPTY_TIME_SPAN_MS);
     panel.time_axis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(from)),
         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(to)));
-    // A flat line sits mid-chart: 10% of its value either way, or 1 for 0.
-    const double flat_span = high != 0.0 ? std::abs(high) * 0.2 : 1.0;
-    const auto [bottom, top] = padded(low, high, high > low ? 0.0 : flat_span);
-    panel.value_axis->setRange(bottom, top);
+    label_value_axis(panel, value_axis_ticks(low, high));
+}
+
+// Only new ticks relabel the axis: most refreshes move no tick.
+void TokenDetailCharts::label_value_axis(Panel& panel, const AxisTicks& ticks)
+{
+    if (ticks == panel.ticks && !panel.value_axis->categoriesLabels().isEmpty())
+        return;
+    panel.ticks = ticks;
+    QCategoryAxis& axis = *panel.value_axis;
+    for (const QString& label : axis.categoriesLabels())
+        axis.remove(label);
+    axis.setStartValue(ticks.bottom);
+    for (const double value : ticks.values)
+        axis.append(axis_label(value, ticks.step, panel.form), value);
+    axis.setRange(ticks.bottom, ticks.top);
+}
+
+QStringList TokenDetailCharts::value_labels(int index) const
+{
+    return panels_.at(static_cast<std::size_t>(index)).value_axis->categoriesLabels();
+}
+
+void TokenDetailCharts::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        follow_theme();
+}
+
+// Qt Charts' dark theme under a dark palette. A theme paints its own
+// colours on the lines: each keeps the one it had under the light theme,
+// with its one-pixel pen.
+void TokenDetailCharts::follow_theme()
+{
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    if (dark == dark_)
+        return;
+    dark_ = dark;
+    for (Panel& panel : panels_) {
+        std::vector<QPen> pens;
+        for (const Line& line : panel.lines)
+            pens.push_back(line.series->pen());
+        panel.chart->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+        for (std::size_t index = 0; index < pens.size(); ++index)
+            panel.lines[index].series->setPen(pens[index]);
+    }
 }
 
 QList<QPointF> TokenDetailCharts::points(SampleField field) const

@@ -7,12 +7,13 @@
 #include <QWidget>
 
 #include "tokens/token_history.h"
+#include "views/chart_axis.h"
 
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QDateTimeAxis;
 class QLineSeries;
-class QValueAxis;
 
 namespace monitor {
 
@@ -24,7 +25,8 @@ qint64 chart_time_ms(double seconds);
 // The detail window's charts of a token's history against clock time: price;
 // market cap and liquidity; holders; buys and sells; the top-10, insider and
 // sniper shares in percent; the score. A figure that could not be read
-// leaves no point.
+// leaves no point. The value axes read like the tables; under the dark
+// palette the charts take Qt Charts' dark theme, each line keeping its colour.
 class TokenDetailCharts : public QWidget {
     Q_OBJECT
 
@@ -36,6 +38,11 @@ public:
     // The points drawn for `field` (shares in percent), oldest first.
     QList<QPointF> points(SampleField field) const;
     const std::vector<QChartView*>& views() const { return views_; }
+    // The labels of the value axis of the chart at `index`, bottom first.
+    QStringList value_labels(int index) const;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Line {
@@ -46,13 +53,19 @@ private:
     struct Panel {
         QChart* chart;
         QDateTimeAxis* time_axis;
-        QValueAxis* value_axis;
+        QCategoryAxis* value_axis;
+        AxisForm form;
         std::vector<Line> lines;
+        AxisTicks ticks;
     };
 
-    void add_panel(const QString& title, const QString& value_format,
+    void add_panel(const QString& title, AxisForm form,
         std::initializer_list<std::pair<SampleField, QString>> lines, double scale = 1.0);
     static void fit_axes(Panel& panel);
+    static void label_value_axis(Panel& panel, const AxisTicks& ticks);
+    void follow_theme();
+
+    bool dark_ = false;
 
     std::vector<Panel> panels_;
     std::vector<QChartView*> views_;

@@ -1,10 +1,10 @@
 #include "views/token_detail_window.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -12,9 +12,12 @@
 #include "tokens/token_score_breakdown.h"
 #include "tokens/token_values.h"
 #include "tokens/tracked_tokens.h"
+#include "views/close_keys.h"
 #include "views/number_format.h"
 #include "views/plain_tool_tip.h"
 #include "views/score_tooltip.h"
+#include "views/screen_fit.h"
+#include "views/status_line.h"
 #include "views/table_cells.h"
 #include "views/token_detail_charts.h"
 #include "views/token_detail_links.h"
@@ -29,6 +32,9 @@ namespace {
 const FieldValue ABSENT;
 const nlohmann::json EMPTY_OBJECT = nlohmann::json::object();
 constexpr qsizetype SHOWN_LINK_LIMIT = 48;
+constexpr QSize OPENING_SIZE { 1000, 960 };
+// The charts scroll below this height, so the window shrinks to a laptop's.
+constexpr int LEAST_CHARTS_HEIGHT = 220;
 // The header's widths, in characters of its font, fixed so that no record
 // sets the window's size: a name of 14 Chinese characters, a symbol of 10
 // capitals and a whole contract address fit; longer texts are elided.
@@ -77,6 +83,17 @@ QString social_text(const FieldValue& record, std::string_view key)
     return QString::fromStdString(text_form(link));
 }
 
+// A website is known by its host; an X link is an account, which its path names.
+QString shown_link(const QUrl& url, std::string_view key)
+{
+    if (key != TWITTER_KEY)
+        return shown_host(url);
+    QString path = url.path(QUrl::FullyEncoded);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return shown_host(url) + path;
+}
+
 QString stored_score_text(const FieldValue& record)
 {
     try {
@@ -120,6 +137,11 @@ TokenDetailWindow::TokenDetailWindow(const TokenStore& store, TokenRecord token,
     , clock_(clock)
     , address_(address_of(token_))
     , series_(std::move(watch))
+    , status_line_(new StatusLine(this))
+    , status_([this](const QString& text, int duration_ms) {
+        status_line_->show_temp_status(text, duration_ms);
+        Q_EMIT status_text_requested(text, duration_ms);
+    })
 {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(build_header());
@@ -147,12 +169,25 @@ TokenDetailWindow::TokenDetailWindow(const TokenStore& store, TokenRecord token,
     layout->addLayout(score_and_marks);
 
     charts_ = new TokenDetailCharts(this);
-    layout->addWidget(charts_, 1);
-    resize(1000, 960);
+    auto* charts_area = new QScrollArea(this);
+    charts_area->setWidget(charts_);
+    charts_area->setWidgetResizable(true);
+    charts_area->setFrameShape(QFrame::NoFrame);
+    charts_area->setMinimumHeight(LEAST_CHARTS_HEIGHT);
+    layout->addWidget(charts_area, 1);
+    layout->addWidget(status_line_);
+    resize(OPENING_SIZE);
+    fit_to_screen(*this);
+    add_close_keys(*this);
 
     attach_to_history();
     show_token();
     show_age();
+}
+
+QLabel* TokenDetailWindow::status_line() const
+{
+    return status_line_;
 }
 
 QLayout* TokenDetailWindow::build_header()
@@ -173,10 +208,8 @@ QLayout* TokenDetailWindow::build_header()
     show_elided(*address_label_, one_line_name(address_), Qt::ElideMiddle);
     address_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     copy_button_ = new QPushButton(QStringLiteral("复制"), this);
-    connect(copy_button_, &QPushButton::clicked, this, [this] {
-        copy_to_clipboard(address_,
-            [this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); });
-    });
+    connect(copy_button_, &QPushButton::clicked, this,
+        [this] { copy_to_clipboard(address_, status_); });
     age_label_ = plain_label(QString(), this);
     gone_label_ = plain_label(QStringLiteral("已不在内存中"), this);
     gone_label_->setStyleSheet(QStringLiteral("QLabel { color: #c62828; font-weight: bold; }"));
@@ -198,14 +231,12 @@ QLayout* TokenDetailWindow::build_header()
 QLayout* TokenDetailWindow::build_links()
 {
     auto* links = new QHBoxLayout;
-    const StatusRequest status
-        = [this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); };
     page_button_ = new QPushButton(QStringLiteral("打开代币页面"), this);
-    connect(page_button_, &QPushButton::clicked, this,
-        [this, status] { open_binance_link(token_, status); });
+    connect(
+        page_button_, &QPushButton::clicked, this, [this] { open_binance_link(token_, status_); });
     bscscan_button_ = new QPushButton(QStringLiteral("BscScan"), this);
     connect(bscscan_button_, &QPushButton::clicked, this,
-        [this, status] { open_bscscan_link(address_, status); });
+        [this] { open_bscscan_link(address_, status_); });
     page_button_->setEnabled(!address_.isEmpty());
     bscscan_button_->setEnabled(!address_.isEmpty());
     links->addWidget(page_button_);
@@ -217,8 +248,9 @@ QLayout* TokenDetailWindow::build_links()
     return links;
 }
 
-// An http or https link shows its host in ASCII and opens on click; any
-// other text shows as text and opens nothing. Both keep one width, elided.
+// An http or https link shows its host in ASCII (an X link its account too)
+// and opens on click; any other text shows as text and opens nothing. Both
+// keep one width, elided.
 QWidget* TokenDetailWindow::social_link(std::string_view key, const QString& caption, QLayout& row)
 {
     row.addWidget(plain_label(caption, this));
@@ -229,13 +261,13 @@ QWidget* TokenDetailWindow::social_link(std::string_view key, const QString& cap
     };
     QWidget* shown = nullptr;
     if (const std::optional<QUrl> url = openable_social_url(text)) {
-        auto* button = new QPushButton(elided(one_line_name(shown_host(*url))), this);
+        auto* button = new QPushButton(elided(one_line_name(shown_link(*url, key))), this);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setToolTip(
             plain_tool_tip(one_line_name(QString::fromLatin1(url->toEncoded()), SHOWN_LINK_LIMIT)));
-        connect(button, &QPushButton::clicked, this,
-            [link = *url] { QDesktopServices::openUrl(link); });
+        connect(
+            button, &QPushButton::clicked, this, [this, link = *url] { open_link(link, status_); });
         shown = button;
     } else {
         shown = plain_label(

@@ -17,6 +17,7 @@ class QTableWidget;
 
 namespace monitor {
 
+class StatusLine;
 class TokenDetailCharts;
 class TokenDetailMarks;
 
@@ -61,6 +62,8 @@ public:
     QTableWidget* breakdown_table() const { return breakdown_table_; }
     TokenDetailCharts* charts() const { return charts_; }
     TokenDetailMarks* marks() const { return marks_; }
+    // The window's own status line: copy confirmations, links that failed.
+    QLabel* status_line() const;
 
 Q_SIGNALS:
     // A temporary text for the status line (the address copied).
@@ -81,6 +84,9 @@ private:
     const Clock& clock_;
     QString address_;
     HistoryWatch series_;
+    StatusLine* status_line_;
+    // Shows a text in the window's own line and asks for it in the main one.
+    StatusRequest status_;
     std::uint64_t drawn_revision_ = 0;
     bool left_the_pool_ = false;
 

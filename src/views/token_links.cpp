@@ -9,6 +9,7 @@
 #include "tokens/token_keys.h"
 #include "tokens/token_values.h"
 #include "views/code_points.h"
+#include "views/single_line_text.h"
 #include "views/token_detail_links.h"
 
 namespace monitor {
@@ -40,6 +41,19 @@ bool is_contract_address(QStringView text)
     return is_contract_address(std::string_view(ascii.constData(), std::size_t(ascii.size())));
 }
 
+QString link_failed_text(const QUrl& url)
+{
+    constexpr qsizetype SHOWN_LINK_LIMIT = 60;
+    return QStringLiteral("无法打开链接: ")
+        + single_line_text(url.toDisplayString(), SHOWN_LINK_LIMIT);
+}
+
+void open_link(const QUrl& url, const StatusRequest& status)
+{
+    if (!QDesktopServices::openUrl(url) && status)
+        status(link_failed_text(url), TEMP_STATUS_MS);
+}
+
 void open_binance_link(const TokenRecord& token, const StatusRequest& status)
 {
     if (!token)
@@ -51,8 +65,9 @@ void open_binance_link(const TokenRecord& token, const StatusRequest& status)
         refuse(status);
         return;
     }
-    QDesktopServices::openUrl(token_page_url(
-        QString::fromUtf8(address.as_text().data(), qsizetype(address.as_text().size()))));
+    open_link(token_page_url(
+                  QString::fromUtf8(address.as_text().data(), qsizetype(address.as_text().size()))),
+        status);
 }
 
 void open_bscscan_link(const QString& address, const StatusRequest& status)
@@ -61,7 +76,7 @@ void open_bscscan_link(const QString& address, const StatusRequest& status)
         refuse(status);
         return;
     }
-    QDesktopServices::openUrl(bscscan_token_url(address));
+    open_link(bscscan_token_url(address), status);
 }
 
 void copy_to_clipboard(const QString& text, const StatusRequest& status)

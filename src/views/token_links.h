@@ -20,6 +20,13 @@ inline constexpr char16_t INVALID_ADDRESS_TEXT[] = u"合约地址格式无效，
 // is_contract_address for a text the views hold.
 bool is_contract_address(QStringView text);
 
+// Opens `url` in the default browser; when no browser takes it, `status`
+// says so with the link's first characters.
+void open_link(const QUrl& url, const StatusRequest& status);
+
+// The status text of a link that could not be opened.
+QString link_failed_text(const QUrl& url);
+
 // Opens the token's page in the default browser. A record without an address
 // (absent, null or empty) opens nothing; one whose address is not a contract
 // address opens nothing and says so through `status`.

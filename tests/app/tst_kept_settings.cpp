@@ -29,6 +29,7 @@
 #include "token_monitor.h"
 #include "unreachable_stream.h"
 #include "views/app_theme.h"
+#include "views/ranking_table.h"
 #include "views/stage_board.h"
 
 using namespace monitor;
@@ -282,6 +283,110 @@ private Q_SLOTS:
         QVERIFY(again.window->ranking_title()->text().endsWith(QStringLiteral(" · 已筛选")));
         QTest::qWait(20);
         QVERIFY(!again.status_texts.contains(KeptSettings::UNREADABLE_TEXT));
+    }
+
+    // The window's and the board's places, kept from the last run; a place on
+    // a screen this session does not have (the screen is 1920x1080 here) is
+    // left alone: the window opens maximised, the board where it would.
+    void a_place_is_restored_only_onto_a_screen_there_is_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QRect>("expected");  // null: not restored
+
+        QTest::newRow("on the screen") << "100 80 900 600" << QRect(100, 80, 900, 600);
+        QTest::newRow("on a screen that is gone") << "2100 80 900 600" << QRect();
+        QTest::newRow("above the screen") << "100 -2000 900 600" << QRect();
+        QTest::newRow("its edge off the screen, moved in")
+            << "1200 80 900 600" << QRect(1020, 80, 900, 600);
+        QTest::newRow("unreadable") << "wide and tall" << QRect();
+        QTest::newRow("no size") << "100 80 0 600" << QRect();
+    }
+
+    void a_place_is_restored_only_onto_a_screen_there_is()
+    {
+        QFETCH(QString, kept);
+        QFETCH(QRect, expected);
+        {
+            Start start;
+            start.actions().keep_settings->setChecked(true);
+        }
+        {
+            QSettings settings(file_, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("texts/window_place"), kept);
+            settings.setValue(QStringLiteral("texts/board_place"), kept);
+        }
+        Start again;
+        QVERIFY(again.actions().keep_settings->isChecked());  // the file was not refused
+        again.window->show_at_start();
+        QVERIFY(QTest::qWaitForWindowExposed(again.window.get()));
+        if (expected.isNull()) {
+            QVERIFY(again.window->isMaximized());
+        } else {
+            QVERIFY(!again.window->isMaximized());
+            QCOMPARE(again.window->geometry(), expected);
+        }
+        again.actions().stage_board->trigger();
+        auto* board = again.window->findChild<StageBoard*>();
+        QVERIFY(board);
+        if (expected.isNull())
+            QVERIFY(!board->geometry().intersects(QRect(1920, -3000, 10000, 10000)));
+        else
+            QCOMPARE(board->geometry(), expected);
+    }
+
+    // Both places are saved as the trader leaves them and come back together.
+    void the_places_come_back_at_the_next_start()
+    {
+        {
+            Start start;
+            start.actions().keep_settings->setChecked(true);
+            start.window->show_at_start();
+            start.window->showNormal();
+            start.window->setGeometry(60, 50, 1000, 700);
+            start.actions().stage_board->trigger();
+            auto* board = start.window->findChild<StageBoard*>();
+            board->setGeometry(300, 200, 800, 500);
+            board->close();
+            start.window->close();
+        }
+        Start again;
+        again.window->show_at_start();
+        QVERIFY(QTest::qWaitForWindowExposed(again.window.get()));
+        QCOMPARE(again.window->geometry(), QRect(60, 50, 1000, 700));
+        again.actions().stage_board->trigger();
+        QCOMPARE(again.window->findChild<StageBoard*>()->geometry(), QRect(300, 200, 800, 500));
+    }
+
+    // 深色主题 kept: after a restart every window and dialog is dark from the
+    // start, the main window, the rule dialog and the board alike.
+    void a_kept_dark_theme_reaches_every_window_from_the_start()
+    {
+        {
+            Start start;
+            start.actions().keep_settings->setChecked(true);
+            start.actions().dark_theme->setChecked(true);
+        }
+        set_dark_theme(false);
+        Start again;
+        QVERIFY(again.actions().dark_theme->isChecked());
+        const QColor dark = dark_palette().color(QPalette::Window);
+        again.window->show_at_start();
+        QVERIFY(QTest::qWaitForWindowExposed(again.window.get()));
+        QCOMPARE(again.window->palette().color(QPalette::Window), dark);
+        QCOMPARE(again.window->right_table()->palette().color(QPalette::Base),
+            dark_palette().color(QPalette::Base));
+        QColor dialog_colour;
+        QTimer::singleShot(0, [&dialog_colour] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            dialog_colour = dialog->palette().color(QPalette::Window);
+            dialog->close();
+        });
+        again.rules().edit_rule();
+        QCOMPARE(dialog_colour, dark);
+        again.actions().stage_board->trigger();
+        QCOMPARE(again.window->findChild<StageBoard*>()->palette().color(QPalette::Window), dark);
     }
 
     void unticking_deletes_the_file()

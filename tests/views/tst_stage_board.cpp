@@ -3,16 +3,23 @@
 // threshold, and a column held still under the pointer.
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
 #include "scored_tokens.h"
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
+#include "views/app_theme.h"
+#include "views/readable_text.h"
 #include "views/stage_board.h"
 #include "views/stage_table_model.h"
 
@@ -44,6 +51,41 @@ struct Fixture {
             T0 + 2);
     }
 };
+
+// Right-clicks a row of the view and returns the menu it opened.
+QMenu* right_click(QTableView& view, int row)
+{
+    const QPoint position
+        = view.visualRect(view.model()->index(row, StageTableModel::symbol)).center();
+    QContextMenuEvent event(
+        QContextMenuEvent::Mouse, position, view.viewport()->mapToGlobal(position));
+    QApplication::sendEvent(view.viewport(), &event);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// The highest contrast of any pixel in `region` against the region's most
+// common colour (what the text lies on): the text's own colour where its
+// strokes cover whole pixels.
+double text_contrast(const QImage& image, const QRect& region)
+{
+    QHash<QRgb, int> counts;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb under = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            under = it.key();
+        }
+    }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast_ratio(QColor(it.key()), QColor(under)));
+    return best;
+}
 
 // A view's name column top to bottom, space-separated.
 QString names(const QAbstractItemModel& model)
@@ -267,6 +309,73 @@ private Q_SLOTS:
         QCOMPARE(names(*view.model()), QStringLiteral("Gamma Beta Alpha"));
     }
 
+    // What the views hear of a refresh: rows that came or went and the
+    // cells whose texts moved, nothing for a quiet second.
+    void a_refresh_tells_only_what_changed_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("changed_rows");
+        QTest::newRow("nothing") << QStringLiteral("none") << 0 << 0 << 0 << QString();
+        QTest::newRow("one token's market cap")
+            << QStringLiteral("cap") << 0 << 0 << 0 << QStringLiteral("1");
+        QTest::newRow("a new token on top") << QStringLiteral("new") << 0 << 1 << 0 << QString();
+        QTest::newRow("a token leaves the stage")
+            << QStringLiteral("leave") << 0 << 0 << 1 << QString();
+    }
+
+    void a_refresh_tells_only_what_changed()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, resets);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        QFETCH(QString, changed_rows);
+        Fixture f;
+        StageTableModel model(f.store, TokenStage::fresh, f.clock);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy rows_in(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy rows_out(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy values(&model, &QAbstractItemModel::dataChanged);
+        if (change == QLatin1String("cap"))
+            f.store.handle_update_tokens(
+                json::array({ { { "contractAddress", "0xBeta" }, { "marketCap", 30000 } } }),
+                T0 + 3);
+        else if (change == QLatin1String("new"))
+            f.store.handle_new_tokens(json::array({ token("Kappa", 0.1, 20, 5000, true) }), T0 + 3);
+        else if (change == QLatin1String("leave"))
+            f.store.handle_update_tokens(
+                json::array({ { { "contractAddress", "0xAlpha" }, { "progress", 0.9 } } }), T0 + 3);
+        QCOMPARE(model.refresh(), change != QLatin1String("none"));
+        QCOMPARE(reset.size(), resets);
+        QCOMPARE(rows_in.size(), inserted);
+        QCOMPARE(rows_out.size(), removed);
+        QStringList rows;
+        for (const QList<QVariant>& told : values)
+            rows << QString::number(told.at(0).toModelIndex().row());
+        QCOMPARE(rows.join(u' '), changed_rows);
+        QCOMPARE(names(model),
+            change == QLatin1String("new")         ? QStringLiteral("Kappa Gamma Beta Alpha")
+                : change == QLatin1String("leave") ? QStringLiteral("Gamma Beta")
+                                                   : QStringLiteral("Gamma Beta Alpha"));
+    }
+
+    void a_minimised_board_catches_up_when_restored()
+    {
+        Fixture f;
+        StageBoard board(f.store, f.clock);
+        board.show();
+        board.showMinimized();
+        f.store.handle_new_tokens(json::array({ token("Kappa", 0.1, 20, 5000, true) }), T0 + 3);
+        board.refresh();
+        const QAbstractItemModel& shown = *board.view(TokenStage::fresh).model();
+        QCOMPARE(names(shown), QStringLiteral("Gamma Beta Alpha"));  // nothing read
+        board.showNormal();
+        QCOMPARE(names(shown), QStringLiteral("Kappa Gamma Beta Alpha"));
+    }
+
     void a_refresh_keeps_the_chosen_order()
     {
         Fixture f;
@@ -332,6 +441,159 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(&view, &leave);
         QCOMPARE(board.title(TokenStage::fresh).text(), QStringLiteral("新创建"));
         QCOMPARE(names(*view.model()), QStringLiteral("Zeta Gamma Beta Alpha"));
+    }
+
+    // Each column's rows answer as the window's tables do: the menu's
+    // 查看详情 and a double-click outside the name ask for the row's token,
+    // also after the trader sorted the column.
+    void a_row_opens_its_token_data()
+    {
+        QTest::addColumn<TokenStage>("stage");
+        QTest::addColumn<int>("sort_column");  // -1: newest first
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("by_menu");
+        for (const bool by_menu : { true, false }) {
+            const char* how = by_menu ? "menu" : "double-click";
+            QTest::newRow(qPrintable(QString::fromUtf8(how) + QStringLiteral(", new, row 0")))
+                << TokenStage::fresh << -1 << 0 << QStringLiteral("Gamma") << by_menu;
+            QTest::newRow(qPrintable(QString::fromUtf8(how) + QStringLiteral(", new, row 2")))
+                << TokenStage::fresh << -1 << 2 << QStringLiteral("Alpha") << by_menu;
+            QTest::newRow(
+                qPrintable(QString::fromUtf8(how) + QStringLiteral(", new by market cap, row 0")))
+                << TokenStage::fresh << int(StageTableModel::market_cap) << 0
+                << QStringLiteral("Gamma") << by_menu;
+            QTest::newRow(
+                qPrintable(QString::fromUtf8(how) + QStringLiteral(", new by market cap, row 2")))
+                << TokenStage::fresh << int(StageTableModel::market_cap) << 2
+                << QStringLiteral("Beta") << by_menu;
+            QTest::newRow(qPrintable(QString::fromUtf8(how) + QStringLiteral(", filled")))
+                << TokenStage::filled << -1 << 0 << QStringLiteral("Echo") << by_menu;
+        }
+    }
+
+    void a_row_opens_its_token()
+    {
+        QFETCH(TokenStage, stage);
+        QFETCH(int, sort_column);
+        QFETCH(int, row);
+        QFETCH(QString, expected);
+        QFETCH(bool, by_menu);
+        Fixture f;
+        StageBoard board(f.store, f.clock);
+        QList<TokenRecord> opened;
+        connect(&board, &StageBoard::token_activated,
+            [&opened](const TokenRecord& token) { opened.append(token); });
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        QTableView& view = board.view(stage);
+        view.sortByColumn(sort_column, Qt::AscendingOrder);
+        if (by_menu) {
+            QMenu* menu = right_click(view, row);
+            QVERIFY(menu);
+            const QList<QAction*> actions = menu->actions();
+            QCOMPARE(actions.front()->text(), QStringLiteral("查看详情"));
+            actions.front()->trigger();
+            menu->close();
+        } else {
+            const QRect cell = view.visualRect(view.model()->index(row, StageTableModel::symbol));
+            // A double-click as the pointer makes it: a click, then the second press.
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        const std::string address = "0x" + expected.toStdString();
+        QCOMPARE(opened, QList<TokenRecord> { f.store.all_tokens_pool().at(address) });
+    }
+
+    void below_the_rows_no_menu()
+    {
+        Fixture f;
+        StageBoard board(f.store, f.clock);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        QTableView& view = board.view(TokenStage::filled);
+        const QPoint below(20, view.rowViewportPosition(0) + view.rowHeight(0) + 10);
+        QContextMenuEvent event(
+            QContextMenuEvent::Mouse, below, view.viewport()->mapToGlobal(below));
+        QApplication::sendEvent(view.viewport(), &event);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    }
+
+    // Side by side while the three tables fit whole, one at a time as tabs
+    // when narrower, and side by side again when widened; each column keeps
+    // its table and rows on the way.
+    void a_narrow_board_shows_one_column_at_a_time()
+    {
+        Fixture f;
+        StageBoard board(f.store, f.clock);
+        board.resize(board.side_by_side_width(), 700);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        QVERIFY(!board.shows_tabs());
+        QTableView& filled = board.view(TokenStage::filled);
+        QVERIFY(filled.isVisible());
+        QVERIFY(board.view(TokenStage::fresh).isVisible());
+
+        board.resize(board.side_by_side_width() - 1, 700);
+        QTRY_VERIFY(board.shows_tabs());
+        auto* tabs = board.findChild<QTabWidget*>();
+        QVERIFY(tabs && tabs->isVisible());
+        QCOMPARE(tabs->count(), 3);
+        // Only the tab in front shows: the other columns are not drawn over it.
+        QVERIFY(board.view(TokenStage::fresh).isVisible());
+        QVERIFY(!board.view(TokenStage::filling).isVisible());
+        QVERIFY(!filled.isVisible());
+        QVERIFY(!board.title(TokenStage::filled).isVisible());
+        QCOMPARE(tabs->tabText(2), QStringLiteral("已打满"));
+        tabs->setCurrentIndex(2);
+        QVERIFY(filled.isVisible());
+        QVERIFY(!board.view(TokenStage::fresh).isVisible());
+        // One table whole within the tab: its last column is in sight.
+        const int last = StageTableModel::count - 1;
+        QVERIFY(filled.columnViewportPosition(last) + filled.columnWidth(last)
+            <= filled.viewport()->width());
+        QCOMPARE(names(*filled.model()), QStringLiteral("Echo"));
+
+        board.resize(board.side_by_side_width() + 40, 700);
+        QTRY_VERIFY(!board.shows_tabs());
+        QVERIFY(!tabs->isVisible());
+        for (TokenStage stage : { TokenStage::fresh, TokenStage::filling, TokenStage::filled })
+            QVERIFY(board.view(stage).isVisible());
+    }
+
+    // The progress text keeps 4.5:1 against what it lies on, on the fill
+    // and beside it, under both palettes: measured from the painted cell.
+    void the_progress_text_reads_on_its_bar_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void the_progress_text_reads_on_its_bar()
+    {
+        QFETCH(bool, dark);
+        set_dark_theme(dark);
+        Fixture f;
+        StageBoard board(f.store, f.clock);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        const auto cell_image = [&](TokenStage stage, QRect& bar) {
+            QTableView& view = board.view(stage);
+            const QRect cell = view.visualRect(view.model()->index(0, StageTableModel::progress));
+            // The bar inside its one-pixel frame.
+            bar = QRect(QPoint(0, 0), cell.size()).adjusted(3, 4, -4, -5);
+            return view.viewport()->grab(cell).toImage();
+        };
+        QRect bar;
+        const QImage filled = cell_image(TokenStage::filled, bar);  // Echo, 100%
+        const double on_fill = text_contrast(filled, bar);
+        const QImage part = cell_image(TokenStage::fresh, bar);  // Gamma, 30%
+        const QRect beside = bar.adjusted(bar.width() / 2, 0, 0, 0);
+        const double on_base = text_contrast(part, beside);
+        set_dark_theme(false);
+        QVERIFY2(on_fill >= 4.5, qPrintable(QString::number(on_fill)));
+        QVERIFY2(on_base >= 4.5, qPrintable(QString::number(on_base)));
     }
 };
 

@@ -22,6 +22,7 @@
 #include "tokens/clock.h"
 #include "tokens/token_store.h"
 #include "tokens/tracked_tokens.h"
+#include "views/app_theme.h"
 #include "views/recording_status_sink.h"
 #include "views/table_cells.h"
 #include "views/token_detail_charts.h"
@@ -153,12 +154,18 @@ private Q_SLOTS:
     void social_links_data();
     void social_links();
     void page_bscscan_and_copy();
+    void x_link_shows_the_account_data();
+    void x_link_shows_the_account();
+    void a_link_that_cannot_be_opened_says_so_data();
+    void a_link_that_cannot_be_opened_says_so();
     void size_does_not_depend_on_the_record_data();
     void size_does_not_depend_on_the_record();
     void breakdown_of_a_passed_score();
     void breakdown_of_a_gated_score();
     void breakdown_that_cannot_be_read();
     void chart_points_equal_the_history();
+    void chart_axes_read_like_the_tables();
+    void charts_take_the_dark_theme_keeping_their_colours();
     void chart_times_read_as_utc8();
     void follows_the_store_and_redraws_only_on_a_new_sample();
     void a_token_that_leaves_the_pool_keeps_its_last_data();
@@ -361,6 +368,73 @@ void TestTokenDetailWindow::page_bscscan_and_copy()
     QCOMPARE(QGuiApplication::clipboard()->text(), address);
     QCOMPARE(detail.status.messages.size(), 1);
     QCOMPARE(detail.status.messages[0].text, QStringLiteral("合约地址已复制: 0x1234...5678"));
+    // The window's own line confirms it too: the main one may be behind.
+    QCOMPARE(detail.window->status_line()->text(), QStringLiteral("合约地址已复制: 0x1234...5678"));
+}
+
+void TestTokenDetailWindow::x_link_shows_the_account_data()
+{
+    QTest::addColumn<QString>("twitter");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("account") << "https://x.com/mooncat"
+                             << "x.com/mooncat";
+    QTest::newRow("trailing slash") << "https://x.com/mooncat/"
+                                    << "x.com/mooncat";
+    QTest::newRow("a post") << "https://x.com/moon/status/1"
+                            << "x.com/moon/status/1";
+    QTest::newRow("no account") << "https://x.com"
+                                << "x.com";
+    QTest::newRow("query left out") << "https://x.com/mooncat?s=20"
+                                    << "x.com/mooncat";
+}
+
+// The account is what a trader checks; the host alone hides it. The website
+// keeps showing its host.
+void TestTokenDetailWindow::x_link_shows_the_account()
+{
+    QFETCH(QString, twitter);
+    QFETCH(QString, shown);
+    test::UrlCatcher catcher;
+    OpenDetail detail(json::object({ { "socials",
+        { { "website", "https://mooncat.fun/home" }, { "twitter", twitter.toStdString() } } } }));
+    auto* button = qobject_cast<QPushButton*>(detail.window->twitter_link());
+    QVERIFY(button);
+    QCOMPARE(button->text(), shown);
+    QCOMPARE(qobject_cast<QPushButton*>(detail.window->website_link())->text(),
+        QStringLiteral("mooncat.fun"));
+    button->click();
+    QCOMPARE(catcher.urls, QList<QUrl> { QUrl(twitter) });
+}
+
+void TestTokenDetailWindow::a_link_that_cannot_be_opened_says_so_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("token page") << "page";
+    QTest::newRow("BscScan") << "bscscan";
+    QTest::newRow("website") << "website";
+    QTest::newRow("X") << "twitter";
+}
+
+// No browser takes the link (the offscreen desktop has none): the window's
+// own status line says so, and the main one is asked to.
+void TestTokenDetailWindow::a_link_that_cannot_be_opened_says_so()
+{
+    QFETCH(QString, link);
+    OpenDetail detail;
+    TokenDetailWindow& window = *detail.window;
+    QSignalSpy asked(&window, &TokenDetailWindow::status_text_requested);
+    QWidget* clicked = link == QStringLiteral("page") ? window.page_button()
+        : link == QStringLiteral("bscscan")           ? window.bscscan_button()
+        : link == QStringLiteral("website")           ? window.website_link()
+                                                      : window.twitter_link();
+    auto* button = qobject_cast<QPushButton*>(clicked);
+    QVERIFY(button);
+    button->click();
+    QVERIFY2(window.status_line()->text().startsWith(QStringLiteral("无法打开链接: ")),
+        qPrintable(window.status_line()->text()));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0][0].toString(), window.status_line()->text());
 }
 
 void TestTokenDetailWindow::size_does_not_depend_on_the_record_data()
@@ -464,6 +538,60 @@ void TestTokenDetailWindow::breakdown_that_cannot_be_read()
                 .startsWith(QStringLiteral("无法读取：")));
     // Its score chart has no point: the score could not be computed.
     QVERIFY(detail.points(SampleField::score).isEmpty());
+}
+
+// Price 0.0001 to 0.0002, market cap flat at 500K, holders 600 to 650.
+void TestTokenDetailWindow::chart_axes_read_like_the_tables()
+{
+    OpenDetail detail;
+    for (std::size_t update = 0; update < 3; ++update)
+        detail.apply_update(update);
+    detail.window->follow_store();
+    const TokenDetailCharts& charts = *detail.window->charts();
+    QCOMPARE(
+        charts.value_labels(0), texts({ "0.00005", "0.00010", "0.00015", "0.00020", "0.00025" }));
+    // Market cap 500K beside a liquidity of 5,000.
+    QCOMPARE(charts.value_labels(1), texts({ "0", "200K", "400K", "600K" }));
+    QCOMPARE(charts.value_labels(2), texts({ "580", "600", "620", "640", "660" }));
+    // Buys from none to 40: the axis starts at 0, never below.
+    QCOMPARE(charts.value_labels(3).front(), QStringLiteral("0"));
+}
+
+void TestTokenDetailWindow::charts_take_the_dark_theme_keeping_their_colours()
+{
+    OpenDetail detail;
+    detail.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(detail.window.get()));
+    const std::vector<QChartView*>& views = detail.window->charts()->views();
+    QList<QColor> colours;
+    for (const QChartView* view : views) {
+        QCOMPARE(view->chart()->theme(), QChart::ChartThemeLight);
+        for (const QAbstractSeries* series : view->chart()->series())
+            colours << static_cast<const QLineSeries*>(series)->pen().color();
+    }
+    // Market cap and liquidity share a chart in two colours.
+    QVERIFY(colours[1] != colours[2]);
+
+    set_dark_theme(true);
+    // The palette's change reaches the widgets as posted events.
+    QTRY_COMPARE(views.back()->chart()->theme(), QChart::ChartThemeDark);
+    QList<QColor> dark_colours;
+    for (const QChartView* view : views) {
+        QCOMPARE(view->chart()->theme(), QChart::ChartThemeDark);
+        for (const QAbstractSeries* series : view->chart()->series()) {
+            dark_colours << static_cast<const QLineSeries*>(series)->pen().color();
+            QCOMPARE(static_cast<const QLineSeries*>(series)->pen().width(), 1);
+        }
+    }
+    QCOMPARE(dark_colours, colours);
+    // A window opened while dark is dark from the start.
+    OpenDetail second;
+    QCOMPARE(second.window->charts()->views()[0]->chart()->theme(), QChart::ChartThemeDark);
+
+    set_dark_theme(false);
+    QTRY_COMPARE(views.back()->chart()->theme(), QChart::ChartThemeLight);
+    for (const QChartView* view : views)
+        QCOMPARE(view->chart()->theme(), QChart::ChartThemeLight);
 }
 
 void TestTokenDetailWindow::chart_points_equal_the_history()

@@ -1,13 +1,14 @@
 # Sourced by the soak, flood and screenshot scripts: a private X server (Xvfb)
 # with a window manager (openbox), so the monitor is shown and painted like on
-# a desktop; `x_session_start bare` leaves the manager out.
+# a desktop; `x_session_start bare` leaves the manager out. X_SCREEN sets the
+# screen (1920x1080x24 unless told).
 # Sets DISPLAY; x_session_stop ends both. x_session_cleanup also ends the
 # monitor and the simulator (MONITOR_PID, SIM_PID) started in the session.
 
 x_session_start() {
     local fd_file
     fd_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "${X_SCREEN:-1920x1080x24}" -nolisten tcp 3>"$fd_file" 2>/dev/null &
     XVFB_PID=$!
     for _ in $(seq 100); do
         [ -s "$fd_file" ] && break
