@@ -88,6 +88,7 @@ bench: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-hostile-text
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-detail-window
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/bench-stage-board
+	$(BUILD)/bench/bench-pool-churn 10
 
 build: deps
 	@cmake --preset $(PRESET) >&2

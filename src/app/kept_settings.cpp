@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 
 #include "shared/kept_rule.h"
@@ -29,6 +31,30 @@ QString switch_key(const QString& name)
 QString number_key(const QString& name)
 {
     return QStringLiteral("numbers/") + name;
+}
+
+QString addresses_key(const QString& name)
+{
+    return QStringLiteral("addresses/") + name;
+}
+
+// Space-separated 0x and 40 hexadecimal digits, at most `most` of them; none
+// for anything else.
+std::optional<QStringList> read_addresses(
+    const QSettings& settings, const QString& key, std::size_t most)
+{
+    const QVariant value = settings.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    static const QRegularExpression address(QStringLiteral("^0x[0-9a-fA-F]{40}$"));
+    const QStringList addresses = value.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (std::size_t(addresses.size()) > most)
+        return std::nullopt;
+    for (const QString& each : addresses) {
+        if (!address.match(each).hasMatch())
+            return std::nullopt;
+    }
+    return addresses;
 }
 
 QString text_key(const QString& name)
@@ -117,6 +143,12 @@ void KeptSettings::add_number(const QString& key, double low, double high,
     numbers_.push_back({ key, low, high, std::move(read), std::move(apply) });
 }
 
+void KeptSettings::add_addresses(const QString& key, std::size_t most,
+    std::function<QStringList()> read, std::function<void(const QStringList&)> apply)
+{
+    addresses_.push_back({ key, most, std::move(read), std::move(apply) });
+}
+
 void KeptSettings::add_text(
     const QString& key, std::function<QString()> read, std::function<void(const QString&)> apply)
 {
@@ -175,6 +207,15 @@ QStringList KeptSettings::restore()
         else
             bad_keys.append(key);
     }
+    for (const Addresses& each : addresses_) {
+        const QString key = addresses_key(each.key);
+        if (!settings.contains(key))
+            continue;
+        if (const std::optional<QStringList> addresses = read_addresses(settings, key, each.most))
+            each.apply(*addresses);
+        else
+            bad_keys.append(key);
+    }
     for (const Text& each : texts_) {
         const QVariant text = settings.value(text_key(each.key));
         if (text.typeId() == QMetaType::QString)
@@ -227,6 +268,8 @@ bool KeptSettings::save()
             each.action->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
     for (const Number& each : numbers_)
         write_number(settings, number_key(each.key), each.read());
+    for (const Addresses& each : addresses_)
+        settings.setValue(addresses_key(each.key), each.read().join(QLatin1Char(' ')));
     for (const Text& each : texts_)
         settings.setValue(text_key(each.key), each.read());
     settings.sync();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
     void add_number(const QString& key, double low, double high, std::function<double()> read,
         std::function<void(double)> apply);
 
+    // Contract addresses kept under `key` (at most `most`), one text: `read`
+    // gives those to save, `apply` takes the ones restored. Whoever changes
+    // them calls save_if_kept().
+    void add_addresses(const QString& key, std::size_t most, std::function<QStringList()> read,
+        std::function<void(const QStringList&)> apply);
     // A text kept under `key` (a window's place, a table's hidden columns):
     // `read` gives the text to save, `apply` takes the one restored and
     // leaves alone what it cannot use, so a text is never a bad value.
@@ -81,6 +87,13 @@ private:
         std::function<void(double)> apply;
     };
 
+    struct Addresses {
+        QString key;
+        std::size_t most;
+        std::function<QStringList()> read;
+        std::function<void(const QStringList&)> apply;
+    };
+
     struct Text {
         QString key;
         std::function<QString()> read;
@@ -97,6 +110,7 @@ private:
     std::function<void(const TokenRule&)> apply_rule_;
     std::vector<Switch> switches_;
     std::vector<Number> numbers_;
+    std::vector<Addresses> addresses_;
     std::vector<Text> texts_;
     bool failed_to_load_ = false;
 };

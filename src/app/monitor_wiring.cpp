@@ -97,8 +97,11 @@ void TokenMonitor::connect_parts()
     connect_hover_holds();
     // Exactly what the window's close button does.
     connect(rules.actions().quit, &QAction::triggered, this, &QWidget::close);
-    connect(this, &TokenMonitor::refreshed, &rules,
-        [this] { rule_alerts_->after_refresh(last_market_message_at_); });
+    connect(this, &TokenMonitor::refreshed, &rules, [this] {
+        // A token kept on the watchlist is watched again once the market brings it.
+        watch_arrived_tokens(store_, options_.clock->now());
+        rule_alerts_->after_refresh(last_market_message_at_);
+    });
 }
 
 template <typename Part>
@@ -137,12 +140,25 @@ void TokenMonitor::keep_settings()
     const std::pair<QString, QAction*> switches[] = {
         { QStringLiteral("filter"), actions.filter },
         { QStringLiteral("alerts"), actions.alerts },
+        { QStringLiteral("watch_alerts"), actions.watch_alerts },
         { QStringLiteral("sound"), actions.sound },
         { QStringLiteral("hover_pause"), actions.hover_pause },
         { QStringLiteral("dark_theme"), actions.dark_theme },
     };
     for (const auto& [key, action] : switches)
         kept.add_switch(key, *action);
+    kept.add_addresses(
+        QStringLiteral("watchlist"), Watchlist::MAX_WATCHED,
+        [this] {
+            QStringList addresses;
+            for (const std::string& address : store_.watchlist().addresses())
+                addresses << QString::fromStdString(address);
+            return addresses;
+        },
+        [this](const QStringList& addresses) {
+            for (const QString& address : addresses)
+                store_.watchlist().expect(address.toStdString());
+        });
     kept.add_number(
         QStringLiteral("stage_threshold"), STAGE_THRESHOLD_LOWEST, STAGE_THRESHOLD_HIGHEST,
         [this] { return store_.stages().threshold(); },
@@ -287,6 +303,8 @@ void TokenMonitor::toggle_watched(const QString& address)
         show_temp_status(QStringLiteral("无法加入自选"));
     if (auto* open = findChild<WatchlistWindow*>(QString(), Qt::FindDirectChildrenOnly))
         open->refresh();
+    if (kept_settings_)
+        kept_settings_->save_if_kept();
 }
 
 }  // namespace monitor

@@ -245,14 +245,14 @@ std::string rows_csv(const BacktestResult& result)
     std::string csv(CSV_BYTE_ORDER_MARK);
     std::vector<std::string> headers = row_headers();
     headers.insert(headers.begin(), "规则");
-    csv += csv_line(headers);
+    csv += csv_line(headers, {});
+    // After the rule: the name, the symbol and the address come from the market.
+    const std::vector<bool> market_text { false, false, true, true, true };
     for (const RuleOutcome& rule : result.rules) {
         for (const AnnouncedToken& token : rule.announced) {
             std::vector<std::string> fields = row_fields(token);
-            for (const std::size_t market_text : { 1, 2, 3 })
-                fields[market_text] = guarded_market_text(fields[market_text]);
             fields.insert(fields.begin(), rule.rule.name);
-            csv += csv_line(fields);
+            csv += csv_line(fields, market_text);
         }
     }
     return csv;

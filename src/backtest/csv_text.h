@@ -6,19 +6,14 @@
 
 namespace monitor {
 
-// CSV as RFC 4180 writes it: fields with a comma, a quote, CR or LF quoted,
-// quotes doubled, lines ending in CRLF; the file starts with a UTF-8 byte
-// order mark so that spreadsheets read the Chinese as UTF-8.
+// CSV as the alert record writes it (one field writer for both, csv_field in
+// tokens/alert_record_csv.h): RFC 4180, lines ending in CRLF, the file
+// starting with a UTF-8 byte order mark so that spreadsheets read the
+// Chinese as UTF-8.
 inline constexpr std::string_view CSV_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
-// A text from the market (a name, a symbol): one that starts with =, +, -, @,
-// a tab or CR would run as a formula in a spreadsheet, so it gets a leading '.
-std::string guarded_market_text(std::string_view text);
-
-// One field, quoted where it must be.
-std::string csv_field(std::string_view text);
-
-// One line of fields, CRLF included.
-std::string csv_line(const std::vector<std::string>& fields);
+// One line, CRLF included; the fields whose `market_text` is true are texts
+// from the market, guarded against running as formulas.
+std::string csv_line(const std::vector<std::string>& fields, const std::vector<bool>& market_text);
 
 }  // namespace monitor

@@ -63,4 +63,14 @@ bool watch_token(TokenStore& store, const std::string& address, double now)
         address, record, stage, watch_pooled_token(store, address, now), now);
 }
 
+void watch_arrived_tokens(TokenStore& store, double now)
+{
+    if (store.watchlist().expected().empty())
+        return;
+    for (const std::string& address : store.watchlist().take_expected()) {
+        if (!watch_token(store, address, now))
+            store.watchlist().expect(address);
+    }
+}
+
 }  // namespace monitor

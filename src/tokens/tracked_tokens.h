@@ -32,4 +32,8 @@ HistoryWatch watch_pooled_token(TokenStore& store, std::string_view address, dou
 // list is full.
 bool watch_token(TokenStore& store, const std::string& address, double now);
 
+// Watches each expected token (restored from the kept settings) that the
+// pool now holds; the others stay expected.
+void watch_arrived_tokens(TokenStore& store, double now);
+
 }  // namespace monitor

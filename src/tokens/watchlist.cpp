@@ -1,5 +1,6 @@
 #include "tokens/watchlist.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "tokens/token_keys.h"
@@ -41,14 +42,32 @@ bool Watchlist::remove(std::string_view address)
 {
     const auto found = places_.find(std::string(address));
     if (found == places_.end())
-        return false;
+        return std::erase(expected_, std::string(address)) > 0;
     const std::size_t place = found->second;
     places_.erase(found);
     tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(place));
     for (std::size_t i = place; i < tokens_.size(); ++i)
         places_[tokens_[i].address] = i;
     std::erase_if(notes_, [&](const StageNote& note) { return note.address == address; });
+    std::erase(expected_, std::string(address));
     return true;
+}
+
+void Watchlist::expect(const std::string& address)
+{
+    if (tokens_.size() + expected_.size() >= MAX_WATCHED || places_.contains(address)
+        || std::find(expected_.begin(), expected_.end(), address) != expected_.end())
+        return;
+    expected_.push_back(address);
+}
+
+std::vector<std::string> Watchlist::addresses() const
+{
+    std::vector<std::string> all;
+    for (const WatchedToken& token : tokens_)
+        all.push_back(token.address);
+    all.insert(all.end(), expected_.begin(), expected_.end());
+    return all;
 }
 
 const WatchedToken* Watchlist::find(std::string_view address) const

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "record/field_value.h"
@@ -52,6 +53,14 @@ public:
     const std::vector<WatchedToken>& tokens() const { return tokens_; }
     const WatchedToken* find(std::string_view address) const;
 
+    // A token restored from the kept settings that the pool does not hold
+    // yet: watched once it comes (see watch_arrived_tokens). Within the bound.
+    void expect(const std::string& address);
+    const std::vector<std::string>& expected() const { return expected_; }
+    std::vector<std::string> take_expected() { return std::exchange(expected_, {}); }
+    // What the kept settings keep: the watched addresses, then the expected.
+    std::vector<std::string> addresses() const;
+
     // A write of `address`'s record: notes its first entry into each of the
     // two late stages.
     void follow(const std::string& address, std::optional<TokenStage> stage, double now)
@@ -69,6 +78,7 @@ private:
     std::vector<WatchedToken> tokens_;
     std::unordered_map<std::string, std::size_t> places_;
     std::vector<StageNote> notes_;
+    std::vector<std::string> expected_;
 };
 
 }  // namespace monitor

@@ -635,6 +635,58 @@ private Q_SLOTS:
             QStringLiteral("Token 2"));
     }
 
+    // Kept with the settings when 记住这些设置 is ticked: a restart watches the
+    // tokens again as the market brings them; without it nothing is written.
+    void the_watchlist_survives_a_restart_only_when_kept_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("kept") << true;
+        QTest::newRow("not kept") << false;
+    }
+
+    void the_watchlist_survives_a_restart_only_when_kept()
+    {
+        QFETCH(bool, kept);
+        QTemporaryDir config;
+        const QString file = config.filePath(QStringLiteral("kept.conf"));
+        const auto kept_in_file = [&](MonitorOptions& options) { options.settings_file = file; };
+        const auto start = [&] {
+            auto harness = std::make_unique<test::WindowHarness>();
+            harness->open(kept_in_file);
+            return harness;
+        };
+        {
+            auto first_start = start();
+            TokenMonitor* first = first_start->window.get();
+            first->rule_alerts().actions().keep_settings->setChecked(kept);
+            first->handle_new_tokens(json::array({ token(1, 51, 20000), token(2, 51, 20000) }));
+            for (const int n : { 2, 1 }) {
+                TokenRowAction& watch = *first->rule_alerts().actions().watch_token;
+                watch.prepare(QString::fromStdString(address(n)));
+                watch.trigger();
+            }
+            QCOMPARE(first->store().watchlist().size(), std::size_t(2));
+        }
+        QCOMPARE(QFile::exists(file), kept);
+        auto second_start = start();
+        TokenMonitor* second = second_start->window.get();
+        QCOMPARE(second->store().watchlist().expected().size(), std::size_t(kept ? 2 : 0));
+        second->handle_new_tokens(json::array({ token(1, 51, 20000), token(3, 51, 20000) }));
+        second->update_display();
+        const Watchlist& watchlist = second->store().watchlist();
+        QCOMPARE(watchlist.contains(address(1)), kept);
+        QVERIFY(!watchlist.contains(address(3)));
+        if (kept) {
+            QVERIFY(second->store().history().tracks(address(1)));
+            QCOMPARE(watchlist.expected(), std::vector<std::string> { address(2) });
+            // Still kept across a save before the token came back.
+            second->rule_alerts().actions().sound->setChecked(true);
+            auto third = start();
+            QCOMPARE(third->window->store().watchlist().expected(),
+                (std::vector<std::string> { address(1), address(2) }));
+        }
+    }
+
     // 提醒记录 from the menus, or asked for by a notification, opens one
     // window that follows the refreshes.
     void the_alert_record_opens_once_and_follows_the_refreshes()

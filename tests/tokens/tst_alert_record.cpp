@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scored_tokens.h"
 #include "tokens/alert_record.h"
 #include "tokens/token_store.h"
 
@@ -23,16 +24,14 @@ constexpr double START = 1'700'000'000.0;
 
 std::string address(int n)
 {
-    char text[43];
-    std::snprintf(text, sizeof text, "0x%040x", n);
-    return text;
+    return monitor::test::numbered_address(n);
 }
 
 json token(int n, double market_cap, double progress)
 {
-    return { { "contractAddress", address(n) }, { "name", "Token" }, { "symbol", "TK" },
-        { "exclusive", 1 }, { "holders", 300 }, { "liquidity", 20000 }, { "marketCap", market_cap },
-        { "progress", progress } };
+    return monitor::test::passing_token(address(n),
+        { { "name", "Token" }, { "symbol", "TK" }, { "holders", 300 }, { "liquidity", 20000 },
+            { "marketCap", market_cap }, { "progress", progress } });
 }
 
 void write(TokenStore& store, json update, double at)

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scored_tokens.h"
 #include "tokens/token_store.h"
 #include "tokens/tracked_tokens.h"
 #include "tokens/watchlist.h"
@@ -23,16 +24,14 @@ constexpr double START = 1'700'000'000.0;
 
 std::string address(int n)
 {
-    char text[43];
-    std::snprintf(text, sizeof text, "0x%040x", n);
-    return text;
+    return monitor::test::numbered_address(n);
 }
 
 json token(int n, double progress)
 {
-    return { { "contractAddress", address(n) }, { "name", "Token" }, { "symbol", "TK" },
-        { "exclusive", 1 }, { "holders", 300 }, { "liquidity", 20000 }, { "marketCap", 50000 },
-        { "progress", progress } };
+    return monitor::test::passing_token(address(n),
+        { { "name", "Token" }, { "symbol", "TK" }, { "holders", 300 }, { "liquidity", 20000 },
+            { "marketCap", 50000 }, { "progress", progress } });
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ timeout 30 xdotool search --sync --onlyvisible --name 'Korvanebsc' >/dev/null
 sleep 3
 xdotool mousemove 1400 97 click 3
 sleep 0.7
-# The menu's seventh entry; the keyboard skips its separators.
-xdotool key Down Down Down Down Down Down Down Return
+# The menu's eighth entry; the keyboard skips its separators.
+xdotool key Down Down Down Down Down Down Down Down Return
 board=$(wait_for_window '代币阶段看板')
 # Out of the way of the columns, which hold still under the pointer.
 xdotool mousemove 5 1075
