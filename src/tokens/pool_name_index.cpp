@@ -240,7 +240,8 @@ PoolCounts PoolNameIndex::counts(const TokenRecord& pooled) const
         std::size_t before = earlier_count(names_, *filing.name, filing, pooled);
         if (const auto pair = pair_of(filing)) {
             before += earlier_count(names_, *filing.symbol, filing, pooled);
-            before -= earlier_count(pairs_, *pair, filing, pooled);
+            // Never below none, should two pairs ever share a digest.
+            before -= std::min(before, earlier_count(pairs_, *pair, filing, pooled));
         }
         counts.same_name = static_cast<std::uint32_t>(before + 1);
     }

@@ -50,7 +50,7 @@ public:
     };
     static Filing filing_of(const TokenRecord& pooled);
 
-    // Kept for the ordered trees' sake: they grow node by node.
+    // Nothing to size up front: the trees grow and shrink node by node.
     void reserve(std::size_t tokens);
 
     // `pooled` is the pool entry's own record holder, which stays put until
