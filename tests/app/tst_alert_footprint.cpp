@@ -1,6 +1,7 @@
 // The alerts remember what they announced only for the tokens the pool
 // still holds: a churn of many times the ceiling leaves their memory about
-// the pool's size, a token still pooled is not announced twice, and one
+// the pool's size (the record within its bound, the histories of the named
+// tokens within the pool), a token still pooled is not announced twice, and one
 // that left and came back is news again.
 
 #include <cstdint>
@@ -101,14 +102,14 @@ class AlertFootprintTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void the_announced_tokens_do_not_outgrow_the_pool_data()
+    void the_alerts_memory_does_not_outgrow_the_pool_data()
     {
         QTest::addColumn<int>("tokens");
         QTest::newRow("ten times the ceiling") << int(10 * CEILING);
         QTest::newRow("fifty times the ceiling") << int(50 * CEILING);
     }
 
-    void the_announced_tokens_do_not_outgrow_the_pool()
+    void the_alerts_memory_does_not_outgrow_the_pool()
     {
         QFETCH(int, tokens);
         AlertsAtTheCeiling monitor;
@@ -121,6 +122,12 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1 announced, %2 pooled")
                            .arg(monitor.rules.announced_count())
                            .arg(pool)));
+        // The record keeps its bound, and the histories its alerts started
+        // leave with their tokens.
+        const AlertRecord& record = monitor.store.alert_record();
+        QVERIFY(record.size() <= AlertRecord::MAX_ENTRIES);
+        QVERIFY(record.indexed_addresses() <= record.size());
+        QVERIFY(monitor.store.history().size() <= pool);
     }
 
     // Whether the token is still pooled when it is sent again after the
