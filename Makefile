@@ -76,6 +76,7 @@ fuzz:
 # not asserted), each beside its baseline from the same run.
 bench: build
 	$(BUILD)/bench/bench-ingest
+	$(BUILD)/bench/bench-marks
 	$(BUILD)/bench/bench-search
 	$(BUILD)/bench/bench-ranking
 	$(BUILD)/bench/bench-parse

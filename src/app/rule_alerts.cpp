@@ -171,7 +171,7 @@ void RuleAlerts::send_due_alert()
     if (due.empty())
         return;
     const double now = clock_.now();
-    const AlertMessage message = alert_message(due, now);
+    const AlertMessage message = alert_message(due, now, &store_);
     if (!muted()) {
         channel().deliver(message);
         if (actions_->sound->isChecked())

@@ -19,6 +19,16 @@ const QString MAX_TOP10_SHARE = QStringLiteral("rule/max_top10_share");
 const QString MAX_INSIDER_SHARE = QStringLiteral("rule/max_insider_share");
 const QString MAX_SNIPER_SHARE = QStringLiteral("rule/max_sniper_share");
 const QString REQUIRES_SOCIAL_LINK = QStringLiteral("rule/requires_social_link");
+const QString EXCLUDES_DEV_SOLD_OUT = QStringLiteral("rule/excludes_dev_sold_out");
+const QString MAX_DEV_SHARE = QStringLiteral("rule/max_dev_share");
+const QString MAX_BUNDLER_SHARE = QStringLiteral("rule/max_bundler_share");
+const QString MAX_NEW_WALLET_SHARE = QStringLiteral("rule/max_new_wallet_share");
+const QString MIN_KOL_SHARE = QStringLiteral("rule/min_kol_share");
+const QString MIN_DEV_FILLS = QStringLiteral("rule/min_dev_fills");
+const QString EXCLUDES_WASH_TRADING = QStringLiteral("rule/excludes_wash_trading");
+const QString MAX_TAX = QStringLiteral("rule/max_tax");
+const QString EXCLUDES_COPYCATS = QStringLiteral("rule/excludes_copycats");
+const QString MAX_SAME_CREATOR = QStringLiteral("rule/max_same_creator");
 
 constexpr double NO_LIMIT = std::numeric_limits<double>::max();
 
@@ -33,6 +43,33 @@ void write_number_if_set(
 {
     if (value)
         write_number(settings, key, *value);
+}
+
+void write_count_if_set(
+    QSettings& settings, const QString& key, const std::optional<std::int64_t>& value)
+{
+    if (value)
+        settings.setValue(key, QString::number(*value));
+}
+
+void write_flag_if_set(QSettings& settings, const QString& key, bool value)
+{
+    if (value)
+        settings.setValue(key, QStringLiteral("true"));
+}
+
+void write_mark_conditions(QSettings& settings, const TokenRule& rule)
+{
+    write_flag_if_set(settings, EXCLUDES_DEV_SOLD_OUT, rule.excludes_dev_sold_out);
+    write_number_if_set(settings, MAX_DEV_SHARE, rule.max_dev_share);
+    write_number_if_set(settings, MAX_BUNDLER_SHARE, rule.max_bundler_share);
+    write_number_if_set(settings, MAX_NEW_WALLET_SHARE, rule.max_new_wallet_share);
+    write_number_if_set(settings, MIN_KOL_SHARE, rule.min_kol_share);
+    write_count_if_set(settings, MIN_DEV_FILLS, rule.min_dev_fills);
+    write_flag_if_set(settings, EXCLUDES_WASH_TRADING, rule.excludes_wash_trading);
+    write_number_if_set(settings, MAX_TAX, rule.max_tax);
+    write_flag_if_set(settings, EXCLUDES_COPYCATS, rule.excludes_copycats);
+    write_count_if_set(settings, MAX_SAME_CREATOR, rule.max_same_creator);
 }
 
 // Reads the values, each on its own: a bad one is nothing, and its key is
@@ -90,6 +127,25 @@ private:
     QStringList& bad_keys_;
 };
 
+void read_mark_conditions(RuleReader& reader, TokenRule& rule)
+{
+    rule.excludes_dev_sold_out = reader.flag(EXCLUDES_DEV_SOLD_OUT);
+    rule.max_dev_share = reader.number(MAX_DEV_SHARE, 0.0, 1.0);
+    rule.max_bundler_share = reader.number(MAX_BUNDLER_SHARE, 0.0, 1.0);
+    rule.max_new_wallet_share = reader.number(MAX_NEW_WALLET_SHARE, 0.0, 1.0);
+    rule.min_kol_share = reader.number(MIN_KOL_SHARE, 0.0, 1.0);
+    rule.min_dev_fills = reader.count(MIN_DEV_FILLS);
+    rule.excludes_wash_trading = reader.flag(EXCLUDES_WASH_TRADING);
+    rule.max_tax = reader.number(MAX_TAX, 0.0, 1.0);
+    rule.excludes_copycats = reader.flag(EXCLUDES_COPYCATS);
+    rule.max_same_creator = reader.count(MAX_SAME_CREATOR);
+    // The first of a creator's tokens is the first: no bound below it.
+    if (rule.max_same_creator && *rule.max_same_creator < 1) {
+        reader.refuse(MAX_SAME_CREATOR);
+        rule.max_same_creator.reset();
+    }
+}
+
 }  // namespace
 
 void write_number(QSettings& settings, const QString& key, double value)
@@ -121,8 +177,8 @@ void write_rule(QSettings& settings, const TokenRule& rule)
     write_number_if_set(settings, MAX_TOP10_SHARE, rule.max_top10_share);
     write_number_if_set(settings, MAX_INSIDER_SHARE, rule.max_insider_share);
     write_number_if_set(settings, MAX_SNIPER_SHARE, rule.max_sniper_share);
-    if (rule.requires_social_link)
-        settings.setValue(REQUIRES_SOCIAL_LINK, QStringLiteral("true"));
+    write_flag_if_set(settings, REQUIRES_SOCIAL_LINK, rule.requires_social_link);
+    write_mark_conditions(settings, rule);
 }
 
 std::optional<TokenRule> read_rule(const QSettings& settings)
@@ -155,6 +211,7 @@ TokenRule read_rule_by_key(const QSettings& settings, QStringList& bad_keys)
     rule.max_insider_share = reader.number(MAX_INSIDER_SHARE, 0.0, 1.0);
     rule.max_sniper_share = reader.number(MAX_SNIPER_SHARE, 0.0, 1.0);
     rule.requires_social_link = reader.flag(REQUIRES_SOCIAL_LINK);
+    read_mark_conditions(reader, rule);
     return rule;
 }
 

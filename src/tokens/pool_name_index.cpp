@@ -5,6 +5,9 @@
 #include "tokens/token_values.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
 
 namespace monitor {
 
@@ -21,10 +24,39 @@ std::optional<std::uint64_t> key_of(const FieldValue& record, std::string_view f
     return as_name ? name_key(value.as_text()) : text_key(value.as_text());
 }
 
+double created_of(const FieldValue& record)
+{
+    try {
+        const double created = coerce_float(field_or(record, CREATE_TIME_KEY, ABSENT));
+        return std::isnan(created) ? std::numeric_limits<double>::infinity() : created;
+    } catch (const ConversionError&) {
+        return std::numeric_limits<double>::infinity();
+    }
+}
+
+std::string_view address_of(const FieldValue& record)
+{
+    const FieldValue address = field_or(record, CONTRACT_ADDRESS_KEY, ABSENT);
+    return address.is_string() ? address.as_text() : std::string_view();
+}
+
+// Whether `a` came before `b`: created earlier, equal times by address.
+bool earlier(const TokenRecord& a, const TokenRecord& b)
+{
+    const FieldValue left(*a);
+    const FieldValue right(*b);
+    const double a_created = created_of(left);
+    const double b_created = created_of(right);
+    if (a_created != b_created)
+        return a_created < b_created;
+    return address_of(left) < address_of(right);
+}
+
 }  // namespace
 
-PoolNameIndex::Keys PoolNameIndex::keys_of(const FieldValue& record)
+PoolNameIndex::Keys PoolNameIndex::keys_of(const TokenRecord& pooled)
 {
+    const FieldValue record(*pooled);
     Keys keys;
     keys.name = key_of(record, NAME_KEY, true);
     keys.symbol = key_of(record, SYMBOL_KEY, true);
@@ -40,120 +72,110 @@ PoolNameIndex::Keys PoolNameIndex::keys_of(const FieldValue& record)
 
 void PoolNameIndex::reserve(std::size_t tokens)
 {
+    // Two names a token at most, chains of two on average: a bucket costs
+    // 8 bytes, an entry 32.
+    names_.max_load_factor(2.0F);
     names_.reserve(tokens * 2);
+    creators_.max_load_factor(2.0F);
     creators_.reserve(tokens);
 }
 
-void PoolNameIndex::add(const std::string& address, const FieldValue& record)
+void PoolNameIndex::add(const TokenRecord& pooled)
 {
-    add(address, record, next_arrival_++);
-}
-
-void PoolNameIndex::add(const std::string& address, const FieldValue& record, std::uint64_t arrival)
-{
-    const Keys keys = keys_of(record);
+    if (!pooled)
+        return;
+    const Keys keys = keys_of(pooled);
     for (const auto& key : { keys.name, keys.symbol }) {
         if (key)
-            names_.emplace(*key, Member { &address, arrival });
+            names_.emplace(*key, &pooled);
     }
     if (keys.creator)
-        creators_.emplace(*keys.creator, Member { &address, arrival });
+        creators_.emplace(*keys.creator, &pooled);
 }
 
-std::optional<std::uint64_t> PoolNameIndex::arrival_in(
-    const Groups& groups, std::uint64_t key, const std::string& address)
+bool PoolNameIndex::contains(const Groups& groups, std::uint64_t key, const TokenRecord* pooled)
+{
+    const auto [first, last] = groups.equal_range(key);
+    return std::any_of(first, last, [&](const auto& member) { return member.second == pooled; });
+}
+
+void PoolNameIndex::erase(Groups& groups, std::uint64_t key, const TokenRecord* pooled)
 {
     const auto [first, last] = groups.equal_range(key);
     for (auto member = first; member != last; ++member) {
-        if (*member->second.address == address)
-            return member->second.arrival;
-    }
-    return std::nullopt;
-}
-
-void PoolNameIndex::erase(Groups& groups, std::uint64_t key, const std::string& address)
-{
-    const auto [first, last] = groups.equal_range(key);
-    for (auto member = first; member != last; ++member) {
-        if (*member->second.address == address) {
+        if (member->second == pooled) {
             groups.erase(member);
             return;
         }
     }
 }
 
-void PoolNameIndex::collect_later(const Groups& groups, std::uint64_t key, std::uint64_t arrival,
-    std::vector<const std::string*>& later)
+void PoolNameIndex::collect_later(const Groups& groups, std::uint64_t key,
+    const TokenRecord& pooled, std::vector<const TokenRecord*>& later)
 {
     const auto [first, last] = groups.equal_range(key);
     for (auto member = first; member != last; ++member) {
-        if (member->second.arrival > arrival)
-            later.push_back(member->second.address);
+        if (member->second != &pooled && earlier(pooled, *member->second))
+            later.push_back(member->second);
     }
 }
 
-void PoolNameIndex::later_tokens(const std::string& address, const FieldValue& record,
-    std::vector<const std::string*>& later) const
+void PoolNameIndex::later_tokens(
+    const TokenRecord& pooled, std::vector<const TokenRecord*>& later) const
 {
-    const Keys keys = keys_of(record);
+    if (!pooled)
+        return;
+    const Keys keys = keys_of(pooled);
+    for (const auto& [groups, key] : { std::pair { &names_, keys.name },
+             std::pair { &names_, keys.symbol }, std::pair { &creators_, keys.creator } }) {
+        if (key && contains(*groups, *key, &pooled))
+            collect_later(*groups, *key, pooled, later);
+    }
+}
+
+void PoolNameIndex::forget(const TokenRecord& pooled, std::vector<const TokenRecord*>* counts_fell)
+{
+    if (!pooled)
+        return;
+    const Keys keys = keys_of(pooled);
     for (const auto& [groups, key] : { std::pair { &names_, keys.name },
              std::pair { &names_, keys.symbol }, std::pair { &creators_, keys.creator } }) {
         if (!key)
             continue;
-        if (const auto arrival = arrival_in(*groups, *key, address))
-            collect_later(*groups, *key, *arrival, later);
-    }
-}
-
-std::optional<std::uint64_t> PoolNameIndex::forget(const std::string& address,
-    const FieldValue& record, std::vector<const std::string*>* counts_fell)
-{
-    const Keys keys = keys_of(record);
-    std::optional<std::uint64_t> arrival;
-    for (const auto& [groups, key] : { std::pair { &names_, keys.name },
-             std::pair { &names_, keys.symbol }, std::pair { &creators_, keys.creator } }) {
-        if (!key)
-            continue;
-        const auto found = arrival_in(*groups, *key, address);
-        if (!found)
-            continue;
-        arrival = found;
-        erase(*groups, *key, address);
+        erase(*groups, *key, &pooled);
         if (counts_fell)
-            collect_later(*groups, *key, *found, *counts_fell);
+            collect_later(*groups, *key, pooled, *counts_fell);
     }
-    return arrival;
 }
 
-PoolCounts PoolNameIndex::counts(const std::string& address, const FieldValue& record) const
+PoolCounts PoolNameIndex::counts(const TokenRecord& pooled) const
 {
-    const Keys keys = keys_of(record);
+    if (!pooled)
+        return {};
+    const Keys keys = keys_of(pooled);
     PoolCounts counts;
-    const auto arrival = keys.name ? arrival_in(names_, *keys.name, address) : std::nullopt;
-    if (arrival) {
+    if (keys.name && contains(names_, *keys.name, &pooled)) {
         // The earlier tokens under either key, each once.
-        std::vector<const std::string*> earlier;
+        std::vector<const TokenRecord*> before;
         for (const auto& key : { keys.name, keys.symbol }) {
             if (!key)
                 continue;
             const auto [first, last] = names_.equal_range(*key);
             for (auto member = first; member != last; ++member) {
-                if (member->second.arrival < *arrival)
-                    earlier.push_back(member->second.address);
+                if (member->second != &pooled && earlier(*member->second, pooled))
+                    before.push_back(member->second);
             }
         }
-        std::sort(earlier.begin(), earlier.end());
-        const auto distinct = std::unique(earlier.begin(), earlier.end()) - earlier.begin();
+        std::sort(before.begin(), before.end());
+        const auto distinct = std::unique(before.begin(), before.end()) - before.begin();
         counts.same_name = static_cast<std::uint32_t>(distinct + 1);
     }
-    if (keys.creator) {
-        if (const auto mine = arrival_in(creators_, *keys.creator, address)) {
-            std::uint32_t before = 0;
-            const auto [first, last] = creators_.equal_range(*keys.creator);
-            for (auto member = first; member != last; ++member)
-                before += member->second.arrival < *mine ? 1 : 0;
-            counts.same_creator = before + 1;
-        }
+    if (keys.creator && contains(creators_, *keys.creator, &pooled)) {
+        std::uint32_t before = 0;
+        const auto [first, last] = creators_.equal_range(*keys.creator);
+        for (auto member = first; member != last; ++member)
+            before += member->second != &pooled && earlier(*member->second, pooled) ? 1 : 0;
+        counts.same_creator = before + 1;
     }
     return counts;
 }

@@ -3,11 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "record/field_value.h"
+#include "tokens/token_record.h"
 
 namespace monitor {
 
@@ -22,56 +21,48 @@ struct PoolCounts {
 };
 
 // The pool's tokens by normalised name and symbol (one key space: a copy
-// often takes the original's symbol for its name) and by `devAddress`, in
-// the order they entered. Counts are read live, so they fall as earlier
-// tokens leave. Names and creators are kept as 64-bit digests (two different
-// names share one about once in 10^8 full pools), each entry 48 bytes.
+// often takes the original's symbol for its name) and by `devAddress`.
+// "Earlier" is by `createTime` (an unreadable one counts as latest), equal
+// times by address; counts are read live, so they fall as earlier tokens
+// leave. Names and creators are kept as 64-bit digests (two different names
+// share one about once in 10^8 full pools); an entry is one pointer to the
+// pool entry's record, so a token costs three entries of 32 bytes.
 class PoolNameIndex {
 public:
+    // Buckets for `tokens` tokens, so the index never rehashes below them.
     void reserve(std::size_t tokens);
 
-    // `address` must be the pool's key and stay alive until forgotten (a
-    // lookup may use any equal text); the
-    // record's name, symbol and creator are read now and must be the same
-    // when the token is forgotten (forget it before they change, add it
-    // again after, with the arrival forget returned).
-    void add(const std::string& address, const FieldValue& record);
-    void add(const std::string& address, const FieldValue& record, std::uint64_t arrival);
-    // Forgets the token; returns its arrival, none when it was not indexed.
+    // `pooled` is the pool entry's own record holder, which stays put until
+    // forgotten. Its name, symbol, creator and creation time are read now
+    // and must be the same when it is forgotten: forget it before they
+    // change and add it again after.
+    void add(const TokenRecord& pooled);
     // Each token whose count fell (it came later under a shared name or
     // creator) is appended to `counts_fell`.
-    std::optional<std::uint64_t> forget(const std::string& address, const FieldValue& record,
-        std::vector<const std::string*>* counts_fell = nullptr);
-    // The tokens that came later than `address` under its name or creator.
-    void later_tokens(const std::string& address, const FieldValue& record,
-        std::vector<const std::string*>& later) const;
+    void forget(const TokenRecord& pooled, std::vector<const TokenRecord*>* counts_fell = nullptr);
+    // The tokens that come later than `pooled` under its name or creator.
+    void later_tokens(const TokenRecord& pooled, std::vector<const TokenRecord*>& later) const;
 
-    PoolCounts counts(const std::string& address, const FieldValue& record) const;
+    PoolCounts counts(const TokenRecord& pooled) const;
 
     // Entries in all, for tests and the benchmark: one per name key and creator.
     std::size_t entries() const { return names_.size() + creators_.size(); }
 
 private:
-    struct Member {
-        const std::string* address;
-        std::uint64_t arrival;
-    };
-    using Groups = std::unordered_multimap<std::uint64_t, Member>;
+    using Groups = std::unordered_multimap<std::uint64_t, const TokenRecord*>;
     struct Keys {
         std::optional<std::uint64_t> name;
         std::optional<std::uint64_t> symbol;  // none when the same as the name
         std::optional<std::uint64_t> creator;
     };
-    static Keys keys_of(const FieldValue& record);
-    static std::optional<std::uint64_t> arrival_in(
-        const Groups& groups, std::uint64_t key, const std::string& address);
-    static void erase(Groups& groups, std::uint64_t key, const std::string& address);
-    static void collect_later(const Groups& groups, std::uint64_t key, std::uint64_t arrival,
-        std::vector<const std::string*>& later);
+    static Keys keys_of(const TokenRecord& pooled);
+    static bool contains(const Groups& groups, std::uint64_t key, const TokenRecord* pooled);
+    static void erase(Groups& groups, std::uint64_t key, const TokenRecord* pooled);
+    static void collect_later(const Groups& groups, std::uint64_t key, const TokenRecord& pooled,
+        std::vector<const TokenRecord*>& later);
 
     Groups names_;
     Groups creators_;
-    std::uint64_t next_arrival_ = 0;
 };
 
 }  // namespace monitor

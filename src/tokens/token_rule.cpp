@@ -151,7 +151,7 @@ bool mark_conditions_read(std::string_view key)
     for (const std::string_view read :
         { DEV_POSITION_KEY, DEV_SHARE_KEY, BUNDLER_SHARE_KEY, NEW_WALLET_SHARE_KEY, KOL_SHARE_KEY,
             DEV_FILLS_KEY, DEV_WASH_TRADING_KEY, INSIDER_WASH_TRADING_KEY, LAUNCH_TAX_KEY,
-            TAX_RATE_KEY, NAME_KEY, SYMBOL_KEY, DEV_ADDRESS_KEY }) {
+            TAX_RATE_KEY, NAME_KEY, SYMBOL_KEY, DEV_ADDRESS_KEY, CREATE_TIME_KEY }) {
         if (key == read)
             return true;
     }

@@ -171,33 +171,36 @@ PoolCounts TokenStore::pool_counts(const std::string& address) const
     const auto token = all_tokens_pool_.find(address);
     if (token == all_tokens_pool_.end())
         return {};
-    return pool_names_.counts(token->first, *token->second);
+    return pool_names_.counts(token->second);
 }
 
 std::vector<TokenMark> TokenStore::marks_of(
-    const std::string& address, const TokenRecord& record) const
+    const std::string& address, const FieldValue& record) const
 {
     const auto token = all_tokens_pool_.find(address);
     if (token != all_tokens_pool_.end())
-        return token_marks(*token->second, pool_names_.counts(token->first, *token->second));
-    return record ? token_marks(*record, {}) : std::vector<TokenMark> {};
+        return token_marks(*token->second, pool_names_.counts(token->second));
+    return token_marks(record, {});
 }
 
 bool TokenStore::passes(const std::string& address, const CompactRecord& record) const
 {
-    return passes_rule(rule_, record,
-        rule_.reads_pool_counts() ? pool_names_.counts(address, record) : PoolCounts {});
+    return passes_rule(
+        rule_, record, rule_.reads_pool_counts() ? pool_counts(address) : PoolCounts {});
 }
 
-std::vector<const std::string*>* TokenStore::moved_counts()
+std::vector<const TokenRecord*>* TokenStore::moved_counts()
 {
     return rule_.reads_pool_counts() ? &counts_moved_ : nullptr;
 }
 
 void TokenStore::rejudge_moved_counts()
 {
-    for (const std::string* address : std::exchange(counts_moved_, {}))
-        refile_candidate(*address);
+    for (const TokenRecord* moved : std::exchange(counts_moved_, {})) {
+        const auto address = (*moved)->find(CONTRACT_ADDRESS_KEY);
+        if (address && address->is_string())
+            refile_candidate(std::string(address->as_text()));
+    }
 }
 
 StoreFootprint TokenStore::footprint() const
@@ -277,21 +280,16 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     CompactRecord& fields = *record;
     write_arrival_annotations(fields);
     const auto [entry, inserted] = all_tokens_pool_.try_emplace(*address);
-    std::optional<std::uint64_t> arrival;
     if (!inserted)
-        arrival = pool_names_.forget(entry->first, *entry->second, moved_counts());
+        pool_names_.forget(entry->second, moved_counts());
     static_cast<TokenRecord&>(entry->second) = record;
     if (inserted) {
         entry->second.age = pool_ages_.file(entry->first, now);
         address_case_index_.add(entry->first);
     }
-    if (arrival) {
-        pool_names_.add(entry->first, fields, *arrival);
-        if (moved_counts())
-            pool_names_.later_tokens(entry->first, fields, counts_moved_);
-    } else {
-        pool_names_.add(entry->first, fields);
-    }
+    pool_names_.add(entry->second);
+    if (!inserted && moved_counts())
+        pool_names_.later_tokens(entry->second, counts_moved_);
     file_last_updated(*entry, now);
     // A record it replaced may have been filed.
     if (!inserted || FinishedTokenIndex::files(fields))
@@ -452,20 +450,21 @@ TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
         apply_buy_step(record, update);
         apply_price_step(record, update);
         effect.score_inputs_changed = false;
-        const bool renames = update.contains(NAME_KEY) || update.contains(SYMBOL_KEY)
-            || update.contains(DEV_ADDRESS_KEY);
-        const auto arrival
-            = renames ? pool_names_.forget(known->first, record, moved_counts()) : std::nullopt;
+        // What files the token by name and creator is about to change.
+        const bool refiles = update.contains(NAME_KEY) || update.contains(SYMBOL_KEY)
+            || update.contains(DEV_ADDRESS_KEY) || update.contains(CREATE_TIME_KEY);
+        if (refiles)
+            pool_names_.forget(known->second, moved_counts());
         // A received `score` replaces the annotation: the score step must
         // write it back. The conditions on the marks read keys of their own.
         record.merge(update, [&](std::string_view name) {
             if (score_reads(name) || name == SCORE_KEY || mark_conditions_read(name))
                 effect.score_inputs_changed = true;
         });
-        if (arrival) {
-            pool_names_.add(known->first, record, *arrival);
+        if (refiles) {
+            pool_names_.add(known->second);
             if (moved_counts())
-                pool_names_.later_tokens(known->first, record, counts_moved_);
+                pool_names_.later_tokens(known->second, counts_moved_);
         }
         return known;
     }
@@ -476,7 +475,7 @@ TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
     static_cast<TokenRecord&>(entry->second) = std::move(record);
     entry->second.age = pool_ages_.file(entry->first, now);
     address_case_index_.add(entry->first);
-    pool_names_.add(entry->first, *entry->second);
+    pool_names_.add(entry->second);
     return entry;
 }
 
@@ -543,7 +542,7 @@ void TokenStore::remove_from_pool(RecordPool::iterator entry)
     address_case_index_.remove(entry->first);
     right_table_candidates_.erase(entry->first);
     history_.forget(entry->first);
-    pool_names_.forget(entry->first, *entry->second, moved_counts());
+    pool_names_.forget(entry->second, moved_counts());
     all_tokens_pool_.erase(entry);
     rejudge_moved_counts();
 }

@@ -145,7 +145,7 @@ public:
     PoolCounts pool_counts(const std::string& address) const;
     // The token's risk marks, riskiest first: from its record as the pool
     // holds it (or `record` for a token that has left) and the pool's counts.
-    std::vector<TokenMark> marks_of(const std::string& address, const TokenRecord& record) const;
+    std::vector<TokenMark> marks_of(const std::string& address, const FieldValue& record) const;
     const PoolNameIndex& pool_names() const { return pool_names_; }
 
     // The pool's tokens by lifecycle stage.
@@ -251,7 +251,7 @@ private:
     // Names and creators: a token leaves the index before a write changes
     // them and comes back after, in its place; those whose counts moved are
     // judged again while the rule reads the counts.
-    std::vector<const std::string*>* moved_counts();
+    std::vector<const TokenRecord*>* moved_counts();
     void rejudge_moved_counts();
     std::unordered_set<std::string_view> addresses_kept_beyond_ceiling() const;
 
@@ -283,7 +283,7 @@ private:
     AlertRecord alert_record_;
     Watchlist watchlist_;
     PoolNameIndex pool_names_;
-    std::vector<const std::string*> counts_moved_;
+    std::vector<const TokenRecord*> counts_moved_;
 };
 
 }  // namespace monitor

@@ -11,6 +11,7 @@
 #include "views/single_line_text.h"
 #include "views/table_cells.h"
 #include "views/token_age.h"
+#include "views/token_marks_text.h"
 
 namespace monitor {
 
@@ -46,7 +47,7 @@ QString short_address(const std::string& address)
     return first_code_points(text, HEAD) + QStringLiteral("...") + last_code_points(text, TAIL);
 }
 
-QString alert_line(const Announcement& announcement, double now)
+QString alert_line(const Announcement& announcement, double now, const TokenStore* store)
 {
     const FieldValue& record = *announcement.record;
     const std::optional<double> score = score_of(record);
@@ -58,12 +59,19 @@ QString alert_line(const Announcement& announcement, double now)
                            short_address(announcement.address));
     if (const std::optional<QString> age = token_age_text(record, now))
         line += QStringLiteral(" · ") + *age;
+    if (store) {
+        const QString marks
+            = token_marks_text(*store, announcement.address, record, ALERT_LINE_MARKS).short_text;
+        if (!marks.isEmpty())
+            line += QStringLiteral(" · ") + marks;
+    }
     return line;
 }
 
 }  // namespace
 
-AlertMessage alert_message(const std::vector<Announcement>& batch, double now)
+AlertMessage alert_message(
+    const std::vector<Announcement>& batch, double now, const TokenStore* store)
 {
     std::vector<const Announcement*> ordered;
     for (const Announcement& announcement : batch)
@@ -80,7 +88,7 @@ AlertMessage alert_message(const std::vector<Announcement>& batch, double now)
         TITLE_MAX_CHARS);
     message.first_address = QString::fromStdString(ordered.front()->address);
     for (std::size_t i = 0; i < ordered.size() && i < ALERT_BODY_LINES; ++i) {
-        message.lines.append(alert_line(*ordered[i], now));
+        message.lines.append(alert_line(*ordered[i], now, store));
         message.line_addresses.push_back(ordered[i]->address);
     }
     return message;
@@ -95,7 +103,7 @@ AlertMessage stage_alert_message(const Announcement& token, TokenStage stage, do
     message.title = single_line_text(QStringLiteral("自选提醒: ") + name_text(record, SYMBOL_KEY)
             + (filled ? QStringLiteral(" 已打满") : QStringLiteral(" 即将打满")),
         TITLE_MAX_CHARS);
-    QString line = alert_line(token, at);
+    QString line = alert_line(token, at, nullptr);
     if (filled) {
         std::optional<std::int64_t> created;
         try {

@@ -16,6 +16,10 @@
 namespace monitor {
 
 inline constexpr std::size_t ALERT_BODY_LINES = 3;
+// Marks at the end of an alert's line at most.
+inline constexpr std::size_t ALERT_LINE_MARKS = 2;
+
+class TokenStore;
 
 struct AlertMessage {
     QString title;
@@ -37,8 +41,10 @@ struct AlertMessage {
 // 0 for the order and is left blank. Names, symbols and addresses are made
 // single-line texts (names and symbols cut to 32 characters), so a token
 // keeps one line with all its figures; the title is at most 64 characters.
-// `batch` must not be empty.
-AlertMessage alert_message(const std::vector<Announcement>& batch, double now);
+// With a store, each line ends in the token's two riskiest marks
+// (" · 开发者已清仓 刷量"), read from the pool. `batch` must not be empty.
+AlertMessage alert_message(
+    const std::vector<Announcement>& batch, double now, const TokenStore* store = nullptr);
 
 // A watched token's stage alert: "自选提醒: {symbol} 即将打满" or "… 已打满",
 // one line as above; a fill adds " · 打满用时 {age}", from `createTime` to

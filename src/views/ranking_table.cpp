@@ -16,6 +16,7 @@
 #include "views/row_keys.h"
 #include "views/table_cells.h"
 #include "views/token_links.h"
+#include "views/token_marks_text.h"
 #include "views/token_row_menu.h"
 
 namespace monitor {
@@ -125,6 +126,7 @@ CellReadError RankingTable::refresh_right_table(TokenStore& store)
                               drawn_pin_ != nullptr, seen_on_right_table_, clock_.now())
                                : compute_ranking_rows(store, seen_on_right_table_, clock_.now());
     drawn_pin_ = store.search_result_token();
+    marks_store_ = &store;
     displayed_top_tokens_.clear();
     for (const RankingRow& ranked : ranking.rows)
         displayed_top_tokens_.push_back(ranked.record);
@@ -167,11 +169,16 @@ void RankingTable::draw_row(int row, const RankingRow& ranked, CellReadError& fi
     const RankingMarks& marks = ranked.marks;
     note_annotation_error(first_error, ranked.flash_error);
 
-    std::vector<CellLook> looks(COLUMN_TOTAL);
+    std::vector<CellLook> looks(marks_shown_ ? COLUMN_TOTAL + 1 : COLUMN_TOTAL);
     const RankingCell cell { token, ranked, first_error };
     for (const RankingColumn& column : ranking_columns()) {
         if (column.write)
             looks[static_cast<std::size_t>(column.index)] = column.write(cell);
+    }
+    if (marks_shown_ && marks_store_) {
+        const MarksText marks_text = token_marks_text(*marks_store_, ranked.address, token);
+        looks[COLUMN_MARKS].text = marks_text.short_text;
+        looks[COLUMN_MARKS].tool_tip = marks_text.tool_tip;
     }
 
     paint_row(marks, looks);
@@ -182,6 +189,21 @@ void RankingTable::draw_row(int row, const RankingRow& ranked, CellReadError& fi
         if (column.write)
             cells_.show(row, column.index, looks[static_cast<std::size_t>(column.index)]);
     }
+    if (marks_shown_)
+        cells_.show(row, COLUMN_MARKS, looks[COLUMN_MARKS]);
+}
+
+void RankingTable::set_marks_column_shown(bool shown)
+{
+    if (shown == marks_shown_)
+        return;
+    marks_shown_ = shown;
+    setColumnCount(shown ? COLUMN_TOTAL + 1 : COLUMN_TOTAL);
+    if (!shown)
+        return;
+    setHorizontalHeaderItem(COLUMN_MARKS, new QTableWidgetItem(QStringLiteral("标记")));
+    horizontalHeader()->setSectionResizeMode(COLUMN_MARKS, QHeaderView::Fixed);
+    setColumnWidth(COLUMN_MARKS, 160);
 }
 
 // The address cell is a widget, coloured through its style sheet; it follows
@@ -201,7 +223,7 @@ void RankingTable::show_address(int row, const RankingRow& ranked)
 // flash colour except where a price move or new buys are shown.
 void RankingTable::paint_row(const RankingMarks& marks, std::vector<CellLook>& looks)
 {
-    for (int column = 0; column < COLUMN_TOTAL; ++column) {
+    for (int column = 0; column < static_cast<int>(looks.size()); ++column) {
         CellLook& look = looks[static_cast<std::size_t>(column)];
         if (marks.is_search_result) {
             look.background = COLOR_SEARCH_HIGHLIGHT;

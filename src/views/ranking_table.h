@@ -44,6 +44,9 @@ public:
     static constexpr int COLUMN_PROGRESS = 12;
     static constexpr int COLUMN_SOCIALS = 13;
     static constexpr int COLUMN_TOTAL = 14;
+    // The risk marks, a column beyond the specified ones: the table has it
+    // only while shown (hidden at start).
+    static constexpr int COLUMN_MARKS = COLUMN_TOTAL;
     static constexpr int ADDRESS_PREFIX_LEN = 6;
 
     // `clock` gives the time of the flashes and must outlive the table. The
@@ -77,6 +80,10 @@ public:
     // Adds one of the window's entries (the board) to every row's menu.
     void add_row_menu_action(QAction* action) { row_menu_more_.append(action); }
     const QList<QAction*>& row_menu_actions() const { return row_menu_more_; }
+
+    // Adds or removes the 标记 column; the next refresh fills it.
+    void set_marks_column_shown(bool shown);
+    bool marks_column_shown() const { return marks_shown_; }
 
     // A click on a name opens the page of the token that row shows.
     void handle_right_table_click(int row, int column);
@@ -112,6 +119,9 @@ private:
     std::unordered_set<std::string> seen_on_right_table_;
     KeptCells cells_;
     bool price_column_fitted_once_ = true;
+    bool marks_shown_ = false;
+    // The store of the last refresh, which the marks' counts are read from.
+    const TokenStore* marks_store_ = nullptr;
     HoverHold* hover_hold_;
     ColumnChoice* column_choice_;
     QList<QAction*> row_menu_more_;

@@ -43,13 +43,34 @@ public:
     QCheckBox* max_sniper_box = nullptr;
     QDoubleSpinBox* max_sniper = nullptr;
     QCheckBox* social_link_box = nullptr;
+    // The conditions on the risk marks, beside the others.
+    QCheckBox* excludes_dev_sold_out_box = nullptr;
+    QCheckBox* max_dev_box = nullptr;
+    QDoubleSpinBox* max_dev = nullptr;
+    QCheckBox* max_bundler_box = nullptr;
+    QDoubleSpinBox* max_bundler = nullptr;
+    QCheckBox* max_new_wallet_box = nullptr;
+    QDoubleSpinBox* max_new_wallet = nullptr;
+    QCheckBox* min_kol_box = nullptr;
+    QDoubleSpinBox* min_kol = nullptr;
+    QCheckBox* min_dev_fills_box = nullptr;
+    QSpinBox* min_dev_fills = nullptr;
+    QCheckBox* excludes_wash_trading_box = nullptr;
+    QCheckBox* max_tax_box = nullptr;
+    QDoubleSpinBox* max_tax = nullptr;
+    QCheckBox* excludes_copycats_box = nullptr;
+    QCheckBox* max_same_creator_box = nullptr;
+    QSpinBox* max_same_creator = nullptr;
     QPushButton* preset_button = nullptr;
+    QPushButton* dev_preset_button = nullptr;
     // Off unless the caller ticks it; the dialog only shows the choice.
     QCheckBox* keep_settings_box = nullptr;
 
 private:
     void build_form(QGridLayout& grid);
-    QCheckBox* add_row(QGridLayout& grid, const QString& label, QWidget* bound);
+    void build_mark_form(QGridLayout& grid);
+    QCheckBox* add_row(QGridLayout& grid, const QString& label, QWidget* bound, int column = 0);
+    QCheckBox* add_switch(QGridLayout& grid, const QString& label, int column);
     QDoubleSpinBox* new_share_box();
 };
 

@@ -12,6 +12,7 @@
 #include "views/number_format.h"
 #include "views/table_cells.h"
 #include "views/token_age.h"
+#include "views/token_marks_text.h"
 
 namespace monitor {
 
@@ -135,6 +136,11 @@ QVariant score_sort(const StageCell& cell)
     return score_of(cell).value_or(-INFINITY);
 }
 
+QVariant marks_display(const StageCell& cell)
+{
+    return token_marks_text(cell.store, cell.address, cell.record).short_text;
+}
+
 using Model = StageTableModel;
 
 constexpr std::array<StageColumn, Model::count> COLUMNS { {
@@ -146,6 +152,7 @@ constexpr std::array<StageColumn, Model::count> COLUMNS { {
     { Model::holders, "持有人", 56, false, holders_display, holders_sort },
     { Model::progress, "进度", 84, true, progress_display, progress_sort },
     { Model::score, "评分", 46, false, score_display, score_sort },
+    { Model::marks, "标记", 50, false, marks_display, marks_display },
 } };
 
 constexpr bool in_model_order()

@@ -4,6 +4,7 @@
 
 #include "tokens/token_store.h"
 #include "views/stage_columns.h"
+#include "views/token_marks_text.h"
 
 namespace monitor {
 
@@ -150,6 +151,8 @@ QVariant StageTableModel::data(const QModelIndex& index, int role) const
         return display(row, index.column());
     if (role == Qt::UserRole)
         return sort_value(row, index.column());
+    if (role == Qt::ToolTipRole && index.column() == Column::marks)
+        return token_marks_text(store_, row.address, FieldValue(*row.record)).tool_tip;
     return {};
 }
 

@@ -18,11 +18,23 @@ inline constexpr int STAGE_BOARD_ROWS = static_cast<int>(STAGE_ROWS_SHOWN);
 
 // One stage's tokens on the board, newest entry into the stage first, at
 // most STAGE_BOARD_ROWS of them. Qt::UserRole gives each cell's value to
-// sort by (a number, or the text for name and symbol).
+// sort by (a number, or the text for name, symbol and marks); the marks'
+// cells have a tool tip listing every mark.
 class StageTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { name, symbol, age, market_cap, liquidity, holders, progress, score, count };
+    enum Column {
+        name,
+        symbol,
+        age,
+        market_cap,
+        liquidity,
+        holders,
+        progress,
+        score,
+        marks,
+        count
+    };
 
     StageTableModel(
         const TokenStore& store, TokenStage stage, const Clock& clock, QObject* parent = nullptr);

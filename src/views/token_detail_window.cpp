@@ -21,6 +21,7 @@
 #include "views/table_cells.h"
 #include "views/token_detail_charts.h"
 #include "views/token_detail_links.h"
+#include "views/token_detail_marks.h"
 #include "views/token_detail_text.h"
 #include "views/token_links.h"
 #include "views/token_row_action.h"
@@ -161,7 +162,12 @@ TokenDetailWindow::TokenDetailWindow(const TokenStore& store, TokenRecord token,
     breakdown_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     breakdown_table_->verticalHeader()->setDefaultSectionSize(24);
     breakdown_table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(breakdown_table_);
+    // The marks beside the breakdown: the window grows no taller.
+    auto* score_and_marks = new QHBoxLayout;
+    score_and_marks->addWidget(breakdown_table_, 3);
+    marks_ = new TokenDetailMarks(this);
+    score_and_marks->addWidget(marks_, 2);
+    layout->addLayout(score_and_marks);
 
     charts_ = new TokenDetailCharts(this);
     auto* charts_area = new QScrollArea(this);
@@ -331,6 +337,8 @@ void TokenDetailWindow::show_token()
     score_label_->setText(
         QStringLiteral("潜力分 ") + (token_ ? stored_score_text(*token_) : QStringLiteral("0")));
     show_breakdown();
+    if (token_)
+        marks_->show_marks(store_, address_.toStdString(), *token_);
     if (series_) {
         charts_->show_samples(series_.series()->samples());
         drawn_revision_ = series_.series()->revision();

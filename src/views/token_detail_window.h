@@ -19,6 +19,7 @@ namespace monitor {
 
 class StatusLine;
 class TokenDetailCharts;
+class TokenDetailMarks;
 class TokenRowAction;
 
 // One token looked into, in a window of its own: its name, address, age and
@@ -66,6 +67,7 @@ public:
     QWidget* twitter_link() const { return twitter_link_; }
     QTableWidget* breakdown_table() const { return breakdown_table_; }
     TokenDetailCharts* charts() const { return charts_; }
+    TokenDetailMarks* marks() const { return marks_; }
     // The window's own status line: copy confirmations, links that failed.
     QLabel* status_line() const;
 
@@ -110,6 +112,7 @@ private:
     QWidget* twitter_link_ = nullptr;
     QTableWidget* breakdown_table_ = nullptr;
     TokenDetailCharts* charts_ = nullptr;
+    TokenDetailMarks* marks_ = nullptr;
 };
 
 }  // namespace monitor

@@ -204,7 +204,9 @@ QStringList trace_texts(const QByteArray& stderr_text, const QString& kind)
 
 const QRegularExpression ALERT_LINE(
     QStringLiteral("^.+ · 潜力分 \\d+ · 市值 [0-9.,]+[KMB]? · 流动性 [0-9.,]+[KMB]?"
-                   " · 0x[0-9a-fA-F]{4}\\.\\.\\.[0-9a-fA-F]{4} · (\\d+秒|\\d+分|\\d+时\\d+分)$"));
+                   " · 0x[0-9a-fA-F]{4}\\.\\.\\.[0-9a-fA-F]{4} · (\\d+秒|\\d+分|\\d+时\\d+分)"
+                   // and the token's riskiest marks, if any
+                   "( · [^·]+)?$"));
 
 // A recording of one message announcing three scoring tokens whose names and
 // symbols a hostile market chose: a NUL, a right-to-left override, a forged

@@ -456,6 +456,18 @@ private Q_SLOTS:
         QTest::newRow("threshold not a number")
             << QByteArray("[numbers]\nstage_threshold=most\n[switches]\nfilter=true\n")
             << QStringLiteral("numbers/stage_threshold") << none << true;
+        QTest::newRow("bundler share over 1")
+            << QByteArray("[rule]\nmax_bundler_share=1.2\nmin_score=30\n")
+            << QStringLiteral("rule/max_bundler_share") << 30.0 << false;
+        QTest::newRow("tax negative") << QByteArray("[rule]\nmax_tax=-0.1\n")
+                                      << QStringLiteral("rule/max_tax") << none << false;
+        QTest::newRow("fills not whole") << QByteArray("[rule]\nmin_dev_fills=2.5\n")
+                                         << QStringLiteral("rule/min_dev_fills") << none << false;
+        QTest::newRow("same creator 0") << QByteArray("[rule]\nmax_same_creator=0\n")
+                                        << QStringLiteral("rule/max_same_creator") << none << false;
+        QTest::newRow("copycats maybe")
+            << QByteArray("[rule]\nexcludes_copycats=yes\n")
+            << QStringLiteral("rule/excludes_copycats") << none << false;
         QTest::newRow("two bad keys")
             << QByteArray("[rule]\nmin_score=x\n[switches]\nsound=1\nfilter=true\n")
             << QStringLiteral("rule/min_score、switches/sound") << none << true;
@@ -610,6 +622,19 @@ private Q_SLOTS:
         edges.max_top10_share = 1.0;
         edges.max_insider_share = 0.3333;
         QTest::newRow("range edges") << edges;
+        QTest::newRow("strict anti-rug with the creator") << strict_anti_rug_dev_rule();
+        TokenRule marks;
+        marks.excludes_dev_sold_out = true;
+        marks.max_dev_share = 0.1;
+        marks.max_bundler_share = 0.2;
+        marks.max_new_wallet_share = 0.0;
+        marks.min_kol_share = 1.0;
+        marks.min_dev_fills = 0;
+        marks.excludes_wash_trading = true;
+        marks.max_tax = 0.0525;
+        marks.excludes_copycats = true;
+        marks.max_same_creator = 1;
+        QTest::newRow("every mark condition at its edge") << marks;
     }
 
     void a_rule_reads_back_as_written()

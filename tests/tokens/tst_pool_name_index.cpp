@@ -104,6 +104,29 @@ private Q_SLOTS:
         QCOMPARE(store.pool_counts(numbered_address(1)), PoolCounts {});
     }
 
+    // Earlier is by creation: a token heard of late may be the original.
+    void the_first_created_is_the_original()
+    {
+        TokenStore store;
+        json late = named(1, "Pepe", "A", "0xd");
+        late["createTime"] = 2'000;
+        json early = named(2, "pepe", "B", "0xd");
+        early["createTime"] = 1'000;
+        json unknown = named(3, "PEPE", "C", "0xd");
+        unknown["createTime"] = "soon";
+        store.handle_new_tokens(json::array({ late, early, unknown }), T0);
+        QCOMPARE(same_name(store, 2), 1u);
+        QCOMPARE(same_name(store, 1), 2u);
+        QCOMPARE(same_name(store, 3), 3u);  // unreadable counts as latest
+        QCOMPARE(same_creator(store, 1), 2u);
+        // A creation time that changes moves the token.
+        store.handle_update_tokens(
+            json::array({ { { "contractAddress", numbered_address(3) }, { "createTime", 10 } } }),
+            T0 + 1);
+        QCOMPARE(same_name(store, 3), 1u);
+        QCOMPARE(same_name(store, 1), 3u);
+    }
+
     void a_renamed_token_moves_and_keeps_its_place()
     {
         TokenStore store;
@@ -200,7 +223,7 @@ private Q_SLOTS:
         copy["devPosition"] = 2;
         store.handle_new_tokens(json::array({ named(1, "Pepe", "A", ""), copy }), T0);
         const std::string address = numbered_address(2);
-        const auto marks = store.marks_of(address, store.all_tokens_pool().at(address));
+        const auto marks = store.marks_of(address, *store.all_tokens_pool().at(address));
         QCOMPARE(marks_short_text(marks, 2), std::string("开发者已清仓 同名第 2 个"));
     }
 };

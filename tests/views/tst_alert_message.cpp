@@ -8,6 +8,7 @@
 #include <string>
 
 #include "record/compact_record.h"
+#include "tokens/token_store.h"
 #include "views/alert_message.h"
 
 using namespace monitor;
@@ -37,6 +38,30 @@ class AlertMessageTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The two riskiest marks end the line, the pool's counts among them;
+    // a token without marks ends as before.
+    void a_line_ends_in_two_marks()
+    {
+        TokenStore store;
+        json original = token("Pepe", "PEPE", 50);
+        original["contractAddress"] = "0xa";
+        json copy = token("pepe", "P2", 60);
+        copy["contractAddress"] = "0xb";
+        copy["tagDevWashTrading"] = true;
+        copy["bundlerHoldingPercent"] = 0.25;
+        store.handle_new_tokens(json::array({ original, copy }), NOW);
+        const auto pooled = [&](const std::string& address) {
+            return Announcement { address, store.all_tokens_pool().at(address) };
+        };
+        const AlertMessage message = alert_message({ pooled("0xa"), pooled("0xb") }, NOW, &store);
+        QVERIFY(message.lines.value(0).endsWith(QStringLiteral(" · 0xb · 刷量 同名第 2 个")));
+        QVERIFY(message.lines.value(1).endsWith(QStringLiteral(" · 0xa")));
+        // Without the store: the lines as they were.
+        QVERIFY(alert_message({ pooled("0xb") }, NOW)
+                    .lines.value(0)
+                    .endsWith(QStringLiteral(" · 0xb")));
+    }
+
     void one_token_names_its_symbol()
     {
         json fields = token("Moon Dog", "MDOG", 61.8);

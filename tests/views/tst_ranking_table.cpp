@@ -171,6 +171,8 @@ private slots:
     void price_column_fits_its_contents_data();
     void price_column_fits_its_contents();
     void price_column_fitted_once_per_refresh();
+    void marks_column_is_absent_until_shown();
+    void marks_column_shows_the_marks_and_leaves_again();
 };
 
 void TestRankingTable::set_up_data()
@@ -1025,6 +1027,57 @@ void TestRankingTable::price_column_fitted_once_per_refresh()
     table.refresh_right_table(store);
     QCoreApplication::processEvents();
     QCOMPARE(table.price_fits, 1);
+}
+
+// The specified table at start: its fourteen columns and their texts, as if
+// the marks did not exist, whatever marks the tokens carry.
+void TestRankingTable::marks_column_is_absent_until_shown()
+{
+    Ranking ranking;
+    json marked = token(1);
+    marked["devPosition"] = 2;
+    marked["tagDevWashTrading"] = true;
+    ranking.announce(json::array({ marked }));
+    QCOMPARE(ranking.refresh(), CellReadError());
+    QVERIFY(!ranking.table.marks_column_shown());
+    QCOMPARE(ranking.table.columnCount(), RankingTable::COLUMN_TOTAL);
+    QCOMPARE(ranking.table.horizontalHeaderItem(RankingTable::COLUMN_SOCIALS)->text(),
+        QStringLiteral("社媒"));
+    for (int column = 0; column < ranking.table.columnCount(); ++column) {
+        const QTableWidgetItem* item = ranking.table.item(0, column);
+        QVERIFY(!item || !item->text().contains(QStringLiteral("开发者已清仓")));
+    }
+}
+
+void TestRankingTable::marks_column_shows_the_marks_and_leaves_again()
+{
+    Ranking ranking;
+    json marked = token(1, 201);
+    marked["devPosition"] = 2;
+    marked["tagDevWashTrading"] = true;
+    marked["protocol"] = 7;
+    marked["taxRate"] = 0.1;
+    ranking.announce(json::array({ marked, token(2) }));
+    ranking.table.set_marks_column_shown(true);
+    QCOMPARE(ranking.refresh(), CellReadError());
+    QCOMPARE(ranking.table.columnCount(), RankingTable::COLUMN_TOTAL + 1);
+    QCOMPARE(ranking.table.horizontalHeaderItem(RankingTable::COLUMN_MARKS)->text(),
+        QStringLiteral("标记"));
+    QCOMPARE(ranking.text(0, RankingTable::COLUMN_NAME), QStringLiteral("T1"));
+    QCOMPARE(
+        ranking.text(0, RankingTable::COLUMN_MARKS), QStringLiteral("开发者已清仓 刷量 税 10%"));
+    QCOMPARE(ranking.table.item(0, RankingTable::COLUMN_MARKS)->toolTip(),
+        QStringLiteral("开发者已清仓\n刷量\n税 10%\n平台 7"));
+    QCOMPARE(ranking.text(1, RankingTable::COLUMN_MARKS), QString());
+
+    ranking.table.set_marks_column_shown(false);
+    QCOMPARE(ranking.refresh(), CellReadError());
+    QCOMPARE(ranking.table.columnCount(), RankingTable::COLUMN_TOTAL);
+    // Shown again, the column is filled again.
+    ranking.table.set_marks_column_shown(true);
+    QCOMPARE(ranking.refresh(), CellReadError());
+    QCOMPARE(
+        ranking.text(0, RankingTable::COLUMN_MARKS), QStringLiteral("开发者已清仓 刷量 税 10%"));
 }
 
 QTEST_MAIN(TestRankingTable)

@@ -93,6 +93,70 @@ private Q_SLOTS:
         QCOMPARE(dialog.min_liquidity->text(), QStringLiteral("10K"));
     }
 
+    void the_second_preset_adds_the_creator_conditions()
+    {
+        RuleDialog dialog { TokenRule {} };
+        QCOMPARE(dialog.dev_preset_button->text(), QStringLiteral("严格防跑路 + 开发者"));
+        QTest::mouseClick(dialog.dev_preset_button, Qt::LeftButton);
+        QVERIFY(dialog.rule() == strict_anti_rug_dev_rule());
+        QVERIFY(dialog.excludes_dev_sold_out_box->isChecked());
+        QCOMPARE(dialog.max_bundler->text(), QStringLiteral("20.00%"));
+        QCOMPARE(dialog.max_tax->text(), QStringLiteral("5.00%"));
+        // The first preset leaves the marks' conditions off again.
+        QTest::mouseClick(dialog.preset_button, Qt::LeftButton);
+        QVERIFY(dialog.rule() == strict_anti_rug_rule());
+    }
+
+    void the_mark_conditions_start_off()
+    {
+        RuleDialog dialog { TokenRule {} };
+        for (QCheckBox* box : { dialog.excludes_dev_sold_out_box, dialog.max_dev_box,
+                 dialog.max_bundler_box, dialog.max_new_wallet_box, dialog.min_kol_box,
+                 dialog.min_dev_fills_box, dialog.excludes_wash_trading_box, dialog.max_tax_box,
+                 dialog.excludes_copycats_box, dialog.max_same_creator_box })
+            QVERIFY(!box->isChecked());
+        QVERIFY(!dialog.max_tax->isEnabled());
+    }
+
+    void mark_rows_become_conditions()
+    {
+        RuleDialog dialog { TokenRule {} };
+        dialog.excludes_dev_sold_out_box->setChecked(true);
+        dialog.max_dev_box->setChecked(true);
+        dialog.max_dev->setValue(7.5);
+        dialog.max_bundler_box->setChecked(true);
+        dialog.max_bundler->setValue(12.34);
+        dialog.max_new_wallet_box->setChecked(true);
+        dialog.max_new_wallet->setValue(40);
+        dialog.min_kol_box->setChecked(true);
+        dialog.min_kol->setValue(2);
+        dialog.min_dev_fills_box->setChecked(true);
+        dialog.min_dev_fills->setValue(3);
+        dialog.excludes_wash_trading_box->setChecked(true);
+        dialog.max_tax_box->setChecked(true);
+        dialog.max_tax->setValue(1);
+        dialog.excludes_copycats_box->setChecked(true);
+        dialog.max_same_creator_box->setChecked(true);
+        dialog.max_same_creator->setValue(2);
+
+        TokenRule expected;
+        expected.excludes_dev_sold_out = true;
+        expected.max_dev_share = 0.075;
+        expected.max_bundler_share = 0.1234;
+        expected.max_new_wallet_share = 0.4;
+        expected.min_kol_share = 0.02;
+        expected.min_dev_fills = 3;
+        expected.excludes_wash_trading = true;
+        expected.max_tax = 0.01;
+        expected.excludes_copycats = true;
+        expected.max_same_creator = 2;
+        QVERIFY(dialog.rule() == expected);
+
+        RuleDialog shown(expected);
+        QVERIFY(shown.rule() == expected);
+        QCOMPARE(shown.max_bundler->text(), QStringLiteral("12.34%"));
+    }
+
     void ok_accepts_and_cancel_rejects_data()
     {
         QTest::addColumn<int>("button");

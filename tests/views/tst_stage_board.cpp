@@ -178,6 +178,30 @@ private Q_SLOTS:
             QStringLiteral("0x1234...345678"));
     }
 
+    // The riskiest marks in the cell, every one in its tool tip; a copy of
+    // a name in the pool counts as its second.
+    void a_row_shows_its_marks()
+    {
+        Fixture f;
+        json copy = token("ALPHA", 0.05, 10, 100, true);
+        copy["contractAddress"] = "0xAlphaCopy";
+        copy["devPosition"] = 2;
+        copy["tagDevWashTrading"] = true;
+        copy["bundlerHoldingPercent"] = 0.4;
+        copy["protocol"] = 1001;
+        f.store.handle_new_tokens(json::array({ copy }), T0 + 3);
+        StageTableModel model(f.store, TokenStage::fresh, f.clock);
+        QCOMPARE(model.headerData(StageTableModel::marks, Qt::Horizontal, Qt::DisplayRole),
+            QVariant(QStringLiteral("标记")));
+        const QModelIndex marks = model.index(0, StageTableModel::marks);
+        QCOMPARE(marks.data().toString(), QStringLiteral("开发者已清仓 刷量 同名第 2 个"));
+        QCOMPARE(marks.data(Qt::ToolTipRole).toString(),
+            QStringLiteral("开发者已清仓\n刷量\n同名第 2 个\n捆绑 40%\n平台 1001"));
+        // Beta has none: blank, no tool tip.
+        QCOMPARE(model.index(2, StageTableModel::marks).data().toString(), QString());
+        QVERIFY(model.index(2, StageTableModel::marks).data(Qt::ToolTipRole).toString().isEmpty());
+    }
+
     // The stream sends a null count for a token it has not counted yet.
     void a_null_holder_count_leaves_its_cell_blank()
     {

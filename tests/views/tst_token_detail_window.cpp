@@ -27,6 +27,7 @@
 #include "views/table_cells.h"
 #include "views/token_detail_charts.h"
 #include "views/token_detail_links.h"
+#include "views/token_detail_marks.h"
 #include "views/token_detail_text.h"
 #include "views/token_detail_window.h"
 #include "views/token_links.h"
@@ -116,6 +117,35 @@ class TestTokenDetailWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Each field as received, a share also in percent, the raw value in its
+    // tool tip; a field the record lacks has no row.
+    void the_risk_marks_section_shows_each_field()
+    {
+        OpenDetail open(json { { "devPosition", 2 }, { "bundlerHoldingPercent", 1.5 },
+            { "tagDevWashTrading", true }, { "taxRate", "0.05" }, { "protocol", "<b>x</b>" } });
+        TokenDetailMarks& marks = *open.window->marks();
+        QCOMPARE(marks.marks_label()->text(),
+            QStringLiteral("开发者已清仓 刷量 捆绑 150% 税 5% 平台 <b>x</b>"));
+        QCOMPARE(marks.marks_label()->textFormat(), Qt::PlainText);
+        const QTableWidget& fields = *marks.fields_table();
+        QCOMPARE(fields.rowCount(), 5);
+        QCOMPARE(row_texts(fields, 0), texts({ "开发者状态", "2" }));
+        // Out of range: shown as received, never clamped.
+        QCOMPARE(row_texts(fields, 1), texts({ "捆绑", "1.5 (150%)" }));
+        QCOMPARE(row_texts(fields, 2), texts({ "开发者刷量", "true" }));
+        // A text stays a text: the percent is for numbers only.
+        QCOMPARE(row_texts(fields, 3), texts({ "税率", "0.05" }));
+        QCOMPARE(fields.item(3, 1)->toolTip(), QStringLiteral("taxRate: \"0.05\""));
+        QCOMPARE(row_texts(fields, 4), texts({ "平台", "<b>x</b>" }));
+        QVERIFY(fields.item(4, 1)->toolTip().contains(QStringLiteral("&lt;b&gt;")));
+    }
+
+    void a_token_without_marks_says_none()
+    {
+        OpenDetail open;
+        QCOMPARE(open.window->marks()->marks_label()->text(), QStringLiteral("无"));
+    }
+
     void header_texts();
     void title_is_one_clean_line_data();
     void title_is_one_clean_line();

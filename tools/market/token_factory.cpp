@@ -67,13 +67,60 @@ std::string random_address(RandomSource& random)
     return address;
 }
 
-LiveToken TokenFactory::launch(RandomSource& random, std::int64_t now_ms) const
+// The popular name again, as a copy writes it: in capitals, in small
+// letters or run together.
+std::string copied(RandomSource& random, const std::string& name)
+{
+    std::string copy;
+    const int way = random.between(0, 2);
+    for (const char c : name) {
+        if (way == 2 && c == ' ')
+            continue;
+        copy += way == 0 ? char(std::toupper(static_cast<unsigned char>(c)))
+                         : char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return copy;
+}
+
+TokenFactory::Name TokenFactory::name_for(RandomSource& random, std::int64_t now_ms)
+{
+    while (!popular_.empty() && popular_.front().launched_ms < now_ms - COPYCAT_WINDOW_MS)
+        popular_.pop_front();
+    if (!popular_.empty() && random.chance(COPYCAT_SHARE)) {
+        const Name& original
+            = popular_[static_cast<std::size_t>(random.between(0, int(popular_.size()) - 1))];
+        return { copied(random, original.name), original.symbol, now_ms };
+    }
+    const std::string first = pick(random, FIRST_WORDS);
+    const std::string second = pick(random, SECOND_WORDS);
+    // Most names carry a number of their own: two words alone would repeat
+    // far more often than names on the market do.
+    const std::string number
+        = random.chance(0.9) ? std::to_string(random.between(2, 9999)) : std::string();
+    return { first + (random.chance(0.5) ? " " : "") + second + number,
+        symbol_of(first, second) + number, now_ms };
+}
+
+// Most creators launch once; a few launch again and again.
+std::string TokenFactory::creator_for(RandomSource& random)
+{
+    if (!random.chance(SERIAL_CREATOR_SHARE))
+        return random_address(random);
+    if (serial_creators_.size() < SERIAL_CREATORS) {
+        serial_creators_.push_back(random_address(random));
+        return serial_creators_.back();
+    }
+    return serial_creators_[static_cast<std::size_t>(random.between(0, int(SERIAL_CREATORS) - 1))];
+}
+
+LiveToken TokenFactory::launch(RandomSource& random, std::int64_t now_ms)
 {
     LiveToken token;
     const bool exclusive = random.chance(EXCLUSIVE_SHARE);
-    const std::string first = pick(random, FIRST_WORDS);
-    const std::string second = pick(random, SECOND_WORDS);
-    const std::string symbol = symbol_of(first, second);
+    const Name name = name_for(random, now_ms);
+    const std::string& symbol = name.symbol;
+    if (exclusive)
+        popular_.push_back(name);
 
     token.created_ms = now_ms;
     token.half_life_ms = random.exponential(exclusive ? 1'800'000.0 : 240'000.0) + 30'000.0;
@@ -94,25 +141,27 @@ LiveToken TokenFactory::launch(RandomSource& random, std::int64_t now_ms) const
     token.insider_share = exclusive ? random.uniform(0.0, 0.06) : random.uniform(0.0, 0.3);
 
     const bool taxed = random.chance(0.1);
+    const bool sold_out = random.chance(DEV_SOLD_OUT_SHARE);
     token.record = {
         { "chainId", 56 },
         { "contractAddress", random_address(random) },
         { "symbol", symbol },
-        { "name", first + (random.chance(0.5) ? " " : "") + second },
+        { "name", name.name },
         { "decimals", 18 },
         { "icon", "/images/web3-data/public/token/logos/" + symbol + ".png" },
         { "protocol", random.chance(0.85) ? 2001 : 1001 },
         { "exclusive", exclusive ? 1 : 0 },
         { "holdersDevPercent", random.uniform(0.0, 0.05) },
         { "bnHoldingPercent", exclusive ? random.uniform(0.0, 0.2) : 0.0 },
-        { "kolHoldingPercent", random.uniform(0.0, 0.08) },
+        { "kolHoldingPercent", random.chance(0.15) ? random.uniform(0.005, 0.08) : 0.0 },
         { "proHoldingPercent", random.uniform(0.0, 0.1) },
-        { "newWalletHoldingPercent", random.uniform(0.0, 0.3) },
-        { "bundlerHoldingPercent", random.uniform(0.0, 0.15) },
-        { "devAddress", random_address(random) },
-        { "devSellPercent", random.chance(0.3) ? random.uniform(0.0, 1.0) : 0.0 },
-        { "devMigrateCount", random.between(0, 3) },
-        { "devPosition", random.between(0, 2) },
+        { "newWalletHoldingPercent", random.chance(0.4) ? random.uniform(0.01, 0.3) : 0.0 },
+        { "bundlerHoldingPercent", random.chance(BUNDLED_SHARE) ? random.uniform(0.02, 0.4) : 0.0 },
+        { "devAddress", creator_for(random) },
+        { "devSellPercent",
+            sold_out ? 1.0 : (random.chance(0.2) ? random.uniform(0.0, 0.9) : 0.0) },
+        { "devMigrateCount", random.chance(0.2) ? random.between(1, 3) : 0 },
+        { "devPosition", sold_out ? 2 : random.between(0, 1) },
         { "migrateStatus", 0 },
         { "migrateTime", 0 },
         { "createTime", now_ms },
