@@ -10,6 +10,9 @@
 
 #include "tokens/token_keys.h"
 #include "tokens/token_store.h"
+#include "views/close_keys.h"
+#include "views/row_keys.h"
+#include "views/screen_fit.h"
 #include "views/status_request.h"
 #include "views/token_row_menu.h"
 #include "views/watchlist_model.h"
@@ -40,6 +43,12 @@ WatchlistWindow::WatchlistWindow(const TokenStore& store, const Clock& clock, QW
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view_);
     resize(1110, 300);
+    fit_to_screen(*this);
+    add_close_keys(*this);
+    auto* keys = new RowKeys(
+        *view_, [this](int row) { return token_at(row); },
+        [this](const QString& text, int ms) { Q_EMIT status_text_requested(text, ms); });
+    connect(keys, &RowKeys::open_requested, this, &WatchlistWindow::token_activated);
 }
 
 void WatchlistWindow::refresh()

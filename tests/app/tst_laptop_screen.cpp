@@ -26,6 +26,7 @@
 #include "views/stage_table_model.h"
 #include "views/token_detail_charts.h"
 #include "views/token_detail_window.h"
+#include "views/watchlist_window.h"
 
 using namespace monitor;
 using json = nlohmann::json;
@@ -49,7 +50,7 @@ std::unique_ptr<TokenMonitor> make_window()
     return window;
 }
 
-enum class Shown { main_window, board, detail, alert_record };
+enum class Shown { main_window, board, detail, alert_record, watchlist };
 
 QWidget* open(TokenMonitor& window, Shown shown)
 {
@@ -60,6 +61,9 @@ QWidget* open(TokenMonitor& window, Shown shown)
     case Shown::board:
         window.show_stage_board();
         return window.findChild<StageBoard*>();
+    case Shown::watchlist:
+        window.show_watchlist();
+        return window.findChild<WatchlistWindow*>();
     case Shown::alert_record:
         window.show_alert_record();
         return window.findChild<AlertRecordWindow*>();
@@ -104,6 +108,7 @@ private Q_SLOTS:
         QTest::newRow("board") << Shown::board;
         QTest::newRow("detail window") << Shown::detail;
         QTest::newRow("alert record") << Shown::alert_record;
+        QTest::newRow("watchlist") << Shown::watchlist;
     }
 
     void each_window_fits_and_shrinks()

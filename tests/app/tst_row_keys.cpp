@@ -19,6 +19,7 @@
 #include "views/ranking_table.h"
 #include "views/stage_board.h"
 #include "views/token_detail_window.h"
+#include "views/watchlist_window.h"
 
 using namespace monitor;
 using json = nlohmann::json;
@@ -143,7 +144,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("tool_window");
         QTest::addColumn<QKeyCombination>("keys");
-        for (const char* tool : { "board", "detail", "alert record" }) {
+        for (const char* tool : { "board", "detail", "alert record", "watchlist" }) {
             QTest::addRow("%s, Esc", tool)
                 << QString::fromUtf8(tool) << QKeyCombination(Qt::Key_Escape);
             QTest::addRow("%s, Ctrl+W", tool)
@@ -162,6 +163,9 @@ private Q_SLOTS:
         if (tool_window == QStringLiteral("board")) {
             window->show_stage_board();
             tool = window->findChild<StageBoard*>();
+        } else if (tool_window == QStringLiteral("watchlist")) {
+            window->show_watchlist();
+            tool = window->findChild<WatchlistWindow*>();
         } else if (tool_window == QStringLiteral("alert record")) {
             window->show_alert_record();
             tool = window->findChild<AlertRecordWindow*>();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDBusConnection>
 #include <QFile>
@@ -633,6 +634,15 @@ private Q_SLOTS:
         QCOMPARE(open.front()->view().model()->rowCount(), 1);
         QCOMPARE(open.front()->view().model()->index(0, WatchlistModel::name).data().toString(),
             QStringLiteral("Token 2"));
+        // The model keeps Qt's contracts while the list grows and shrinks.
+        QAbstractItemModelTester tester(
+            &open.front()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(watch_token(h.window->store(), address(3), h.clock->now()));
+        h.tick(1);
+        QCOMPARE(open.front()->view().model()->rowCount(), 2);
+        h.window->store().watchlist().remove(address(2));
+        h.tick(1);
+        QCOMPARE(open.front()->view().model()->rowCount(), 1);
     }
 
     // Kept with the settings when 记住这些设置 is ticked: a restart watches the
