@@ -409,7 +409,7 @@ void TokenStore::record_alert(
     const std::optional<TokenStage> stage = pooled != all_tokens_pool_.end()
         ? pooled->second.stage.current()
         : stage_of(record, stages_.threshold());
-    alert_record_.add(kind, address, record, stage, now);
+    alert_record_.add(kind, address, record, stage, now, marks_of(address, record));
 }
 
 void TokenStore::set_noting_new_passers(bool on)
