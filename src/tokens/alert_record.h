@@ -77,6 +77,8 @@ public:
     }
 
     std::size_t size() const { return entries_.size(); }
+    // How many addresses the entries name: never more than the entries.
+    std::size_t indexed_addresses() const { return index_.size(); }
     bool empty() const { return entries_.empty(); }
     // 0 is the newest.
     const AlertRecordEntry& newest(std::size_t position) const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <QObject>
 #include <QString>
 
@@ -18,6 +21,15 @@ class ColumnChoice final : public QObject {
     Q_OBJECT
 public:
     explicit ColumnChoice(QTableView& table);
+
+    // A column the table has only while it is shown (absent at start): it is
+    // offered beside the header's own, kept by its title like them, and left
+    // alone by 全部显示. While present, its header section is the table's
+    // to add and remove, not this choice's to hide.
+    void offer_added_column(
+        const QString& title, std::function<bool()> shown, std::function<void(bool)> set_shown);
+    bool added_shown(const QString& title) const;
+    void set_added_shown(const QString& title, bool shown);
 
     // The header menu's entry: opens the choice as a small dialog.
     QAction* action() const { return action_; }
@@ -40,11 +52,21 @@ Q_SIGNALS:
 private:
     void open_dialog();
     QString title(int column) const;
+    struct AddedColumn {
+        QString title;
+        std::function<bool()> shown;
+        std::function<void(bool)> set_shown;
+    };
+    const AddedColumn* added_named(const QString& title) const;
+    // The header's own columns, without the added ones present in it.
+    std::vector<int> own_columns() const;
+    bool is_last_shown() const;
 
     QTableView& table_;
     QHeaderView& header_;
     QAction* action_;
     QDialog* dialog_ = nullptr;
+    std::vector<AddedColumn> added_;
 };
 
 }  // namespace monitor

@@ -102,6 +102,9 @@ RankingTable::RankingTable(const Clock& clock, QWidget* parent)
         if (column.width > 0)
             setColumnWidth(column.index, column.width);
     }
+    column_choice_->offer_added_column(
+        QStringLiteral("标记"), [this] { return marks_shown_; },
+        [this](bool shown) { set_marks_column_shown(shown); });
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new ReadableTextDelegate(this));
     connect(this, &QTableWidget::cellClicked, this, &RankingTable::handle_right_table_click);

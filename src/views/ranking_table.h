@@ -74,7 +74,8 @@ public:
     // a new pin is shown anyway.
     HoverHold& hover_hold() const { return *hover_hold_; }
 
-    // 显示的列…, for the header's menu; every column shows at start.
+    // 显示的列…, for the header's menu; every column shows at start, and
+    // it offers the 标记 column too (absent at start).
     ColumnChoice& column_choice() const { return *column_choice_; }
 
     // Adds one of the window's entries (the board) to every row's menu.

@@ -102,7 +102,9 @@ private Q_SLOTS:
         const QString title = table.widget->horizontalHeaderItem(column)->text();
         QCheckBox* box = box_named(*dialog, title);
         QVERIFY(box && box->isChecked());
-        QCOMPARE(dialog->findChildren<QCheckBox*>().size(), table.widget->columnCount());
+        // The ranking also offers its 标记 column, absent until ticked.
+        QCOMPARE(dialog->findChildren<QCheckBox*>().size(),
+            table.widget->columnCount() + (ranking ? 1 : 0));
 
         QSignalSpy changed(&table.choice(), &ColumnChoice::changed);
         box->setChecked(false);

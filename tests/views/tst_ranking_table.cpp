@@ -1,4 +1,6 @@
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include "tokens/token_values.h"
 #include "views/address_cell.h"
 #include "views/colors.h"
+#include "views/column_choice.h"
 #include "views/ranking_table.h"
 #include "views/recording_status_sink.h"
 #include "views/table_clicks.h"
@@ -173,6 +176,11 @@ private slots:
     void price_column_fitted_once_per_refresh();
     void marks_column_is_absent_until_shown();
     void marks_column_shows_the_marks_and_leaves_again();
+    void column_choice_offers_the_marks_unticked();
+    void ticking_the_marks_shows_them_and_unticking_gives_back_the_layout();
+    void kept_choice_restores_the_marks_column_data();
+    void kept_choice_restores_the_marks_column();
+    void marks_column_left_last_stays();
 };
 
 void TestRankingTable::set_up_data()
@@ -1078,6 +1086,163 @@ void TestRankingTable::marks_column_shows_the_marks_and_leaves_again()
     QCOMPARE(ranking.refresh(), CellReadError());
     QCOMPARE(
         ranking.text(0, RankingTable::COLUMN_MARKS), QStringLiteral("开发者已清仓 刷量 税 10%"));
+}
+
+namespace {
+
+json marked_token()
+{
+    json marked = token(1, 201);
+    marked["devPosition"] = 2;
+    marked["tagDevWashTrading"] = true;
+    marked["taxRate"] = 0.1;
+    return marked;
+}
+
+const QString MARKS_TEXT = QStringLiteral("开发者已清仓 刷量 税 10%");
+
+QCheckBox* choice_box(const ColumnChoice& choice, const QString& title)
+{
+    for (QCheckBox* box : choice.dialog()->findChildren<QCheckBox*>()) {
+        if (box->text() == title)
+            return box;
+    }
+    return nullptr;
+}
+
+struct HeaderSection {
+    QString title;
+    int size;
+    QHeaderView::ResizeMode mode;
+    bool hidden;
+    bool operator==(const HeaderSection&) const = default;
+};
+
+QList<HeaderSection> header_of(const RankingTable& table)
+{
+    const QHeaderView& header = *table.horizontalHeader();
+    QList<HeaderSection> sections;
+    for (int column = 0; column < header.count(); ++column)
+        sections.append({ table.horizontalHeaderItem(column)->text(), header.sectionSize(column),
+            header.sectionResizeMode(column), header.isSectionHidden(column) });
+    return sections;
+}
+
+}  // namespace
+
+// The choice lists 标记 after the fourteen columns, unticked, and keeps it so.
+void TestRankingTable::column_choice_offers_the_marks_unticked()
+{
+    Ranking ranking;
+    ColumnChoice& choice = ranking.table.column_choice();
+    choice.action()->trigger();
+    QVERIFY(choice.dialog());
+    const QList<QCheckBox*> boxes = choice.dialog()->findChildren<QCheckBox*>();
+    QCOMPARE(boxes.size(), RankingTable::COLUMN_TOTAL + 1);
+    QCOMPARE(boxes.last()->text(), QStringLiteral("标记"));
+    QVERIFY(!boxes.last()->isChecked());
+    for (int column = 0; column < RankingTable::COLUMN_TOTAL; ++column)
+        QVERIFY(boxes[column]->isChecked());
+    QCOMPARE(ranking.table.columnCount(), RankingTable::COLUMN_TOTAL);
+    QVERIFY(choice.kept_text().endsWith(QStringLiteral("社媒=1;标记=0")));
+    choice.dialog()->close();
+}
+
+void TestRankingTable::ticking_the_marks_shows_them_and_unticking_gives_back_the_layout()
+{
+    // `untouched`, its 标记 never ticked, is the layout to come back to.
+    Ranking ranking;
+    Ranking untouched;
+    for (Ranking* each : { &ranking, &untouched }) {
+        each->table.resize(1400, 300);
+        each->table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&each->table));
+        each->announce(json::array({ marked_token(), token(2) }));
+        QCOMPARE(each->refresh(), CellReadError());
+    }
+    const QString start_kept = ranking.table.column_choice().kept_text();
+
+    ColumnChoice& choice = ranking.table.column_choice();
+    QSignalSpy changed(&choice, &ColumnChoice::changed);
+    choice.action()->trigger();
+    QCheckBox* marks = choice_box(choice, QStringLiteral("标记"));
+    QVERIFY(marks);
+    marks->setChecked(true);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(ranking.table.marks_column_shown());
+    QCOMPARE(ranking.refresh(), CellReadError());
+    QCOMPARE(ranking.table.columnCount(), RankingTable::COLUMN_TOTAL + 1);
+    QCOMPARE(ranking.table.horizontalHeaderItem(RankingTable::COLUMN_MARKS)->text(),
+        QStringLiteral("标记"));
+    QCOMPARE(ranking.text(0, RankingTable::COLUMN_NAME), QStringLiteral("T1"));
+    QCOMPARE(ranking.text(0, RankingTable::COLUMN_MARKS), MARKS_TEXT);
+    // The table's own 标记 section is not one of the choice's own columns.
+    QCOMPARE(choice.kept_text().count(QStringLiteral("标记")), 1);
+    QVERIFY(choice.kept_text().endsWith(QStringLiteral("标记=1")));
+
+    marks->setChecked(false);
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(ranking.refresh(), CellReadError());
+    QCOMPARE(untouched.refresh(), CellReadError());
+    QTRY_COMPARE(header_of(ranking.table), header_of(untouched.table));
+    QCOMPARE(choice.kept_text(), start_kept);
+    for (int column = 0; column < ranking.table.columnCount(); ++column) {
+        const QTableWidgetItem* item = ranking.table.item(0, column);
+        QVERIFY(!item || item->text() != MARKS_TEXT);
+    }
+    choice.dialog()->close();
+}
+
+void TestRankingTable::kept_choice_restores_the_marks_column_data()
+{
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<bool>("marks_shown");
+    QTest::addColumn<bool>("socials_shown");
+    QTest::newRow("ticked") << QStringLiteral("标记=1") << true << true;
+    QTest::newRow("ticked beside a hidden column")
+        << QStringLiteral("社媒=0;标记=1") << true << false;
+    QTest::newRow("unticked") << QStringLiteral("标记=0") << false << true;
+    QTest::newRow("unreadable value left alone") << QStringLiteral("标记=yes") << false << true;
+    QTest::newRow("ticked, then unticked") << QStringLiteral("标记=1;标记=0") << false << true;
+}
+
+// A table's kept text restores its choice on another table, as the settings
+// do at the next start.
+void TestRankingTable::kept_choice_restores_the_marks_column()
+{
+    QFETCH(QString, kept);
+    QFETCH(bool, marks_shown);
+    QFETCH(bool, socials_shown);
+    Ranking first;
+    first.table.column_choice().restore(kept);
+    QCOMPARE(first.table.marks_column_shown(), marks_shown);
+
+    Ranking next;
+    next.table.column_choice().restore(first.table.column_choice().kept_text());
+    QCOMPARE(next.table.marks_column_shown(), marks_shown);
+    QCOMPARE(next.table.column_choice().shown(RankingTable::COLUMN_SOCIALS), socials_shown);
+    next.announce(json::array({ marked_token() }));
+    QCOMPARE(next.refresh(), CellReadError());
+    QCOMPARE(next.table.columnCount(), RankingTable::COLUMN_TOTAL + (marks_shown ? 1 : 0));
+    if (marks_shown)
+        QCOMPARE(next.text(0, RankingTable::COLUMN_MARKS), MARKS_TEXT);
+}
+
+// With every other column hidden, the 标记 column is the last shown and stays.
+void TestRankingTable::marks_column_left_last_stays()
+{
+    Ranking ranking;
+    ColumnChoice& choice = ranking.table.column_choice();
+    choice.set_added_shown(QStringLiteral("标记"), true);
+    for (int column = 0; column < RankingTable::COLUMN_TOTAL; ++column)
+        choice.set_shown(column, false);
+    QCOMPARE(ranking.table.horizontalHeader()->hiddenSectionCount(), RankingTable::COLUMN_TOTAL);
+    choice.set_added_shown(QStringLiteral("标记"), false);
+    QVERIFY(ranking.table.marks_column_shown());
+    QVERIFY(!ranking.table.horizontalHeader()->isSectionHidden(RankingTable::COLUMN_MARKS));
+    // Hiding it by its header place goes through the same guard.
+    choice.set_shown(RankingTable::COLUMN_MARKS, false);
+    QVERIFY(ranking.table.marks_column_shown());
 }
 
 QTEST_MAIN(TestRankingTable)
