@@ -7,6 +7,7 @@
 #include "realistic_tokens.h"
 #include "resident_memory.h"
 #include "tokens/alert_record.h"
+#include "tokens/token_marks.h"
 #include "tokens/token_store.h"
 
 #include <malloc.h>
@@ -80,6 +81,14 @@ void print_record_memory(RealisticTokens& tokens, bool longest_names)
         if (longest_names) {
             token["name"] = std::string(4 * AlertRecordEntry::NAME_BYTES, 'N');
             token["symbol"] = std::string(4 * AlertRecordEntry::NAME_BYTES, 'S');
+            // Every mark, the platform's code as long as it may be kept.
+            token.update(
+                { { "devPosition", 2 }, { "devSellPercent", 0.5 }, { "holdersDevPercent", 0.2 },
+                    { "devMigrateCount", 3 }, { "bundlerHoldingPercent", 0.3 },
+                    { "newWalletHoldingPercent", 0.4 }, { "kolHoldingPercent", 0.1 },
+                    { "tagDevWashTrading", 1 }, { "tagDevBurnedToken", 1 },
+                    { "launchTaxEnable", 1 }, { "taxRate", 0.1 }, { "paidOnDexScreener", 1 },
+                    { "protocol", std::string(4 * AlertRecordEntry::NAME_BYTES, 'P') } });
         }
         records.push_back(make_token_record(token));
     }
@@ -88,9 +97,10 @@ void print_record_memory(RealisticTokens& tokens, bool longest_names)
     auto* record = new AlertRecord;
     for (std::size_t i = 0; i < RECORDED + 100; ++i)
         record->add(AlertKind::named, tokens.address(i % RECORDED), *records[i % RECORDED],
-            TokenStage::fresh, START + double(i));
+            TokenStage::fresh, START + double(i), token_marks(*records[i % RECORDED], {}));
     const long after = resident_kib();
-    std::printf("full record (%zu entries, %s names): %.2f MB resident (goal under 2 MB)\n",
+    std::printf(
+        "full record (%zu entries, %s names and marks): %.2f MB resident (goal under 2 MB)\n",
         record->size(), longest_names ? "cut-length" : "realistic",
         double(after - before) / 1024.0);
     delete record;

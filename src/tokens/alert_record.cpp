@@ -73,6 +73,9 @@ void AlertRecord::add(AlertKind kind, const std::string& address, const FieldVal
     entry.holders = figure(record, HOLDERS_KEY);
     entry.progress = figure(record, PROGRESS_KEY);
     entry.marks = std::move(marks);
+    entry.marks.shrink_to_fit();  // a thousand entries: no room held for marks to come
+    for (TokenMark& mark : entry.marks)
+        mark.text = cut_text(mark.text, AlertRecordEntry::NAME_BYTES);
     take_outcome(entry, entry.market_cap, stage, now);
     index_[entry.address].push_back(first_sequence_ + entries_.size() - 1);
     ++version_;

@@ -43,7 +43,7 @@ struct AlertRecordEntry {
     double liquidity = NO_FIGURE;
     double holders = NO_FIGURE;
     double progress = NO_FIGURE;
-    std::vector<TokenMark> marks;  // riskiest first
+    std::vector<TokenMark> marks;  // riskiest first, each cut to NAME_BYTES
     // Since the alert, kept as updates are written.
     std::optional<TokenStage> stage;
     double peak_market_cap = NO_FIGURE;

@@ -192,6 +192,24 @@ private Q_SLOTS:
         QVERIFY(kept.size() > AlertRecordEntry::NAME_BYTES - 3);
         QCOMPARE((kept.size() - 1) % 3, std::size_t(0));  // whole characters only
     }
+
+    // The marks at the alert are kept with the entry, riskiest first; a
+    // platform's code as long as a message allows costs no more than a name.
+    void marks_are_kept_short()
+    {
+        TokenStore store;
+        json first = token(1, 1000, 0.1);
+        first["devPosition"] = 2;
+        first["protocol"] = std::string(100000, 'p');
+        store.handle_new_tokens(json::array({ first }), START);
+        record(store, 1, START);
+        const std::vector<TokenMark>& kept = store.alert_record().newest(0).marks;
+        QCOMPARE(kept.size(), std::size_t(2));
+        QCOMPARE(kept[0].text, std::string("开发者已清仓"));
+        QCOMPARE(kept[1].kind, MarkKind::platform);
+        QCOMPARE(kept[1].text.size(), AlertRecordEntry::NAME_BYTES);
+        QVERIFY(kept[1].text.starts_with("平台 ppp"));
+    }
 };
 
 QTEST_APPLESS_MAIN(AlertRecordTest)
