@@ -397,7 +397,10 @@ private:
         std::size_t failing = 0;
         int failures = 0;
         for (std::size_t c = 0; c < run.conditions.size() && failures < 2; ++c) {
-            if (!passes_rule(run.conditions[c].only, record)) {
+            const TokenRule& only = run.conditions[c].only;
+            const PoolCounts counts
+                = only.reads_pool_counts() ? run.store->pool_counts(address) : PoolCounts {};
+            if (!passes_rule(only, record, counts)) {
                 failing = c;
                 ++failures;
             }
