@@ -1,8 +1,13 @@
 // What the risk marks cost: the name and creator index and the marks per new
 // token and per update, each beside the store's own cost for the same token
 // in the same run, and the index's memory per pooled token beside the
-// pooled token's. Prints its figures; it asserts nothing.
+// pooled token's. Then the same with large groups: a pool at the ceiling
+// sharing fifty names and one creator of 20,000 tokens, the index beside the
+// one it replaced (whole groups scanned) and the store beside a store of the
+// same size whose names and creators are all distinct. Prints its figures;
+// it asserts nothing.
 
+#include "list_pool_name_index.h"
 #include "realistic_tokens.h"
 #include "tokens/pool_name_index.h"
 #include "tokens/token_keys.h"
@@ -57,6 +62,18 @@ std::vector<TokenRecord> records(std::size_t count)
     return all;
 }
 
+template <typename Index>
+double index_bytes_per_token(const std::vector<TokenRecord>& pooled)
+{
+    malloc_trim(0);
+    const std::size_t before = mallinfo2().uordblks;
+    Index index;
+    index.reserve(MAX_POOL_TOKENS + pool_trim_margin(MAX_POOL_TOKENS) + 1);
+    for (const TokenRecord& record : pooled)
+        index.add(record);
+    return double(mallinfo2().uordblks - before) / double(pooled.size());
+}
+
 void bench_memory()
 {
     constexpr std::size_t TOKENS = 200'000;
@@ -83,6 +100,8 @@ void bench_memory()
                     "shown and keep nothing\n",
             at_ceiling / 1e6);
     }
+    std::printf("  the index it replaced (hash multimaps, no ranks): %.0f B per pooled token\n",
+        index_bytes_per_token<bench::ListPoolNameIndex>(pooled));
 }
 
 void bench_time()
@@ -160,6 +179,194 @@ void bench_time()
     std::printf("  nothing runs per second over the pool (checksum %zu)\n", sink % 10);
 }
 
+// Large groups: token i is named after i % 50 with a symbol of its own
+// group of fifty, the first 20,000 share a creator and the rest come in
+// pairs; creation times rise with i, so an arrival is the latest of its
+// groups, as on the stream.
+constexpr std::size_t LARGE_POOL = MAX_POOL_TOKENS;
+constexpr std::size_t SHARED_NAMES = 50;
+constexpr std::size_t CREATOR_GROUP = 20'000;
+constexpr std::size_t SAMPLES = 2'000;
+constexpr std::size_t INDEX_SAMPLES = 400;  // the scanned index takes milliseconds each
+
+nlohmann::json grouped(nlohmann::json token, std::size_t i, bool shared)
+{
+    if (!shared)
+        return token;
+    token[NAME_KEY] = "Meme Token " + std::to_string(i % SHARED_NAMES);
+    token[SYMBOL_KEY] = "MEME" + std::to_string((i / SHARED_NAMES) % SHARED_NAMES);
+    token[DEV_ADDRESS_KEY]
+        = i < CREATOR_GROUP ? std::string("0xdev") : "0xdev" + std::to_string(i / 2);
+    return token;
+}
+
+std::vector<TokenRecord> grouped_records(std::size_t first, std::size_t count)
+{
+    bench::RealisticTokens tokens(13);
+    std::vector<TokenRecord> all;
+    all.reserve(count);
+    for (std::size_t i = first; i < first + count; ++i)
+        all.push_back(make_token_record(grouped(tokens.token(i), i, true)));
+    return all;
+}
+
+struct IndexCosts {
+    double arrival = 0.0;  // add the latest token, count it, see who comes later, forget it
+    double counts = 0.0;  // counts of a pooled token anywhere in its groups
+    double leave = 0.0;  // forget a pooled token with the counts that fell, add it back
+    double same_update = 0.0;  // what a whole-record update with the same names costs
+};
+
+template <typename Index>
+IndexCosts index_costs(
+    const std::vector<TokenRecord>& pooled, const std::vector<TokenRecord>& arrivals)
+{
+    Index index;
+    index.reserve(pooled.size() + arrivals.size());
+    for (const TokenRecord& record : pooled)
+        index.add(record);
+    std::vector<const TokenRecord*> moved;
+    std::size_t sink = 0;
+    IndexCosts costs;
+    const std::size_t arriving = std::min(arrivals.size(), INDEX_SAMPLES);
+    costs.arrival = best_us(arriving, [&] {
+        for (std::size_t i = 0; i < arriving; ++i) {
+            const TokenRecord& record = arrivals[i];
+            index.add(record);
+            sink += index.counts(record).same_name.value_or(0);
+            index.later_tokens(record, moved);
+            moved.clear();
+        }
+        for (std::size_t i = 0; i < arriving; ++i)
+            index.forget(arrivals[i]);
+    });
+    const std::size_t step = pooled.size() / INDEX_SAMPLES;
+    costs.counts = best_us(INDEX_SAMPLES, [&] {
+        for (std::size_t i = 0; i < pooled.size(); i += step)
+            sink += index.counts(pooled[i]).same_creator.value_or(0);
+    });
+    // The latest of their groups: what leaves is mostly old, but its later
+    // tokens are then every one of the group, a cost both pay alike.
+    costs.leave = best_us(INDEX_SAMPLES, [&] {
+        for (std::size_t i = pooled.size() - INDEX_SAMPLES; i < pooled.size(); ++i) {
+            index.forget(pooled[i], &moved);
+            moved.clear();
+            index.add(pooled[i]);
+        }
+    });
+    costs.same_update = best_us(INDEX_SAMPLES, [&] {
+        for (std::size_t i = 0; i < pooled.size(); i += step) {
+            if constexpr (requires { index.refile(pooled[i], PoolNameIndex::Filing {}, &moved); }) {
+                const auto filed = PoolNameIndex::filing_of(pooled[i]);
+                sink += index.refile(pooled[i], filed, &moved) ? 1 : 0;
+            } else {
+                index.forget(pooled[i], &moved);
+                index.add(pooled[i]);
+                index.later_tokens(pooled[i], moved);
+            }
+            sink += moved.size();
+            moved.clear();
+        }
+    });
+    if (sink == 42)
+        std::printf(" ");
+    return costs;
+}
+
+struct StoreCosts {
+    double arrival = 0.0;
+    double update = 0.0;
+    double whole_update = 0.0;
+};
+
+// A store filled to `LARGE_POOL`, its rule reading both counts, then the
+// cost of further arrivals, of ordinary updates and of whole records sent
+// again unchanged in name.
+StoreCosts store_costs(bool shared)
+{
+    bench::RealisticTokens tokens(17);
+    TokenStore store;
+    TokenRule rule;
+    rule.excludes_copycats = true;
+    rule.max_same_creator = 3;
+    store.set_rule(rule);
+    for (std::size_t i = 0; i < LARGE_POOL - SAMPLES; ++i)
+        store.handle_new_tokens(
+            nlohmann::json::array({ grouped(tokens.token(i), i, shared) }), START);
+    std::vector<nlohmann::json> arrivals;
+    for (std::size_t i = LARGE_POOL - SAMPLES; i < LARGE_POOL; ++i)
+        arrivals.push_back(nlohmann::json::array({ grouped(tokens.token(i), i, shared) }));
+    std::vector<nlohmann::json> updates;
+    std::vector<nlohmann::json> wholes;
+    const std::size_t step = LARGE_POOL / SAMPLES;
+    for (std::size_t i = 0; i < LARGE_POOL - SAMPLES; i += step) {
+        updates.push_back(nlohmann::json::array({ tokens.update(i) }));
+        wholes.push_back(nlohmann::json::array({ grouped(tokens.token(i), i, shared) }));
+    }
+    StoreCosts costs;
+    auto start = Clock::now();
+    for (auto& batch : arrivals)
+        store.handle_new_tokens(std::move(batch), START + 1);
+    costs.arrival = us_since(start, SAMPLES);
+    start = Clock::now();
+    for (auto& batch : updates)
+        store.handle_update_tokens(std::move(batch), START + 2);
+    costs.update = us_since(start, updates.size());
+    start = Clock::now();
+    for (auto& batch : wholes)
+        store.handle_update_tokens(std::move(batch), START + 3);
+    costs.whole_update = us_since(start, wholes.size());
+    return costs;
+}
+
+void bench_large_groups()
+{
+    const std::vector<TokenRecord> pooled = grouped_records(0, LARGE_POOL - SAMPLES);
+    const std::vector<TokenRecord> arrivals = grouped_records(LARGE_POOL - SAMPLES, SAMPLES);
+    const IndexCosts ranked = index_costs<PoolNameIndex>(pooled, arrivals);
+    const IndexCosts scanned = index_costs<bench::ListPoolNameIndex>(pooled, arrivals);
+    std::printf("\nLarge groups: %zu pooled tokens sharing %zu names and %zu symbols (groups of "
+                "%zu), one creator of %zu; per token, best of %d runs:\n",
+        pooled.size(), SHARED_NAMES, SHARED_NAMES, pooled.size() / SHARED_NAMES, CREATOR_GROUP,
+        RUNS);
+    std::printf("  %-58s %10s %10s %15s\n", "", "ranked", "scanned", "scanned/ranked");
+    const auto row = [](const char* what, double now, double then) {
+        std::printf("  %-58s %8.2f us %8.2f us %14.2fx\n", what, now, then, then / now);
+    };
+    row("an arrival: add, count, later tokens (then forget)", ranked.arrival, scanned.arrival);
+    row("counts of a pooled token", ranked.counts, scanned.counts);
+    row("the latest leaves (counts that fell) and comes back", ranked.leave, scanned.leave);
+    row("a whole record again, same names (scanned: forget, add)", ranked.same_update,
+        scanned.same_update);
+
+    // Names as they mostly are: one in twenty a copy, creators in pairs.
+    const std::vector<TokenRecord> usual = records(POOL);
+    const std::vector<TokenRecord> usual_pooled(usual.begin(), usual.end() - INDEX_SAMPLES);
+    const std::vector<TokenRecord> usual_arrivals(usual.end() - INDEX_SAMPLES, usual.end());
+    const IndexCosts ranked_usual = index_costs<PoolNameIndex>(usual_pooled, usual_arrivals);
+    const IndexCosts scanned_usual
+        = index_costs<bench::ListPoolNameIndex>(usual_pooled, usual_arrivals);
+    std::printf("  the same with %zu tokens of mostly distinct names:\n", usual_pooled.size());
+    row("an arrival", ranked_usual.arrival, scanned_usual.arrival);
+    row("counts of a pooled token", ranked_usual.counts, scanned_usual.counts);
+    row("a leave and a return", ranked_usual.leave, scanned_usual.leave);
+    row("a whole record again, same names", ranked_usual.same_update, scanned_usual.same_update);
+
+    const StoreCosts distinct = store_costs(false);
+    const StoreCosts large = store_costs(true);
+    std::printf("\nThe store at %zu tokens, its rule reading both counts, per token; beside the "
+                "same store whose names and creators are all distinct:\n",
+        LARGE_POOL);
+    std::printf("  %-58s %10s %10s %15s\n", "", "groups", "distinct", "groups/distinct");
+    const auto store_row = [](const char* what, double grouped_us, double distinct_us) {
+        std::printf("  %-58s %8.2f us %8.2f us %14.2fx\n", what, grouped_us, distinct_us,
+            grouped_us / distinct_us);
+    };
+    store_row("a new token", large.arrival, distinct.arrival);
+    store_row("an update (the keys that moved)", large.update, distinct.update);
+    store_row("a whole record again, same names", large.whole_update, distinct.whole_update);
+}
+
 }  // namespace
 }  // namespace monitor
 
@@ -167,4 +374,5 @@ int main()
 {
     monitor::bench_memory();
     monitor::bench_time();
+    monitor::bench_large_groups();
 }

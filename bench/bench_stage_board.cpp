@@ -6,7 +6,9 @@
 // beside the monitor's own from the same run, together with the time of the
 // board's refresh alone. A third monitor, minimised, takes the same market
 // beside them: what a window that shows nothing costs, beside the shown
-// window alone.
+// window alone. A fourth has the board and one detail window open (on its
+// best-ranked token, as a trader opens it from a row): the whole monitor's
+// share of a core then, beside the shown window alone.
 // Prints its figures; it asserts nothing.
 // Run: QT_QPA_PLATFORM=offscreen build/release/bench/bench-stage-board
 
@@ -19,7 +21,9 @@
 #include "simulated_second.h"
 #include "token_monitor.h"
 #include "tokens/clock.h"
+#include "tokens/ranked_candidates.h"
 #include "views/stage_board.h"
+#include "views/token_detail_window.h"
 
 namespace monitor {
 namespace {
@@ -75,13 +79,22 @@ void run()
     FedMonitor without;
     FedMonitor with;
     FedMonitor minimised;
+    FedMonitor with_detail;
     minimised.window().showMinimized();
     QApplication::processEvents();
     for (int second = 0; second < WARM_SECONDS; ++second) {
         without.one_second();
         with.one_second();
         minimised.one_second();
+        with_detail.one_second();
     }
+    with_detail.window().show_stage_board();
+    const auto top
+        = top_ranked_candidates(with_detail.window().store().right_table_candidates(), 1);
+    if (!top.empty())
+        with_detail.window().show_token_detail(top.front()->second);
+    QApplication::processEvents();
+    const auto* detail = with_detail.window().findChild<TokenDetailWindow*>();
 
     // The board's own refresh is timed between two connections that Qt calls
     // just before and just after it.
@@ -98,6 +111,7 @@ void run()
     double monitor_alone = 0.0;
     double monitor_with_board = 0.0;
     double monitor_minimised = 0.0;
+    double monitor_with_detail = 0.0;
     for (int second = 0; second < MEASURED_SECONDS; ++second) {
         double start = cpu_seconds();
         without.one_second();
@@ -108,6 +122,9 @@ void run()
         start = cpu_seconds();
         minimised.one_second();
         monitor_minimised += cpu_seconds() - start;
+        start = cpu_seconds();
+        with_detail.one_second();
+        monitor_with_detail += cpu_seconds() - start;
     }
     const double ms_per_second = 1000.0 / MEASURED_SECONDS;
     const double board_share = (monitor_with_board - monitor_alone) * ms_per_second / 10.0;
@@ -126,6 +143,10 @@ void run()
         minimised.window().isMinimized() ? "" : " (NOT MINIMISED)",
         monitor_minimised * ms_per_second, monitor_minimised * ms_per_second / 10.0,
         monitor_minimised / monitor_alone);
+    std::printf("  the monitor with the board and one detail window%s: %.3f ms (%.2f%% of a core, "
+                "goal at most 1.3%%) = %.2f x the shown window alone\n",
+        detail && detail->isVisible() ? "" : " (NOT SHOWN)", monitor_with_detail * ms_per_second,
+        monitor_with_detail * ms_per_second / 10.0, monitor_with_detail / monitor_alone);
 }
 
 }  // namespace

@@ -118,6 +118,8 @@ void DesktopNotifier::send_notification(const AlertMessage& message)
             return;
         }
         shown_[reply.value()] = message.first_address;
+        if (shown_.size() > MAX_SHOWN)
+            shown_.erase(shown_.begin());
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -52,7 +53,10 @@ private:
     std::optional<bool> body_markup_;
     bool asking_ = false;
     std::vector<AlertMessage> waiting_;
-    // The first token of each notification still shown, by its id.
+    // The first token of each notification still shown, by its id. A server
+    // that never says a notification closed would grow it with every alert:
+    // past this many, the oldest (servers count ids up) is let go.
+    static constexpr std::size_t MAX_SHOWN = 256;
     std::map<uint, QString> shown_;
     QString balloon_address_;
 };

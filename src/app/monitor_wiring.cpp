@@ -82,12 +82,7 @@ void TokenMonitor::connect_parts()
     connect(&rules, &RuleAlerts::alert_record_requested, this, &TokenMonitor::show_alert_record);
     connect(rules.actions().watchlist, &QAction::triggered, this, &TokenMonitor::show_watchlist);
     TokenRowAction* watch = rules.actions().watch_token;
-    connect(watch, &TokenRowAction::preparing, this, [this, watch](const QString& address) {
-        watch->setText(store_.watchlist().contains(address.toStdString())
-                ? QStringLiteral("移出自选")
-                : QStringLiteral("加入自选"));
-    });
-    connect(watch, &QAction::triggered, this, [this, watch] { toggle_watched(watch->address()); });
+    connect_watch_entry(*watch);
     for (QAction* action : { rules.actions().stage_board, static_cast<QAction*>(watch) }) {
         left_table_->add_row_menu_action(action);
         right_table_->add_row_menu_action(action);
@@ -102,6 +97,18 @@ void TokenMonitor::connect_parts()
         watch_arrived_tokens(store_, options_.clock->now());
         rule_alerts_->after_refresh(last_market_message_at_);
     });
+}
+
+// 加入自选 / 移出自选: the entry names what it will do for the token it was
+// prepared for, and does it.
+void TokenMonitor::connect_watch_entry(TokenRowAction& watch)
+{
+    connect(&watch, &TokenRowAction::preparing, this, [this, &watch](const QString& address) {
+        watch.setText(store_.watchlist().contains(address.toStdString())
+                ? QStringLiteral("移出自选")
+                : QStringLiteral("加入自选"));
+    });
+    connect(&watch, &QAction::triggered, this, [this, &watch] { toggle_watched(watch.address()); });
 }
 
 template <typename Part>
@@ -213,6 +220,8 @@ void TokenMonitor::show_token_detail(const TokenRecord& token)
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &TokenMonitor::refreshed, window, &TokenDetailWindow::follow_store);
     connect_status_requests(*window);
+    connect_watch_entry(window->watch_action());
+    window->watch_action().prepare(window->address());
     window->show();
 }
 
@@ -240,6 +249,7 @@ void TokenMonitor::show_stage_board()
     connect(board, &StageBoard::token_activated, this, &TokenMonitor::show_token_detail);
     connect_status_requests(*board);
     board->add_row_menu_action(rule_alerts_->actions().stage_board);
+    board->add_row_menu_action(rule_alerts_->actions().watch_token);
     connect(this, &TokenMonitor::refreshed, board, &StageBoard::refresh);
     restore_window_place(*board, kept_board_place_);
     connect(board, &StageBoard::closing, this, [this, board] {
@@ -303,6 +313,8 @@ void TokenMonitor::toggle_watched(const QString& address)
         show_temp_status(QStringLiteral("无法加入自选"));
     if (auto* open = findChild<WatchlistWindow*>(QString(), Qt::FindDirectChildrenOnly))
         open->refresh();
+    for (TokenDetailWindow* open : findChildren<TokenDetailWindow*>(Qt::FindDirectChildrenOnly))
+        open->watch_action().prepare(open->address());
     if (kept_settings_)
         kept_settings_->save_if_kept();
 }

@@ -215,6 +215,11 @@ void RuleAlerts::announce_new_passers()
 {
     for (NewPasser& passer : store_.take_new_passers())
         batcher_.announce(passer.address, std::move(passer.record));
+    // Once a session means while the pool holds the token: one that left
+    // and comes back is new to the store, and so news again.
+    const auto& pool = store_.all_tokens_pool();
+    batcher_.forget_departed(
+        pool.size(), [&](const std::string& address) { return pool.contains(address); });
 }
 
 QString RuleAlerts::describe_state(std::optional<double> last) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -64,6 +65,9 @@ public:
     MonitorTray* tray() { return tray_.get(); }
     // The tray's tooltip text, also where there is no tray.
     QString tool_tip() const { return tool_tip_; }
+    // How many tokens the alerts remember as announced: never many more
+    // than the pool holds.
+    std::size_t announced_count() const { return batcher_.announced_count(); }
 
 Q_SIGNALS:
     // After every set_rule, also with the same rule.

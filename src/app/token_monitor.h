@@ -29,6 +29,7 @@ class KeptSettings;
 class NewTokenTable;
 class RankingTable;
 class RuleAlerts;
+class TokenRowAction;
 
 inline constexpr int CLEANUP_INTERVAL_MS = 300000;
 inline constexpr int GUI_REFRESH_RATE_MS = 1000;
@@ -131,6 +132,7 @@ private:
     // The wiring point (monitor_wiring.cpp): every connection between parts.
     void connect_parts();
     void connect_hover_holds();
+    void connect_watch_entry(TokenRowAction& watch);
     template <typename Part>
     void connect_status_requests(Part& part);
     void show_table_titles();

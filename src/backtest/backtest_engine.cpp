@@ -78,10 +78,12 @@ struct RuleRun {
     }
 };
 
-AnnouncedToken announcement(const std::string& address, const FieldValue& record, double now)
+AnnouncedToken announcement(
+    const TokenStore& store, const std::string& address, const FieldValue& record, double now)
 {
     AnnouncedToken token;
     token.address = address;
+    token.marks_at_alert = store.marks_of(address, record);
     token.name = text_of(record, NAME_KEY);
     token.symbol = text_of(record, SYMBOL_KEY);
     token.alert_at = now;
@@ -303,7 +305,7 @@ private:
             if (!run.batcher->announce(passer.address, passer.record))
                 continue;
             run.announced_index.emplace(passer.address, run.announced.size());
-            run.announced.push_back(announcement(passer.address, *passer.record, now));
+            run.announced.push_back(announcement(*run.store, passer.address, *passer.record, now));
         }
         for (const Announcement& due : run.batcher->take_due())
             run.announced[run.announced_index.at(due.address)].delivered_at = now;

@@ -218,7 +218,7 @@ std::vector<MultipleBand> peak_multiple_bands(const RuleOutcome& outcome)
 std::vector<std::string> row_headers()
 {
     return { "提醒时间", "名称", "符号", "地址", "潜力分", "市值", "流动性", "持有人", "进度",
-        "峰值市值", "峰值时间", "打满", "打满用时", "结束时市值", "备注" };
+        "峰值市值", "峰值时间", "打满", "打满用时", "结束时市值", "备注", "标记" };
 }
 
 std::vector<std::string> row_fields(const AnnouncedToken& token)
@@ -229,7 +229,7 @@ std::vector<std::string> row_fields(const AnnouncedToken& token)
         number_text(token.progress_at_alert), number_text(token.peak_market_cap),
         backtest_time_text(token.peak_at), token.filled_at ? "是" : "否",
         duration_text(token.seconds_to_fill()), number_text(token.market_cap_at_end),
-        row_note(token) };
+        row_note(token), marks_short_text(token.marks_at_alert, token.marks_at_alert.size()) };
 }
 
 std::string rows_text(const BacktestResult& result, std::size_t index)
@@ -246,8 +246,12 @@ std::string rows_csv(const BacktestResult& result)
     std::vector<std::string> headers = row_headers();
     headers.insert(headers.begin(), "规则");
     csv += csv_line(headers, {});
-    // After the rule: the name, the symbol and the address come from the market.
-    const std::vector<bool> market_text { false, false, true, true, true };
+    // After the rule: the name, the symbol and the address come from the
+    // market, and the marks (a platform's code) at the end.
+    std::vector<bool> market_text(headers.size(), false);
+    for (const std::size_t field : { 2, 3, 4 })
+        market_text[field] = true;
+    market_text.back() = true;
     for (const RuleOutcome& rule : result.rules) {
         for (const AnnouncedToken& token : rule.announced) {
             std::vector<std::string> fields = row_fields(token);

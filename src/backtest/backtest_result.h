@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tokens/token_marks.h"
 #include "tokens/token_rule.h"
 
 namespace monitor {
@@ -45,6 +46,7 @@ struct AnnouncedToken {
     double liquidity_at_alert = 0.0;
     double holders_at_alert = 0.0;
     double progress_at_alert = 0.0;
+    std::vector<TokenMark> marks_at_alert;  // riskiest first
     double peak_market_cap = 0.0;
     double peak_at = 0.0;
     std::optional<double> filled_at;

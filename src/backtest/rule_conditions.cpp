@@ -28,6 +28,16 @@ std::vector<RuleCondition> conditions_of(const TokenRule& rule)
     add_if_set(conditions, rule, "内部人持仓至多", &TokenRule::max_insider_share);
     add_if_set(conditions, rule, "狙击手持仓至多", &TokenRule::max_sniper_share);
     add_if_set(conditions, rule, "有社媒链接", &TokenRule::requires_social_link);
+    add_if_set(conditions, rule, "排除开发者已清仓", &TokenRule::excludes_dev_sold_out);
+    add_if_set(conditions, rule, "开发者持仓至多", &TokenRule::max_dev_share);
+    add_if_set(conditions, rule, "捆绑至多", &TokenRule::max_bundler_share);
+    add_if_set(conditions, rule, "新钱包至多", &TokenRule::max_new_wallet_share);
+    add_if_set(conditions, rule, "KOL至少", &TokenRule::min_kol_share);
+    add_if_set(conditions, rule, "开发者曾打满至少", &TokenRule::min_dev_fills);
+    add_if_set(conditions, rule, "排除刷量", &TokenRule::excludes_wash_trading);
+    add_if_set(conditions, rule, "税至多", &TokenRule::max_tax);
+    add_if_set(conditions, rule, "排除仿盘", &TokenRule::excludes_copycats);
+    add_if_set(conditions, rule, "同一开发者至多", &TokenRule::max_same_creator);
     return conditions;
 }
 

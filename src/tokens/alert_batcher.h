@@ -3,6 +3,8 @@
 // Alerts without noise: each token is announced at most once in a session,
 // and the announcements that come within one merge window go out together.
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -40,6 +42,25 @@ public:
     // because it no longer passed may be announced when it passes again.
     void forget(const std::string& address) { announced_.erase(address); }
 
+    // Forgets the announced tokens that `still_held` (a predicate on the
+    // address) says have left, those queued aside: a token that comes back
+    // is news again, one that stays is still announced. Runs only once the
+    // set exceeds `held` (how many tokens the caller holds) by a quarter and
+    // more, so its pass over the set costs a few lookups per announcement.
+    template <typename StillHeld>
+    void forget_departed(std::size_t held, StillHeld still_held)
+    {
+        if (announced_.size() <= held + std::max(held / 4, MIN_DEPARTED_SLACK))
+            return;
+        std::unordered_set<std::string> queued;
+        for (const Announcement& announcement : pending_)
+            queued.insert(announcement.address);
+        std::erase_if(announced_, [&](const std::string& address) {
+            return !still_held(address) && !queued.contains(address);
+        });
+    }
+    std::size_t announced_count() const { return announced_.size(); }
+
     // The batch whose merge window has closed, in the order announced; empty
     // while the window is open or nothing is queued.
     std::vector<Announcement> take_due();
@@ -53,6 +74,8 @@ public:
     double due_at() const { return window_opened_ + merge_seconds_; }
 
 private:
+    static constexpr std::size_t MIN_DEPARTED_SLACK = 64;
+
     const Clock& clock_;
     double merge_seconds_;
     std::unordered_set<std::string> announced_;

@@ -59,7 +59,7 @@ std::optional<double> AlertRecordEntry::seconds_to_fill() const
 }
 
 void AlertRecord::add(AlertKind kind, const std::string& address, const FieldValue& record,
-    std::optional<TokenStage> stage, double now)
+    std::optional<TokenStage> stage, double now, std::vector<TokenMark> marks)
 {
     AlertRecordEntry& entry = entries_.emplace_back();
     entry.alerted_at = now;
@@ -72,6 +72,7 @@ void AlertRecord::add(AlertKind kind, const std::string& address, const FieldVal
     entry.liquidity = figure(record, LIQUIDITY_KEY);
     entry.holders = figure(record, HOLDERS_KEY);
     entry.progress = figure(record, PROGRESS_KEY);
+    entry.marks = std::move(marks);
     take_outcome(entry, entry.market_cap, stage, now);
     index_[entry.address].push_back(first_sequence_ + entries_.size() - 1);
     ++version_;

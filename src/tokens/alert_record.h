@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "record/field_value.h"
+#include "tokens/token_marks.h"
 #include "tokens/token_stage.h"
 
 namespace monitor {
@@ -42,6 +43,7 @@ struct AlertRecordEntry {
     double liquidity = NO_FIGURE;
     double holders = NO_FIGURE;
     double progress = NO_FIGURE;
+    std::vector<TokenMark> marks;  // riskiest first
     // Since the alert, kept as updates are written.
     std::optional<TokenStage> stage;
     double peak_market_cap = NO_FIGURE;
@@ -60,10 +62,10 @@ class AlertRecord {
 public:
     static constexpr std::size_t MAX_ENTRIES = 1000;
 
-    // A new entry, newest first, with the figures `record` holds now; the
-    // oldest goes beyond MAX_ENTRIES.
+    // A new entry, newest first, with the figures `record` holds now and
+    // its marks of now; the oldest goes beyond MAX_ENTRIES.
     void add(AlertKind kind, const std::string& address, const FieldValue& record,
-        std::optional<TokenStage> stage, double now);
+        std::optional<TokenStage> stage, double now, std::vector<TokenMark> marks = {});
 
     // A write of `address`'s record: every entry of it takes the stage, the
     // peak market cap and the fill. Nothing for a token the record lacks.
@@ -75,6 +77,8 @@ public:
     }
 
     std::size_t size() const { return entries_.size(); }
+    // How many addresses the entries name: never more than the entries.
+    std::size_t indexed_addresses() const { return index_.size(); }
     bool empty() const { return entries_.empty(); }
     // 0 is the newest.
     const AlertRecordEntry& newest(std::size_t position) const

@@ -13,7 +13,7 @@ constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr std::string_view LINE_END = "\r\n";
 constexpr std::string_view HEADER
     = "提醒时间,类型,名称,符号,合约地址,潜力分,市值,流动性,持有人,进度,"
-      "当前阶段,最高市值,最高倍数,已打满,打满用时(秒)";
+      "当前阶段,最高市值,最高倍数,已打满,打满用时(秒),标记";
 
 std::string_view kind_text(AlertKind kind)
 {
@@ -125,7 +125,8 @@ std::string alert_record_csv(const AlertRecord& record)
             number_text(entry.market_cap), number_text(entry.liquidity), number_text(entry.holders),
             number_text(entry.progress), std::string(stage_text(entry.stage)),
             number_text(entry.peak_market_cap), number_text(entry.peak_multiple()),
-            entry.filled_at ? "是" : "否", to_fill ? number_text(*to_fill) : std::string() };
+            entry.filled_at ? "是" : "否", to_fill ? number_text(*to_fill) : std::string(),
+            csv_field(marks_short_text(entry.marks, entry.marks.size()), true) };
         bool first = true;
         for (const std::string& field : fields) {
             if (!first)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <tuple>
 
 namespace monitor {
 
@@ -34,89 +35,148 @@ double created_of(const FieldValue& record)
     }
 }
 
-std::string_view address_of(const FieldValue& record)
+std::string_view address_of(const CompactRecord& record)
 {
-    const FieldValue address = field_or(record, CONTRACT_ADDRESS_KEY, ABSENT);
-    return address.is_string() ? address.as_text() : std::string_view();
+    const auto address = record.find(CONTRACT_ADDRESS_KEY);
+    return address && address->is_string() ? address->as_text() : std::string_view();
 }
 
-// Whether `a` came before `b`: created earlier, equal times by address.
-bool earlier(const TokenRecord& a, const TokenRecord& b)
+std::string_view address_of(const PoolNameIndex::Entry& entry)
 {
-    const FieldValue left(*a);
-    const FieldValue right(*b);
-    const double a_created = created_of(left);
-    const double b_created = created_of(right);
-    if (a_created != b_created)
-        return a_created < b_created;
-    return address_of(left) < address_of(right);
+    return address_of(**entry.pooled);
+}
+
+// A strong mix, so that the pair {a, b} and another pair meet about as
+// seldom as two names do.
+std::uint64_t mixed(std::uint64_t value)
+{
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33;
+    value *= 0xc4ceb9fe1a85ec53ULL;
+    return value ^ (value >> 33);
 }
 
 }  // namespace
 
-PoolNameIndex::Keys PoolNameIndex::keys_of(const TokenRecord& pooled)
+bool PoolNameIndex::Order::operator()(const Entry& a, const Entry& b) const
 {
-    const FieldValue record(*pooled);
-    Keys keys;
-    keys.name = key_of(record, NAME_KEY, true);
-    keys.symbol = key_of(record, SYMBOL_KEY, true);
-    if (keys.symbol == keys.name && keys.name)
-        keys.symbol.reset();
-    if (!keys.name) {
-        keys.name = keys.symbol;
-        keys.symbol.reset();
-    }
-    keys.creator = key_of(record, DEV_ADDRESS_KEY, false);
-    return keys;
+    if (a.key != b.key || a.created != b.created)
+        return std::tie(a.key, a.created) < std::tie(b.key, b.created);
+    const std::string_view a_address = address_of(a);
+    const std::string_view b_address = address_of(b);
+    if (a_address != b_address)
+        return a_address < b_address;
+    return std::less<>()(a.pooled, b.pooled);
 }
 
-void PoolNameIndex::reserve(std::size_t tokens)
+bool PoolNameIndex::Order::operator()(const Entry& a, const Point& b) const
 {
-    // Two names a token at most, chains of two on average: a bucket costs
-    // 8 bytes, an entry 32.
-    names_.max_load_factor(2.0F);
-    names_.reserve(tokens * 2);
-    creators_.max_load_factor(2.0F);
-    creators_.reserve(tokens);
+    if (a.key != b.key || a.created != b.created)
+        return std::tie(a.key, a.created) < std::tie(b.key, b.created);
+    return address_of(a) < b.address;
 }
+
+bool PoolNameIndex::Order::operator()(const Point& a, const Entry& b) const
+{
+    if (a.key != b.key || a.created != b.created)
+        return std::tie(a.key, a.created) < std::tie(b.key, b.created);
+    return a.address < address_of(b);
+}
+
+bool PoolNameIndex::Order::operator()(const Entry& a, const Time& b) const
+{
+    return std::tie(a.key, a.created) < std::tie(b.key, b.created);
+}
+
+bool PoolNameIndex::Order::operator()(const Time& a, const Entry& b) const
+{
+    return std::tie(a.key, a.created) < std::tie(b.key, b.created);
+}
+
+PoolNameIndex::Filing PoolNameIndex::filing_of(const TokenRecord& pooled)
+{
+    const FieldValue record(*pooled);
+    Filing filing;
+    filing.name = key_of(record, NAME_KEY, true);
+    filing.symbol = key_of(record, SYMBOL_KEY, true);
+    if (filing.symbol == filing.name && filing.name)
+        filing.symbol.reset();
+    if (!filing.name) {
+        filing.name = filing.symbol;
+        filing.symbol.reset();
+    }
+    filing.creator = key_of(record, DEV_ADDRESS_KEY, false);
+    filing.created = created_of(record);
+    return filing;
+}
+
+std::optional<std::uint64_t> PoolNameIndex::pair_of(const Filing& filing)
+{
+    if (!filing.name || !filing.symbol)
+        return std::nullopt;
+    const auto [low, high] = std::minmax(*filing.name, *filing.symbol);
+    return mixed(low ^ mixed(high));
+}
+
+void PoolNameIndex::reserve(std::size_t) { }
 
 void PoolNameIndex::add(const TokenRecord& pooled)
 {
-    if (!pooled)
-        return;
-    const Keys keys = keys_of(pooled);
-    for (const auto& key : { keys.name, keys.symbol }) {
+    if (pooled)
+        add(pooled, filing_of(pooled));
+}
+
+void PoolNameIndex::add(const TokenRecord& pooled, const Filing& filing)
+{
+    for (const auto& [groups, key] :
+        { std::pair { &names_, filing.name }, std::pair { &names_, filing.symbol },
+            std::pair { &pairs_, pair_of(filing) }, std::pair { &creators_, filing.creator } }) {
         if (key)
-            names_.emplace(*key, &pooled);
-    }
-    if (keys.creator)
-        creators_.emplace(*keys.creator, &pooled);
-}
-
-bool PoolNameIndex::contains(const Groups& groups, std::uint64_t key, const TokenRecord* pooled)
-{
-    const auto [first, last] = groups.equal_range(key);
-    return std::any_of(first, last, [&](const auto& member) { return member.second == pooled; });
-}
-
-void PoolNameIndex::erase(Groups& groups, std::uint64_t key, const TokenRecord* pooled)
-{
-    const auto [first, last] = groups.equal_range(key);
-    for (auto member = first; member != last; ++member) {
-        if (member->second == pooled) {
-            groups.erase(member);
-            return;
-        }
+            groups->insert(Entry { *key, filing.created, &pooled });
     }
 }
 
-void PoolNameIndex::collect_later(const Groups& groups, std::uint64_t key,
+PoolNameIndex::Group::const_iterator PoolNameIndex::find(
+    const Group& groups, std::uint64_t key, const Filing& filing, const TokenRecord* pooled)
+{
+    // Only the members created at its time are looked at, not their
+    // addresses: the record may have changed since it was filed.
+    for (auto member = groups.lower_bound(Order::Time { key, filing.created }, Order());
+         member != groups.end() && member->key == key && member->created == filing.created;
+         ++member) {
+        if (member->pooled == pooled)
+            return member;
+    }
+    return groups.end();
+}
+
+bool PoolNameIndex::contains(const Group& groups, std::optional<std::uint64_t> key,
+    const Filing& filing, const TokenRecord& pooled)
+{
+    return key && find(groups, *key, filing, &pooled) != groups.end();
+}
+
+std::size_t PoolNameIndex::earlier_count(
+    const Group& groups, std::uint64_t key, const Filing& filing, const TokenRecord& pooled)
+{
+    const Order::Point point { key, filing.created, address_of(*pooled) };
+    return groups.rank(groups.lower_bound(point, Order()))
+        - groups.rank(groups.lower_bound(key, Order()));
+}
+
+// The members after `pooled`'s place under `key`: they are the ones whose
+// count it is part of.
+void PoolNameIndex::collect_later(const Group& groups, std::uint64_t key, const Filing& filing,
     const TokenRecord& pooled, std::vector<const TokenRecord*>& later)
 {
-    const auto [first, last] = groups.equal_range(key);
-    for (auto member = first; member != last; ++member) {
-        if (member->second != &pooled && earlier(pooled, *member->second))
-            later.push_back(member->second);
+    auto member = find(groups, key, filing, &pooled);
+    if (member == groups.end())
+        return;
+    const auto last = groups.upper_bound(key, Order());
+    for (++member; member != last; ++member) {
+        if (member->created != filing.created || address_of(*member) != address_of(*pooled))
+            later.push_back(member->pooled);
     }
 }
 
@@ -125,58 +185,68 @@ void PoolNameIndex::later_tokens(
 {
     if (!pooled)
         return;
-    const Keys keys = keys_of(pooled);
-    for (const auto& [groups, key] : { std::pair { &names_, keys.name },
-             std::pair { &names_, keys.symbol }, std::pair { &creators_, keys.creator } }) {
-        if (key && contains(*groups, *key, &pooled))
-            collect_later(*groups, *key, pooled, later);
+    const Filing filing = filing_of(pooled);
+    for (const auto& [groups, key] : { std::pair { &names_, filing.name },
+             std::pair { &names_, filing.symbol }, std::pair { &creators_, filing.creator } }) {
+        if (key)
+            collect_later(*groups, *key, filing, pooled, later);
     }
 }
 
 void PoolNameIndex::forget(const TokenRecord& pooled, std::vector<const TokenRecord*>* counts_fell)
 {
-    if (!pooled)
-        return;
-    const Keys keys = keys_of(pooled);
-    for (const auto& [groups, key] : { std::pair { &names_, keys.name },
-             std::pair { &names_, keys.symbol }, std::pair { &creators_, keys.creator } }) {
+    if (pooled)
+        forget(pooled, filing_of(pooled), counts_fell);
+}
+
+void PoolNameIndex::forget(
+    const TokenRecord& pooled, const Filing& filing, std::vector<const TokenRecord*>* counts_fell)
+{
+    for (const auto& [groups, key] :
+        { std::pair { &names_, filing.name }, std::pair { &names_, filing.symbol },
+            std::pair { &pairs_, pair_of(filing) }, std::pair { &creators_, filing.creator } }) {
         if (!key)
             continue;
-        erase(*groups, *key, &pooled);
-        if (counts_fell)
-            collect_later(*groups, *key, pooled, *counts_fell);
+        if (counts_fell && groups != &pairs_)
+            collect_later(*groups, *key, filing, pooled, *counts_fell);
+        if (const auto member = find(*groups, *key, filing, &pooled); member != groups->end())
+            groups->erase(member);
     }
+}
+
+bool PoolNameIndex::refile(
+    const TokenRecord& pooled, const Filing& before, std::vector<const TokenRecord*>* counts_moved)
+{
+    if (!pooled)
+        return false;
+    const Filing now = filing_of(pooled);
+    if (now == before)
+        return false;
+    forget(pooled, before, counts_moved);
+    add(pooled, now);
+    if (counts_moved)
+        later_tokens(pooled, *counts_moved);
+    return true;
 }
 
 PoolCounts PoolNameIndex::counts(const TokenRecord& pooled) const
 {
     if (!pooled)
         return {};
-    const Keys keys = keys_of(pooled);
+    const Filing filing = filing_of(pooled);
     PoolCounts counts;
-    if (keys.name && contains(names_, *keys.name, &pooled)) {
+    if (contains(names_, filing.name, filing, pooled)) {
         // The earlier tokens under either key, each once.
-        std::vector<const TokenRecord*> before;
-        for (const auto& key : { keys.name, keys.symbol }) {
-            if (!key)
-                continue;
-            const auto [first, last] = names_.equal_range(*key);
-            for (auto member = first; member != last; ++member) {
-                if (member->second != &pooled && earlier(*member->second, pooled))
-                    before.push_back(member->second);
-            }
+        std::size_t before = earlier_count(names_, *filing.name, filing, pooled);
+        if (const auto pair = pair_of(filing)) {
+            before += earlier_count(names_, *filing.symbol, filing, pooled);
+            before -= earlier_count(pairs_, *pair, filing, pooled);
         }
-        std::sort(before.begin(), before.end());
-        const auto distinct = std::unique(before.begin(), before.end()) - before.begin();
-        counts.same_name = static_cast<std::uint32_t>(distinct + 1);
+        counts.same_name = static_cast<std::uint32_t>(before + 1);
     }
-    if (keys.creator && contains(creators_, *keys.creator, &pooled)) {
-        std::uint32_t before = 0;
-        const auto [first, last] = creators_.equal_range(*keys.creator);
-        for (auto member = first; member != last; ++member)
-            before += member->second != &pooled && earlier(*member->second, pooled) ? 1 : 0;
-        counts.same_creator = before + 1;
-    }
+    if (contains(creators_, filing.creator, filing, pooled))
+        counts.same_creator = static_cast<std::uint32_t>(
+            earlier_count(creators_, *filing.creator, filing, pooled) + 1);
     return counts;
 }
 

@@ -409,7 +409,7 @@ void TokenStore::record_alert(
     const std::optional<TokenStage> stage = pooled != all_tokens_pool_.end()
         ? pooled->second.stage.current()
         : stage_of(record, stages_.threshold());
-    alert_record_.add(kind, address, record, stage, now);
+    alert_record_.add(kind, address, record, stage, now, marks_of(address, record));
 }
 
 void TokenStore::set_noting_new_passers(bool on)
@@ -450,22 +450,20 @@ TokenStore::RecordPool::iterator TokenStore::merge_into_pool(
         apply_buy_step(record, update);
         apply_price_step(record, update);
         effect.score_inputs_changed = false;
-        // What files the token by name and creator is about to change.
-        const bool refiles = update.contains(NAME_KEY) || update.contains(SYMBOL_KEY)
-            || update.contains(DEV_ADDRESS_KEY) || update.contains(CREATE_TIME_KEY);
-        if (refiles)
-            pool_names_.forget(known->second, moved_counts());
+        // What files the token by name and creator may change: it moves only
+        // when it does (a whole record sends them all, mostly unchanged).
+        std::optional<PoolNameIndex::Filing> filed;
+        if (update.contains(NAME_KEY) || update.contains(SYMBOL_KEY)
+            || update.contains(DEV_ADDRESS_KEY) || update.contains(CREATE_TIME_KEY))
+            filed = PoolNameIndex::filing_of(known->second);
         // A received `score` replaces the annotation: the score step must
         // write it back. The conditions on the marks read keys of their own.
         record.merge(update, [&](std::string_view name) {
             if (score_reads(name) || name == SCORE_KEY || mark_conditions_read(name))
                 effect.score_inputs_changed = true;
         });
-        if (refiles) {
-            pool_names_.add(known->second);
-            if (moved_counts())
-                pool_names_.later_tokens(known->second, counts_moved_);
-        }
+        if (filed)
+            pool_names_.refile(known->second, *filed, moved_counts());
         return known;
     }
     // Unknown address: the update itself becomes the record.

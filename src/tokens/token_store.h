@@ -174,7 +174,7 @@ public:
     // Every token the alerts named or counted and what became of it since,
     // followed as its updates are written.
     const AlertRecord& alert_record() const { return alert_record_; }
-    // Enters `address` with the figures of `record` at `now`, and its stage
+    // Enters `address` with the figures and marks of `record` at `now`, and its stage
     // if it is in the pool.
     void record_alert(
         AlertKind kind, const std::string& address, const FieldValue& record, double now);

@@ -11,6 +11,7 @@
 #include "views/number_format.h"
 #include "views/single_line_text.h"
 #include "views/token_age.h"
+#include "views/token_marks_text.h"
 
 namespace monitor {
 
@@ -119,10 +120,13 @@ int AlertRecordModel::columnCount(const QModelIndex& parent) const
 
 QVariant AlertRecordModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount()
-        || (role != Qt::DisplayRole && role != Qt::UserRole))
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
     const AlertRecordEntry& entry = record().newest(static_cast<std::size_t>(index.row()));
+    if (role == Qt::ToolTipRole && index.column() == Column::marks)
+        return marks_text(entry.marks).tool_tip;
+    if (role != Qt::DisplayRole && role != Qt::UserRole)
+        return {};
     const bool display = role == Qt::DisplayRole;
     const std::optional<double> to_fill = entry.seconds_to_fill();
     switch (index.column()) {
@@ -172,6 +176,8 @@ QVariant AlertRecordModel::data(const QModelIndex& index, int role) const
     case Column::time_to_fill:
         return display ? QVariant(to_fill ? age_text(*to_fill) : QString())
                        : QVariant(to_fill ? *to_fill : INFINITY);
+    case Column::marks:
+        return marks_text(entry.marks).short_text;
     }
     return {};
 }
@@ -182,7 +188,7 @@ QVariant AlertRecordModel::headerData(int section, Qt::Orientation orientation, 
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char* const titles[Column::count]
         = { "提醒时间", "类型", "名称", "符号", "地址", "潜力分", "市值", "流动性", "持有人",
-              "进度", "当前阶段", "最高市值", "最高倍数", "已打满", "打满用时" };
+              "进度", "当前阶段", "最高市值", "最高倍数", "已打满", "打满用时", "标记" };
     if (section < 0 || section >= Column::count)
         return {};
     return QString::fromUtf8(titles[section]);

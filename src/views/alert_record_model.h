@@ -11,7 +11,8 @@ class TokenStore;
 
 // The store's alert record as a table, newest first. Qt::UserRole gives
 // each cell's value to sort by (a number, or the text). A refresh redraws
-// only when the record moved.
+// only when the record moved. The marks are those at the alert; their
+// cells' tool tip lists them all.
 class AlertRecordModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ public:
         peak_multiple,
         filled,
         time_to_fill,
+        marks,
         count
     };
 

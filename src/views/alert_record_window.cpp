@@ -55,7 +55,7 @@ AlertRecordWindow::AlertRecordWindow(const TokenStore& store, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view_);
     layout->addLayout(buttons);
-    resize(1510, 560);
+    resize(1610, 560);
     fit_to_screen(*this);
     add_close_keys(*this);
     auto* keys = new RowKeys(

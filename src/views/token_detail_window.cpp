@@ -24,6 +24,7 @@
 #include "views/token_detail_marks.h"
 #include "views/token_detail_text.h"
 #include "views/token_links.h"
+#include "views/token_row_action.h"
 
 namespace monitor {
 
@@ -241,11 +242,28 @@ QLayout* TokenDetailWindow::build_links()
     bscscan_button_->setEnabled(!address_.isEmpty());
     links->addWidget(page_button_);
     links->addWidget(bscscan_button_);
+    links->addWidget(build_watch_button());
     links->addSpacing(12);
     website_link_ = social_link(WEBSITE_KEY, QStringLiteral("网站"), *links);
     twitter_link_ = social_link(TWITTER_KEY, QStringLiteral("X"), *links);
     links->addStretch(1);
     return links;
+}
+
+// The button shows the entry as its connection names it, and is offered
+// only while the entry is.
+QPushButton* TokenDetailWindow::build_watch_button()
+{
+    watch_action_ = new TokenRowAction(QStringLiteral("加入自选"), this);
+    watch_action_->setEnabled(false);
+    watch_button_ = new QPushButton(watch_action_->text(), this);
+    watch_button_->setEnabled(false);
+    connect(watch_action_, &QAction::changed, watch_button_, [this] {
+        watch_button_->setText(watch_action_->text());
+        watch_button_->setEnabled(watch_action_->isEnabled());
+    });
+    connect(watch_button_, &QPushButton::clicked, watch_action_, &QAction::trigger);
+    return watch_button_;
 }
 
 // An http or https link shows its host in ASCII (an X link its account too)

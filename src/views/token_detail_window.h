@@ -20,6 +20,7 @@ namespace monitor {
 class StatusLine;
 class TokenDetailCharts;
 class TokenDetailMarks;
+class TokenRowAction;
 
 // One token looked into, in a window of its own: its name, address, age and
 // links, its score with the breakdown, and its history in charts that follow
@@ -46,6 +47,10 @@ public:
 
     bool left_the_pool() const { return left_the_pool_; }
 
+    // 加入自选 / 移出自选 for the window's token, behind its button: whoever
+    // connects it names and carries out the entry, as for the rows' menus.
+    TokenRowAction& watch_action() const { return *watch_action_; }
+
     // Reached by tests.
     QLabel* name_label() const { return name_label_; }
     QLabel* symbol_label() const { return symbol_label_; }
@@ -56,6 +61,7 @@ public:
     QPushButton* copy_button() const { return copy_button_; }
     QPushButton* page_button() const { return page_button_; }
     QPushButton* bscscan_button() const { return bscscan_button_; }
+    QPushButton* watch_button() const { return watch_button_; }
     // A QPushButton showing the host when the link may be opened, else a QLabel.
     QWidget* website_link() const { return website_link_; }
     QWidget* twitter_link() const { return twitter_link_; }
@@ -72,6 +78,7 @@ Q_SIGNALS:
 private:
     QLayout* build_header();
     QLayout* build_links();
+    QPushButton* build_watch_button();
     QWidget* social_link(std::string_view key, const QString& caption, QLayout& row);
     void attach_to_history();
     void show_token();
@@ -99,6 +106,8 @@ private:
     QPushButton* copy_button_ = nullptr;
     QPushButton* page_button_ = nullptr;
     QPushButton* bscscan_button_ = nullptr;
+    TokenRowAction* watch_action_ = nullptr;
+    QPushButton* watch_button_ = nullptr;
     QWidget* website_link_ = nullptr;
     QWidget* twitter_link_ = nullptr;
     QTableWidget* breakdown_table_ = nullptr;

@@ -16,7 +16,11 @@ constexpr qsizetype MARKS_MAX_CHARS = 160;
 MarksText token_marks_text(
     const TokenStore& store, const std::string& address, const FieldValue& record, std::size_t most)
 {
-    const std::vector<TokenMark> marks = store.marks_of(address, record);
+    return marks_text(store.marks_of(address, record), most);
+}
+
+MarksText marks_text(const std::vector<TokenMark>& marks, std::size_t most)
+{
     if (marks.empty())
         return {};
     return { single_line_text(

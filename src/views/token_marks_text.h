@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "record/field_value.h"
+#include "tokens/token_marks.h"
 
 namespace monitor {
 
@@ -27,5 +28,7 @@ struct MarksText {
 // a token without marks.
 MarksText token_marks_text(const TokenStore& store, const std::string& address,
     const FieldValue& record, std::size_t most = MARKS_IN_CELL);
+// The same for marks worked out before (at an alert).
+MarksText marks_text(const std::vector<TokenMark>& marks, std::size_t most = MARKS_IN_CELL);
 
 }  // namespace monitor

@@ -12,6 +12,7 @@
 #include "views/single_line_text.h"
 #include "views/table_cells.h"
 #include "views/token_age.h"
+#include "views/token_marks_text.h"
 
 namespace monitor {
 
@@ -105,14 +106,20 @@ int WatchlistModel::columnCount(const QModelIndex& parent) const
 
 QVariant WatchlistModel::data(const QModelIndex& index, int role) const
 {
+    const bool marks_tip = role == Qt::ToolTipRole && index.column() == Column::marks;
     if (!index.isValid() || index.row() >= rowCount()
-        || (role != Qt::DisplayRole && role != Qt::UserRole))
+        || (role != Qt::DisplayRole && role != Qt::UserRole && !marks_tip))
         return {};
     const std::string& address = shown_[static_cast<std::size_t>(index.row())];
     const WatchedToken* watched = store_.watchlist().find(address);
     const auto pooled = store_.all_tokens_pool().find(address);
     const bool in_pool = pooled != store_.all_tokens_pool().end();
     const FieldValue record = in_pool ? FieldValue(*pooled->second) : ABSENT_NULL;
+    if (index.column() == Column::marks) {
+        // A token gone from the pool has no record, hence no marks.
+        const MarksText marks = in_pool ? token_marks_text(store_, address, record) : MarksText {};
+        return marks_tip ? marks.tool_tip : marks.short_text;
+    }
     const bool display = role == Qt::DisplayRole;
     const auto text = [&](std::string_view key) {
         return in_pool ? single_line_text(field_text(record, key), NAME_MAX_CHARS) : QString();
@@ -175,7 +182,7 @@ QVariant WatchlistModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char* const titles[Column::count] = { "名称", "符号", "年龄", "市值", "流动性",
-        "持有人", "进度", "阶段", "评分", "加入后市值变化" };
+        "持有人", "进度", "阶段", "评分", "加入后市值变化", "标记" };
     if (section < 0 || section >= Column::count)
         return {};
     return QString::fromUtf8(titles[section]);

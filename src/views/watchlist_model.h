@@ -13,7 +13,8 @@ class TokenStore;
 
 // The watched tokens as a table, in the order added, from the pool's
 // records; a token no longer in the pool keeps its row with its address.
-// Qt::UserRole gives each cell's value to sort by.
+// Qt::UserRole gives each cell's value to sort by; the marks' cells have a
+// tool tip listing every mark.
 class WatchlistModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ public:
         stage,
         score,
         change,
+        marks,
         count
     };
 

@@ -42,7 +42,7 @@ WatchlistWindow::WatchlistWindow(const TokenStore& store, const Clock& clock, QW
         [this](const QModelIndex& index) { Q_EMIT token_activated(token_at(index.row())); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view_);
-    resize(1010, 300);
+    resize(1110, 300);
     fit_to_screen(*this);
     add_close_keys(*this);
     auto* keys = new RowKeys(

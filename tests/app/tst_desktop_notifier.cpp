@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -158,6 +159,53 @@ private Q_SLOTS:
         server.unregisterService(SERVICE);
         QDBusConnection::disconnectFromBus(QStringLiteral("server"));
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+    }
+
+    // A server that never says its notifications closed: the notifier
+    // remembers only the latest few hundred, and those still answer a click.
+    void notifications_never_closed_are_remembered_within_a_bound()
+    {
+        QDBusConnection server = QDBusConnection::connectToBus(address_, QStringLiteral("keeper"));
+        QDBusConnection client
+            = QDBusConnection::connectToBus(address_, QStringLiteral("keeper client"));
+        QVERIFY(server.isConnected() && client.isConnected());
+        FakeNotifications service;
+        service.capabilities = QStringList { QStringLiteral("body"), QStringLiteral("actions") };
+        QVERIFY(server.registerObject(PATH, &service, QDBusConnection::ExportAllSlots));
+        QVERIFY(server.registerService(SERVICE));
+        // Also when a check fails: the next test needs the bus without it.
+        const auto leave_bus = qScopeGuard([&] {
+            server.unregisterService(SERVICE);
+            QDBusConnection::disconnectFromBus(QStringLiteral("keeper"));
+            QDBusConnection::disconnectFromBus(QStringLiteral("keeper client"));
+        });
+
+        RecordedStatus status;
+        QStringList clicked;
+        DesktopNotifier notifier(
+            client, nullptr, status.request(), [&](const QString& address) { clicked << address; });
+        const uint first_id = service.next_id + 1;
+        constexpr int SENT = 300;
+        for (int n = 0; n < SENT; ++n) {
+            notifier.deliver(message_about(QStringLiteral("T")));
+            QTRY_COMPARE(service.summaries.size(), n + 1);
+        }
+        const uint last_id = service.next_id;
+        QCOMPARE(last_id, first_id + SENT - 1);
+        const auto click = [&](uint id) {
+            QDBusMessage signal
+                = QDBusMessage::createSignal(PATH, SERVICE, QStringLiteral("ActionInvoked"));
+            signal << id << QStringLiteral("default");
+            QVERIFY(server.send(signal));
+        };
+        // The oldest was let go; the latest 256 still answer.
+        click(first_id);
+        click(last_id - 255);
+        QTRY_COMPARE(service.closed, QList<uint> { last_id - 255 });
+        click(last_id);
+        QTRY_COMPARE(service.closed.size(), 2);
+        QCOMPARE(service.closed.back(), last_id);
+        QCOMPARE(clicked.size(), 2);
     }
 
     void without_a_service_the_status_line_takes_the_alert()

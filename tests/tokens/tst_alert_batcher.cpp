@@ -131,6 +131,59 @@ private Q_SLOTS:
         QCOMPARE(due.size(), std::size_t(1));
         QCOMPARE(due.front().record.get(), held.get());
     }
+
+    // 1,000 tokens announced and sent, then one more queued; all but the
+    // first 100 have left the caller. What becomes of `token` (an index of
+    // the sent ones, or -1 for the queued one).
+    void departed_tokens_are_forgotten_data()
+    {
+        QTest::addColumn<int>("token");
+        QTest::addColumn<bool>("still_announced");
+        QTest::newRow("still held") << 7 << true;
+        QTest::newRow("departed") << 500 << false;
+        QTest::newRow("departed while queued") << -1 << true;
+    }
+
+    void departed_tokens_are_forgotten()
+    {
+        QFETCH(int, token);
+        QFETCH(bool, still_announced);
+        ManualClock clock;
+        AlertBatcher batcher(clock);
+        const auto name = [](int n) { return n < 0 ? std::string("queued") : std::to_string(n); };
+        for (int n = 0; n < 1000; ++n)
+            batcher.announce(name(n), record());
+        clock.advance(10);
+        QCOMPARE(batcher.take_due().size(), std::size_t(1000));
+        batcher.announce(name(-1), record());
+
+        const auto held = [](const std::string& address) {
+            return address != "queued" && std::stoi(address) < 100;
+        };
+        batcher.forget_departed(100, held);
+        QCOMPARE(batcher.announced_count(), std::size_t(101));
+        QCOMPARE(batcher.was_announced(name(token)), still_announced);
+        QCOMPARE(batcher.announce(name(token), record()), !still_announced);
+        clock.advance(10);
+        QCOMPARE(batcher.take_due().size(), std::size_t(still_announced ? 1 : 2));
+    }
+
+    // A pass over the set only once it has outgrown the caller by a quarter.
+    void a_set_near_the_callers_size_is_left_alone()
+    {
+        ManualClock clock;
+        AlertBatcher batcher(clock);
+        for (int n = 0; n < 1000; ++n)
+            batcher.announce(std::to_string(n), record());
+        batcher.forget_departed(800, [](const std::string&) { return false; });
+        QCOMPARE(batcher.announced_count(), std::size_t(1000));
+        batcher.forget_departed(799, [](const std::string&) { return false; });
+        QCOMPARE(batcher.announced_count(), std::size_t(1000));  // all queued
+        clock.advance(10);
+        batcher.take_due();
+        batcher.forget_departed(799, [](const std::string&) { return false; });
+        QCOMPARE(batcher.announced_count(), std::size_t(0));
+    }
 };
 
 QTEST_APPLESS_MAIN(AlertBatcherTest)

@@ -23,6 +23,7 @@
 #include "tokens/token_store.h"
 #include "views/alert_record_model.h"
 #include "views/alert_record_window.h"
+#include "views/plain_tool_tip.h"
 #include "views/recording_status_sink.h"
 #include "views/table_cells.h"
 
@@ -30,6 +31,8 @@ using namespace monitor;
 using monitor::test::numbered_address;
 using monitor::test::scored_token;
 using nlohmann::json;
+
+Q_DECLARE_METATYPE(nlohmann::json)
 
 namespace {
 
@@ -68,6 +71,52 @@ class AlertRecordWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // 标记: the marks at the alert, riskiest first, three in the cell and
+    // every one in its tool tip; the pool's counts as they were then.
+    void the_marks_are_those_at_the_alert_data()
+    {
+        QTest::addColumn<json>("fields");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QStringList>("all");
+        QTest::newRow("none") << json::object() << QString() << QStringList();
+        QTest::newRow("one") << json { { "devPosition", 2 } } << QStringLiteral("开发者已清仓")
+                             << QStringList { QStringLiteral("开发者已清仓") };
+        QTest::newRow("more than the cell shows, riskiest first")
+            << json { { "taxRate", 0.1 }, { "launchTaxEnable", 1 },
+                   { "bundlerHoldingPercent", 0.3 }, { "tagDevWashTrading", 1 },
+                   { "devPosition", 2 } }
+            << QStringLiteral("开发者已清仓 刷量 捆绑 30%")
+            << QStringList { QStringLiteral("开发者已清仓"), QStringLiteral("刷量"),
+                   QStringLiteral("捆绑 30%"), QStringLiteral("税 10%") };
+        QTest::newRow("a copy of an earlier name in the pool")
+            << json { { "name", "T1" } } << QStringLiteral("同名第 2 个")
+            << QStringList { QStringLiteral("同名第 2 个") };
+    }
+
+    void the_marks_are_those_at_the_alert()
+    {
+        QFETCH(json, fields);
+        QFETCH(QString, cell);
+        QFETCH(QStringList, all);
+        Fixture f;
+        f.announce(token_with_cap(1, 50000, 0.5));
+        json token = token_with_cap(2, 80000, 0.2);
+        token.update(fields);
+        f.announce(token);
+        f.alert(2, START);
+        // Later news changes the pool's marks, not those of the alert.
+        f.store.handle_update_tokens(json::array({ { { "contractAddress", numbered_address(2) },
+                                         { "devPosition", 2 }, { "tagInsiderWashTrading", 1 } } }),
+            START + 10);
+        f.window.refresh();
+        const QModelIndex marks = f.window.view().model()->index(0, AlertRecordModel::marks);
+        QCOMPARE(f.window.view().model()->headerData(AlertRecordModel::marks, Qt::Horizontal),
+            QVariant(QStringLiteral("标记")));
+        QCOMPARE(marks.data().toString(), cell);
+        QCOMPARE(marks.data(Qt::ToolTipRole).toString(),
+            all.isEmpty() ? QString() : plain_tool_tip(all.join(QLatin1Char('\n'))));
+    }
+
     void the_rows_are_newest_first_with_the_figures_at_the_alert()
     {
         Fixture f;
@@ -194,7 +243,10 @@ private Q_SLOTS:
         hostile["name"] = "=cmd|' /C calc'!A0";
         hostile["symbol"] = "a,\"b\"";
         f.announce(hostile);
-        f.announce(token_with_cap(2, 80000, 1.0));
+        json marked = token_with_cap(2, 80000, 1.0);
+        marked["devPosition"] = 2;
+        marked["bundlerHoldingPercent"] = 0.3;
+        f.announce(marked);
         f.alert(1, START);
         f.alert(2, START + 1, AlertKind::counted);
         QTemporaryDir dir;
@@ -213,12 +265,13 @@ private Q_SLOTS:
             QStringLiteral("提醒时间,类型,名称,符号,合约地址"));
         QCOMPARE(QString::fromUtf8(lines[1].chopped(1)),
             QStringLiteral(
-                "2023-11-15 06:13:21,计数,T2,S2,%1,0,80000,3000,201,1,已打满,80000,1,是,0")
+                "2023-11-15 06:13:21,计数,T2,S2,%1,0,80000,3000,201,1,已打满,80000,1,是,0,"
+                "开发者已清仓 捆绑 30%")
                 .arg(QString::fromStdString(numbered_address(2))));
         QCOMPARE(QString::fromUtf8(lines[2].chopped(1)),
             QStringLiteral(
                 "2023-11-15 06:13:20,提醒,'=cmd|' /C calc'!A0,\"a,\"\"b\"\"\",%1,59,50000,3000,201,"
-                "0.5,新创建,50000,1,否,")
+                "0.5,新创建,50000,1,否,,")
                 .arg(QString::fromStdString(numbered_address(1))));
         QCOMPARE(f.status.messages.back().text, QStringLiteral("提醒记录已导出: 2 条"));
 
