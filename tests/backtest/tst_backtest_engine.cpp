@@ -439,13 +439,13 @@ private Q_SLOTS:
         // The filled tokens each turned away by the one condition they fail.
         const std::map<std::string, std::size_t> turned_away { { "流动性至少", 1 },
             { "排除仿盘", 1 }, { "同一开发者至多", 1 } };
-        bool liquidity_listed = false;
+        std::size_t listed = 0;
         for (const TurnedAway& row : outcome.turned_away) {
             const auto expected_row = turned_away.find(row.condition);
             QCOMPARE(row.tokens, expected_row == turned_away.end() ? 0 : expected_row->second);
-            liquidity_listed |= row.condition == "流动性至少";
+            listed += expected_row != turned_away.end() ? 1 : 0;
         }
-        QVERIFY(liquidity_listed);
+        QCOMPARE(listed, turned_away.size());
     }
 
     void cancel_ends_the_run_midway()
