@@ -12,11 +12,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
+#include <tuple>
 #include <zstd.h>
 
 #include "backtest/backtest_engine.h"
 #include "backtest/backtest_report.h"
 #include "backtest_fixture.h"
+#include "tokens/token_store.h"
 
 using namespace monitor;
 using namespace monitor::test;
@@ -97,6 +100,92 @@ const std::map<std::string, Figure>& figures()
             [](const BacktestResult& r) { return double(r.rules[0].turned_away.at(0).tokens); } },
     };
     return all;
+}
+
+// A tiny market of namesakes and one creator's two tokens, created after the
+// first judgement so that each passer is announced: the original O and its
+// copycat C (created a second later under O's name), S1 and S2 of one
+// creator, and D, which never has the liquidity. C, S2 and D fill.
+constexpr double NAMESAKES_START_MS = 1'767'225'600'000.0;
+
+nlohmann::json namesake(
+    const char* tail, const char* name, const char* creator, double created_s, double liquidity)
+{
+    return { { "contractAddress", std::string("0x").append(38, '0').append(tail) },
+        { "name", name }, { "symbol", std::string(name) + "X" }, { "devAddress", creator },
+        { "exclusive", 1 }, { "progress", 0.5 }, { "holders", 51 }, { "liquidity", liquidity },
+        { "marketCap", 50000 }, { "createTime", NAMESAKES_START_MS + created_s * 1000 } };
+}
+
+std::string namesake_address(const char* tail)
+{
+    return std::string("0x").append(38, '0').append(tail);
+}
+
+// (at seconds, stream, batch) in order.
+std::vector<std::tuple<double, std::string, nlohmann::json>> namesake_messages()
+{
+    using nlohmann::json;
+    const std::string created = "w3w@pulse-rank@56_new_tokens";
+    const std::string updated = "w3w@pulse-rank@56_update_tokens";
+    auto update = [](const char* tail, const char* key, double value) {
+        json record = json::object();
+        record["contractAddress"] = namesake_address(tail);
+        record[key] = value;
+        return record;
+    };
+    return {
+        { 0.0, created, json::array({ namesake("0d", "Dust", "0xd1", 0, 5000) }) },
+        { 5.0, created,
+            json::array({ namesake("01", "Moon", "0xa1", 5, 20000),
+                namesake("02", "Moon", "0xa2", 6, 20000), namesake("51", "Sun", "0xcc", 5, 20000),
+                namesake("52", "Star", "0xcc", 6, 20000) }) },
+        { 30.0, updated,
+            json::array({ update("02", "progress", 1.0), update("52", "progress", 1.0),
+                update("0d", "progress", 1.0) }) },
+        { 60.0, updated, json::array({ update("0d", "price", 1.0) }) },
+    };
+}
+
+std::vector<std::string> namesake_lines()
+{
+    std::vector<std::string> lines { nlohmann::json { { "at_ms", 0 }, { "event", "start" },
+        { "wall_ms",
+            NAMESAKES_START_MS } }.dump() };
+    for (const auto& [at, stream, batch] : namesake_messages()) {
+        const std::string text = nlohmann::json { { "stream", stream }, { "d", batch } }.dump();
+        lines.push_back(
+            nlohmann::json { { "at_ms", std::int64_t(at * 1000) }, { "text", text } }.dump());
+    }
+    return lines;
+}
+
+TokenRule namesakes_rule()
+{
+    TokenRule rule;
+    rule.min_liquidity = 10'000.0;
+    rule.excludes_copycats = true;
+    rule.max_same_creator = 1;
+    return rule;
+}
+
+// The addresses a live store with `rule` takes as new passers of the messages.
+std::set<std::string> live_passers(const TokenRule& rule)
+{
+    TokenStore store;
+    store.set_rule(rule);
+    store.set_noting_new_passers(true);
+    std::set<std::string> passers;
+    for (auto [at, stream, batch] : namesake_messages()) {
+        const double now = NAMESAKES_START_MS / 1000 + at;
+        if (stream.ends_with("new_tokens"))
+            store.handle_new_tokens(std::move(batch), now);
+        else
+            store.handle_update_tokens(std::move(batch), now);
+        for (const NewPasser& passer : store.take_new_passers())
+            passers.insert(passer.address);
+    }
+    return passers;
 }
 
 }  // namespace
@@ -325,6 +414,38 @@ private Q_SLOTS:
         QCOMPARE(result.rules[1].known_at_start, std::size_t(5));
         QCOMPARE(result.rules[1].announced.size(), std::size_t(2));
         QVERIFY(result.rules[1].turned_away.empty());
+    }
+
+    // The conditions on the pool's counts judge in the backtest as they do
+    // live: the copycat and the creator's second token are turned away, the
+    // original and the creator's first announced; and with the counts read,
+    // a token that only lacks liquidity is turned away by liquidity alone.
+    void namesakes_are_judged_as_live()
+    {
+        write_lines(temp("namesakes.jsonl"), namesake_lines());
+        const TokenRule rule = namesakes_rule();
+        const BacktestResult result
+            = run_on({ temp("namesakes.jsonl") }, { { "namesakes", rule } });
+        QCOMPARE(result.refused_messages, std::int64_t(0));
+        const RuleOutcome& outcome = result.rules.at(0);
+        QCOMPARE(outcome.known_at_start, std::size_t(0));
+        std::set<std::string> announced_addresses;
+        for (const AnnouncedToken& token : outcome.announced)
+            announced_addresses.insert(token.address);
+        const std::set<std::string> expected { namesake_address("01"), namesake_address("51") };
+        QCOMPARE(announced_addresses, expected);
+        QCOMPARE(live_passers(rule), expected);
+
+        // The filled tokens each turned away by the one condition they fail.
+        const std::map<std::string, std::size_t> turned_away { { "流动性至少", 1 },
+            { "排除仿盘", 1 }, { "同一开发者至多", 1 } };
+        std::size_t listed = 0;
+        for (const TurnedAway& row : outcome.turned_away) {
+            const auto expected_row = turned_away.find(row.condition);
+            QCOMPARE(row.tokens, expected_row == turned_away.end() ? 0 : expected_row->second);
+            listed += expected_row != turned_away.end() ? 1 : 0;
+        }
+        QCOMPARE(listed, turned_away.size());
     }
 
     void cancel_ends_the_run_midway()
