@@ -228,7 +228,7 @@ void TestStreamSimulator::launches_at_the_busiest_days_rate()
     market::MarketRates rates;
     rates.updates_per_second = 0;
     market::MarketModel model(11, rates, START_MS);
-    constexpr int HOURS = SANITIZED_BUILD ? 1 : 8;
+    constexpr int HOURS = 8;  // an hour alone can fall 15% short of the day's rate
     int launched = 0;
     int busiest_second = 0;
     for (int second = 0; second < HOURS * 3600; ++second) {
