@@ -21,6 +21,7 @@
 #include "views/row_keys.h"
 #include "views/screen_fit.h"
 #include "views/status_request.h"
+#include "views/token_list_view.h"
 #include "views/token_row_menu.h"
 
 namespace monitor {
@@ -37,13 +38,7 @@ AlertRecordWindow::AlertRecordWindow(const TokenStore& store, QWidget* parent)
     sorted_->setSourceModel(model_);
     sorted_->setSortRole(Qt::UserRole);
     view_->setModel(sorted_);
-    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->verticalHeader()->hide();
-    view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    view_->setSortingEnabled(true);
-    view_->setWordWrap(false);
-    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    set_up_token_list_view(*view_);
     connect(view_, &QWidget::customContextMenuRequested, this, &AlertRecordWindow::show_row_menu);
     connect(view_, &QAbstractItemView::doubleClicked, this,
         [this](const QModelIndex& index) { Q_EMIT token_activated(token_at(index.row())); });

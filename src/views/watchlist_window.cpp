@@ -14,6 +14,7 @@
 #include "views/row_keys.h"
 #include "views/screen_fit.h"
 #include "views/status_request.h"
+#include "views/token_list_view.h"
 #include "views/token_row_menu.h"
 #include "views/watchlist_model.h"
 
@@ -30,13 +31,7 @@ WatchlistWindow::WatchlistWindow(const TokenStore& store, const Clock& clock, QW
     sorted_->setSourceModel(model_);
     sorted_->setSortRole(Qt::UserRole);
     view_->setModel(sorted_);
-    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->verticalHeader()->hide();
-    view_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    view_->setSortingEnabled(true);
-    view_->setWordWrap(false);
-    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    set_up_token_list_view(*view_);
     connect(view_, &QWidget::customContextMenuRequested, this, &WatchlistWindow::show_row_menu);
     connect(view_, &QAbstractItemView::doubleClicked, this,
         [this](const QModelIndex& index) { Q_EMIT token_activated(token_at(index.row())); });
