@@ -3,11 +3,12 @@
 // in the same run, and the index's memory per pooled token beside the
 // pooled token's. Then the same with large groups: a pool at the ceiling
 // sharing fifty names and one creator of 20,000 tokens, the index beside the
-// one it replaced (whole groups scanned) and the store beside a store of the
-// same size whose names and creators are all distinct. Prints its figures;
-// it asserts nothing.
+// ones it replaced (ranked trees; before them, whole groups scanned) and the
+// store beside a store of the same size whose names and creators are all
+// distinct. Prints its figures; it asserts nothing.
 
 #include "list_pool_name_index.h"
+#include "ranked_pool_name_index.h"
 #include "realistic_tokens.h"
 #include "tokens/pool_name_index.h"
 #include "tokens/token_keys.h"
@@ -62,16 +63,39 @@ std::vector<TokenRecord> records(std::size_t count)
     return all;
 }
 
+// What an index holds beyond the records, per token, with its tables sized
+// for the ceiling as the store sizes them: at `tokens` tokens, and at the
+// ceiling worked out from the growth between half of them and all (what
+// is sized up front is paid once, the rest per token).
+struct IndexBytes {
+    std::size_t entries = 0;
+    double per_token = 0.0;
+    double at_ceiling = 0.0;
+};
+
 template <typename Index>
-double index_bytes_per_token(const std::vector<TokenRecord>& pooled)
+IndexBytes index_bytes(const std::vector<TokenRecord>& pooled)
 {
     malloc_trim(0);
     const std::size_t before = mallinfo2().uordblks;
-    Index index;
-    index.reserve(MAX_POOL_TOKENS + pool_trim_margin(MAX_POOL_TOKENS) + 1);
-    for (const TokenRecord& record : pooled)
-        index.add(record);
-    return double(mallinfo2().uordblks - before) / double(pooled.size());
+    IndexBytes bytes;
+    {
+        Index index;
+        index.reserve(MAX_POOL_TOKENS + pool_trim_margin(MAX_POOL_TOKENS) + 1);
+        const std::size_t half = pooled.size() / 2;
+        for (std::size_t i = 0; i < half; ++i)
+            index.add(pooled[i]);
+        const double at_half = double(mallinfo2().uordblks - before);
+        for (std::size_t i = half; i < pooled.size(); ++i)
+            index.add(pooled[i]);
+        const double at_all = double(mallinfo2().uordblks - before);
+        const double per_more = (at_all - at_half) / double(pooled.size() - half);
+        const double up_front = std::max(0.0, at_all - per_more * double(pooled.size()));
+        bytes.entries = index.entries();
+        bytes.per_token = at_all / double(pooled.size());
+        bytes.at_ceiling = up_front / double(MAX_POOL_TOKENS) + per_more;
+    }
+    return bytes;
 }
 
 void bench_memory()
@@ -80,28 +104,52 @@ void bench_memory()
     malloc_trim(0);
     const std::size_t empty = mallinfo2().uordblks;
     const std::vector<TokenRecord> pooled = records(TOKENS);
-    const std::size_t before = mallinfo2().uordblks;
-    const double record_per_token = double(before - empty) / double(TOKENS);
-    {
-        PoolNameIndex index;
-        index.reserve(MAX_POOL_TOKENS + pool_trim_margin(MAX_POOL_TOKENS) + 1);
+    const double record_per_token = double(mallinfo2().uordblks - empty) / double(TOKENS);
+    const IndexBytes flat = index_bytes<PoolNameIndex>(pooled);
+    std::printf("Memory of the name and creator index, %zu tokens (%zu entries), tables "
+                "for the ceiling of %zu:\n  %.0f B per pooled token (goal <= 32 B); "
+                "beside its compact record of %.0f B: %.1f %% (bench-ingest gives the "
+                "whole pooled token)\n",
+        TOKENS, flat.entries, MAX_POOL_TOKENS, flat.per_token, record_per_token,
+        100.0 * flat.per_token / record_per_token);
+    std::printf("  at the ceiling about %.0f B per pooled token, %.0f MB; the marks themselves "
+                "are worked out when shown and keep nothing\n",
+        flat.at_ceiling, flat.at_ceiling * double(MAX_POOL_TOKENS) / 1e6);
+    const IndexBytes ranked = index_bytes<bench::RankedPoolNameIndex>(pooled);
+    std::printf("  the index it replaced (ranked trees): %.0f B per pooled token, %.0f B at the "
+                "ceiling (ranked/flat %.2fx, %.2fx)\n",
+        ranked.per_token, ranked.at_ceiling, ranked.per_token / flat.per_token,
+        ranked.at_ceiling / flat.at_ceiling);
+    std::printf("  the one before it (hash multimaps, no ranks): %.0f B per pooled token\n",
+        index_bytes<bench::ListPoolNameIndex>(pooled).per_token);
+}
+
+struct UsualCosts {
+    double new_token = 0.0;  // index it and forget it when it leaves
+    double counts = 0.0;
+};
+
+template <typename Index>
+UsualCosts usual_costs(const std::vector<TokenRecord>& pooled, std::size_t& sink)
+{
+    UsualCosts costs;
+    costs.new_token = best_us(pooled.size(), [&] {
+        Index index;
+        index.reserve(pooled.size());
         for (const TokenRecord& record : pooled)
             index.add(record);
-        const double per_token = double(mallinfo2().uordblks - before) / double(TOKENS);
-        std::printf("Memory of the name and creator index, %zu tokens (%zu entries), buckets "
-                    "for the ceiling of %zu:\n  %.0f B per pooled token (goal <= 32 B); "
-                    "beside its compact record of %.0f B: %.1f %% (bench-ingest gives the "
-                    "whole pooled token)\n",
-            TOKENS, index.entries(), MAX_POOL_TOKENS, per_token, record_per_token,
-            100.0 * per_token / record_per_token);
-        const double at_ceiling
-            = double(mallinfo2().uordblks - before) / double(TOKENS) * double(MAX_POOL_TOKENS);
-        std::printf("  at the ceiling about %.0f MB; the marks themselves are worked out when "
-                    "shown and keep nothing\n",
-            at_ceiling / 1e6);
-    }
-    std::printf("  the index it replaced (hash multimaps, no ranks): %.0f B per pooled token\n",
-        index_bytes_per_token<bench::ListPoolNameIndex>(pooled));
+        for (const TokenRecord& record : pooled)
+            index.forget(record);
+    });
+    Index index;
+    index.reserve(pooled.size());
+    for (const TokenRecord& record : pooled)
+        index.add(record);
+    costs.counts = best_us(pooled.size(), [&] {
+        for (const TokenRecord& record : pooled)
+            sink += index.counts(record).same_name.value_or(0);
+    });
+    return costs;
 }
 
 void bench_time()
@@ -132,23 +180,15 @@ void bench_time()
     }
 
     const std::vector<TokenRecord> pooled = records(POOL);
-    const double index_new = best_us(POOL, [&] {
-        PoolNameIndex index;
-        index.reserve(POOL);
-        for (const TokenRecord& record : pooled)
-            index.add(record);
-        for (const TokenRecord& record : pooled)
-            index.forget(record);
-    });
+    std::size_t sink = 0;
+    const UsualCosts flat = usual_costs<PoolNameIndex>(pooled, sink);
+    const UsualCosts ranked = usual_costs<bench::RankedPoolNameIndex>(pooled, sink);
+    const double index_new = flat.new_token;
+    const double counts = flat.counts;
     PoolNameIndex index;
     index.reserve(POOL);
     for (const TokenRecord& record : pooled)
         index.add(record);
-    std::size_t sink = 0;
-    const double counts = best_us(POOL, [&] {
-        for (const TokenRecord& record : pooled)
-            sink += index.counts(record).same_name.value_or(0);
-    });
     const double marks = best_us(POOL, [&] {
         for (const TokenRecord& record : pooled)
             sink += token_marks(*record, index.counts(record)).size();
@@ -176,6 +216,10 @@ void bench_time()
     std::printf("  where a token is shown or a pool condition judged: counts %.2f us, the marks "
                 "with their counts %.2f us per token\n",
         counts, marks);
+    std::printf("  the ranked trees it replaced: a new token and its leave %.2f us (ranked/flat "
+                "%.2fx), counts %.2f us (%.2fx)\n",
+        ranked.new_token, ranked.new_token / flat.new_token, ranked.counts,
+        ranked.counts / flat.counts);
     std::printf("  nothing runs per second over the pool (checksum %zu)\n", sink % 10);
 }
 
@@ -215,6 +259,7 @@ struct IndexCosts {
     double counts = 0.0;  // counts of a pooled token anywhere in its groups
     double leave = 0.0;  // forget a pooled token with the counts that fell, add it back
     double same_update = 0.0;  // what a whole-record update with the same names costs
+    double earliest_leave = 0.0;  // forget the earliest with the counts that fell, add it back
 };
 
 template <typename Index>
@@ -266,6 +311,14 @@ IndexCosts index_costs(
             }
             sink += moved.size();
             moved.clear();
+        }
+    });
+    // What mostly leaves: the oldest, at the front of its groups.
+    costs.earliest_leave = best_us(INDEX_SAMPLES, [&] {
+        for (std::size_t i = 0; i < INDEX_SAMPLES; ++i) {
+            index.forget(pooled[i], &moved);
+            moved.clear();
+            index.add(pooled[i]);
         }
     });
     if (sink == 42)
@@ -323,34 +376,45 @@ void bench_large_groups()
 {
     const std::vector<TokenRecord> pooled = grouped_records(0, LARGE_POOL - SAMPLES);
     const std::vector<TokenRecord> arrivals = grouped_records(LARGE_POOL - SAMPLES, SAMPLES);
-    const IndexCosts ranked = index_costs<PoolNameIndex>(pooled, arrivals);
+    const IndexCosts flat = index_costs<PoolNameIndex>(pooled, arrivals);
+    const IndexCosts ranked = index_costs<bench::RankedPoolNameIndex>(pooled, arrivals);
     const IndexCosts scanned = index_costs<bench::ListPoolNameIndex>(pooled, arrivals);
     std::printf("\nLarge groups: %zu pooled tokens sharing %zu names and %zu symbols (groups of "
                 "%zu), one creator of %zu; per token, best of %d runs:\n",
         pooled.size(), SHARED_NAMES, SHARED_NAMES, pooled.size() / SHARED_NAMES, CREATOR_GROUP,
         RUNS);
-    std::printf("  %-58s %10s %10s %15s\n", "", "ranked", "scanned", "scanned/ranked");
-    const auto row = [](const char* what, double now, double then) {
-        std::printf("  %-58s %8.2f us %8.2f us %14.2fx\n", what, now, then, then / now);
+    std::printf("  %-58s %10s %10s %10s %12s\n", "", "flat", "ranked", "scanned", "ranked/flat");
+    const auto row = [](const char* what, const double now, double was, double then) {
+        std::printf(
+            "  %-58s %7.2f us %7.2f us %7.2f us %11.2fx\n", what, now, was, then, was / now);
     };
-    row("an arrival: add, count, later tokens (then forget)", ranked.arrival, scanned.arrival);
-    row("counts of a pooled token", ranked.counts, scanned.counts);
-    row("the latest leaves (counts that fell) and comes back", ranked.leave, scanned.leave);
-    row("a whole record again, same names (scanned: forget, add)", ranked.same_update,
-        scanned.same_update);
+    row("an arrival: add, count, later tokens (then forget)", flat.arrival, ranked.arrival,
+        scanned.arrival);
+    row("counts of a pooled token", flat.counts, ranked.counts, scanned.counts);
+    row("the latest leaves (counts that fell) and comes back", flat.leave, ranked.leave,
+        scanned.leave);
+    row("a whole record again, same names (scanned: forget, add)", flat.same_update,
+        ranked.same_update, scanned.same_update);
+    row("the earliest leaves and comes back (scanned: the same)", flat.earliest_leave,
+        ranked.earliest_leave, scanned.earliest_leave);
 
     // Names as they mostly are: one in twenty a copy, creators in pairs.
     const std::vector<TokenRecord> usual = records(POOL);
     const std::vector<TokenRecord> usual_pooled(usual.begin(), usual.end() - INDEX_SAMPLES);
     const std::vector<TokenRecord> usual_arrivals(usual.end() - INDEX_SAMPLES, usual.end());
-    const IndexCosts ranked_usual = index_costs<PoolNameIndex>(usual_pooled, usual_arrivals);
+    const IndexCosts flat_usual = index_costs<PoolNameIndex>(usual_pooled, usual_arrivals);
+    const IndexCosts ranked_usual
+        = index_costs<bench::RankedPoolNameIndex>(usual_pooled, usual_arrivals);
     const IndexCosts scanned_usual
         = index_costs<bench::ListPoolNameIndex>(usual_pooled, usual_arrivals);
     std::printf("  the same with %zu tokens of mostly distinct names:\n", usual_pooled.size());
-    row("an arrival", ranked_usual.arrival, scanned_usual.arrival);
-    row("counts of a pooled token", ranked_usual.counts, scanned_usual.counts);
-    row("a leave and a return", ranked_usual.leave, scanned_usual.leave);
-    row("a whole record again, same names", ranked_usual.same_update, scanned_usual.same_update);
+    row("an arrival", flat_usual.arrival, ranked_usual.arrival, scanned_usual.arrival);
+    row("counts of a pooled token", flat_usual.counts, ranked_usual.counts, scanned_usual.counts);
+    row("a leave and a return", flat_usual.leave, ranked_usual.leave, scanned_usual.leave);
+    row("a whole record again, same names", flat_usual.same_update, ranked_usual.same_update,
+        scanned_usual.same_update);
+    row("the earliest leaves and comes back", flat_usual.earliest_leave,
+        ranked_usual.earliest_leave, scanned_usual.earliest_leave);
 
     const StoreCosts distinct = store_costs(false);
     const StoreCosts large = store_costs(true);

@@ -25,25 +25,10 @@ std::optional<std::uint64_t> key_of(const FieldValue& record, std::string_view f
     return as_name ? name_key(value.as_text()) : text_key(value.as_text());
 }
 
-double created_of(const FieldValue& record)
-{
-    try {
-        const double created = coerce_float(field_or(record, CREATE_TIME_KEY, ABSENT));
-        return std::isnan(created) ? std::numeric_limits<double>::infinity() : created;
-    } catch (const ConversionError&) {
-        return std::numeric_limits<double>::infinity();
-    }
-}
-
 std::string_view address_of(const CompactRecord& record)
 {
     const auto address = record.find(CONTRACT_ADDRESS_KEY);
     return address && address->is_string() ? address->as_text() : std::string_view();
-}
-
-std::string_view address_of(const PoolNameIndex::Entry& entry)
-{
-    return address_of(**entry.pooled);
 }
 
 // A strong mix, so that the pair {a, b} and another pair meet about as
@@ -59,41 +44,6 @@ std::uint64_t mixed(std::uint64_t value)
 
 }  // namespace
 
-bool PoolNameIndex::Order::operator()(const Entry& a, const Entry& b) const
-{
-    if (a.key != b.key || a.created != b.created)
-        return std::tie(a.key, a.created) < std::tie(b.key, b.created);
-    const std::string_view a_address = address_of(a);
-    const std::string_view b_address = address_of(b);
-    if (a_address != b_address)
-        return a_address < b_address;
-    return std::less<>()(a.pooled, b.pooled);
-}
-
-bool PoolNameIndex::Order::operator()(const Entry& a, const Point& b) const
-{
-    if (a.key != b.key || a.created != b.created)
-        return std::tie(a.key, a.created) < std::tie(b.key, b.created);
-    return address_of(a) < b.address;
-}
-
-bool PoolNameIndex::Order::operator()(const Point& a, const Entry& b) const
-{
-    if (a.key != b.key || a.created != b.created)
-        return std::tie(a.key, a.created) < std::tie(b.key, b.created);
-    return a.address < address_of(b);
-}
-
-bool PoolNameIndex::Order::operator()(const Entry& a, const Time& b) const
-{
-    return std::tie(a.key, a.created) < std::tie(b.key, b.created);
-}
-
-bool PoolNameIndex::Order::operator()(const Time& a, const Entry& b) const
-{
-    return std::tie(a.key, a.created) < std::tie(b.key, b.created);
-}
-
 PoolNameIndex::Filing PoolNameIndex::filing_of(const TokenRecord& pooled)
 {
     const FieldValue record(*pooled);
@@ -107,7 +57,7 @@ PoolNameIndex::Filing PoolNameIndex::filing_of(const TokenRecord& pooled)
         filing.symbol.reset();
     }
     filing.creator = key_of(record, DEV_ADDRESS_KEY, false);
-    filing.created = created_of(record);
+    filing.created = filed_creation_time(*pooled);
     return filing;
 }
 
@@ -119,7 +69,11 @@ std::optional<std::uint64_t> PoolNameIndex::pair_of(const Filing& filing)
     return mixed(low ^ mixed(high));
 }
 
-void PoolNameIndex::reserve(std::size_t) { }
+void PoolNameIndex::reserve(std::size_t tokens)
+{
+    names_.reserve(2 * tokens);
+    creators_.reserve(tokens);
+}
 
 void PoolNameIndex::add(const TokenRecord& pooled)
 {
@@ -129,55 +83,34 @@ void PoolNameIndex::add(const TokenRecord& pooled)
 
 void PoolNameIndex::add(const TokenRecord& pooled, const Filing& filing)
 {
-    for (const auto& [groups, key] :
-        { std::pair { &names_, filing.name }, std::pair { &names_, filing.symbol },
-            std::pair { &pairs_, pair_of(filing) }, std::pair { &creators_, filing.creator } }) {
-        if (key)
-            groups->insert(Entry { *key, filing.created, &pooled });
+    for (const auto key : { filing.name, filing.symbol }) {
+        if (!key)
+            continue;
+        // A token alone under the key until now may now share its pair.
+        if (const TokenRecord* alone = names_.insert(*key, filing.created, &pooled))
+            file_pair_if_shared(*alone, filing_of(*alone));
     }
+    if (filing.creator)
+        creators_.insert(*filing.creator, filing.created, &pooled);
+    file_pair_if_shared(pooled, filing);
 }
 
-PoolNameIndex::Group::const_iterator PoolNameIndex::find(
-    const Group& groups, std::uint64_t key, const Filing& filing, const TokenRecord* pooled)
+// Filed under its pair once its name and its symbol each have another
+// token: anyone sharing the pair shares both, so no count misses it.
+// It stays filed until it leaves, which counts nothing wrong.
+void PoolNameIndex::file_pair_if_shared(const TokenRecord& pooled, const Filing& filing)
 {
-    // Only the members created at its time are looked at, not their
-    // addresses: the record may have changed since it was filed.
-    for (auto member = groups.lower_bound(Order::Time { key, filing.created }, Order());
-         member != groups.end() && member->key == key && member->created == filing.created;
-         ++member) {
-        if (member->pooled == pooled)
-            return member;
-    }
-    return groups.end();
+    const auto pair = pair_of(filing);
+    if (!pair || names_.size_of(*filing.name) < 2 || names_.size_of(*filing.symbol) < 2
+        || pairs_.contains(*pair, filing.created, &pooled))
+        return;
+    pairs_.insert(*pair, filing.created, &pooled);
 }
 
-bool PoolNameIndex::contains(const Group& groups, std::optional<std::uint64_t> key,
+bool PoolNameIndex::contains(const KeyGroups& groups, std::optional<std::uint64_t> key,
     const Filing& filing, const TokenRecord& pooled)
 {
-    return key && find(groups, *key, filing, &pooled) != groups.end();
-}
-
-std::size_t PoolNameIndex::earlier_count(
-    const Group& groups, std::uint64_t key, const Filing& filing, const TokenRecord& pooled)
-{
-    const Order::Point point { key, filing.created, address_of(*pooled) };
-    return groups.rank(groups.lower_bound(point, Order()))
-        - groups.rank(groups.lower_bound(key, Order()));
-}
-
-// The members after `pooled`'s place under `key`: they are the ones whose
-// count it is part of.
-void PoolNameIndex::collect_later(const Group& groups, std::uint64_t key, const Filing& filing,
-    const TokenRecord& pooled, std::vector<const TokenRecord*>& later)
-{
-    auto member = find(groups, key, filing, &pooled);
-    if (member == groups.end())
-        return;
-    const auto last = groups.upper_bound(key, Order());
-    for (++member; member != last; ++member) {
-        if (member->created != filing.created || address_of(*member) != address_of(*pooled))
-            later.push_back(member->pooled);
-    }
+    return key && groups.contains(*key, filing.created, &pooled);
 }
 
 void PoolNameIndex::later_tokens(
@@ -189,7 +122,7 @@ void PoolNameIndex::later_tokens(
     for (const auto& [groups, key] : { std::pair { &names_, filing.name },
              std::pair { &names_, filing.symbol }, std::pair { &creators_, filing.creator } }) {
         if (key)
-            collect_later(*groups, *key, filing, pooled, later);
+            groups->collect_later(*key, filing.created, &pooled, later);
     }
 }
 
@@ -202,16 +135,16 @@ void PoolNameIndex::forget(const TokenRecord& pooled, std::vector<const TokenRec
 void PoolNameIndex::forget(
     const TokenRecord& pooled, const Filing& filing, std::vector<const TokenRecord*>* counts_fell)
 {
-    for (const auto& [groups, key] :
-        { std::pair { &names_, filing.name }, std::pair { &names_, filing.symbol },
-            std::pair { &pairs_, pair_of(filing) }, std::pair { &creators_, filing.creator } }) {
+    for (const auto& [groups, key] : { std::pair { &names_, filing.name },
+             std::pair { &names_, filing.symbol }, std::pair { &creators_, filing.creator } }) {
         if (!key)
             continue;
-        if (counts_fell && groups != &pairs_)
-            collect_later(*groups, *key, filing, pooled, *counts_fell);
-        if (const auto member = find(*groups, *key, filing, &pooled); member != groups->end())
-            groups->erase(member);
+        if (counts_fell)
+            groups->collect_later(*key, filing.created, &pooled, *counts_fell);
+        groups->erase(*key, filing.created, &pooled);
     }
+    if (const auto pair = pair_of(filing))
+        pairs_.erase(*pair, filing.created, &pooled);
 }
 
 bool PoolNameIndex::refile(
@@ -234,20 +167,21 @@ PoolCounts PoolNameIndex::counts(const TokenRecord& pooled) const
     if (!pooled)
         return {};
     const Filing filing = filing_of(pooled);
+    const std::string_view address = address_of(*pooled);
     PoolCounts counts;
     if (contains(names_, filing.name, filing, pooled)) {
         // The earlier tokens under either key, each once.
-        std::size_t before = earlier_count(names_, *filing.name, filing, pooled);
+        std::size_t before = names_.earlier(*filing.name, filing.created, address, &pooled);
         if (const auto pair = pair_of(filing)) {
-            before += earlier_count(names_, *filing.symbol, filing, pooled);
+            before += names_.earlier(*filing.symbol, filing.created, address, &pooled);
             // Never below none, should two pairs ever share a digest.
-            before -= std::min(before, earlier_count(pairs_, *pair, filing, pooled));
+            before -= std::min(before, pairs_.earlier(*pair, filing.created, address, &pooled));
         }
         counts.same_name = static_cast<std::uint32_t>(before + 1);
     }
     if (contains(creators_, filing.creator, filing, pooled))
         counts.same_creator = static_cast<std::uint32_t>(
-            earlier_count(creators_, *filing.creator, filing, pooled) + 1);
+            creators_.earlier(*filing.creator, filing.created, address, &pooled) + 1);
     return counts;
 }
 

@@ -1,15 +1,12 @@
 #pragma once
 
-#include <boost/multi_index/identity.hpp>
-#include <boost/multi_index/ranked_index.hpp>
-#include <boost/multi_index_container.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "tokens/key_groups.h"
 #include "tokens/token_record.h"
 
 namespace monitor {
@@ -31,12 +28,13 @@ struct PoolCounts {
 // leave. Names and creators are kept as 64-bit digests (two different names
 // share one about once in 10^8 full pools).
 //
-// Each group is kept in order with its members' creation times beside them,
-// and the trees count their nodes, so a count is a difference of two ranks
-// and costs the logarithm of the pool, whatever the size of the group. A
-// token filed under both its name and its symbol is also filed under the
-// pair, so the earlier tokens under either key, each once, are those under
-// the name plus those under the symbol less those under the pair.
+// Each key's group is kept in order with its members' creation times beside
+// them (a key of one member keeps only its holder), so a count is a binary
+// search in the group. The earlier tokens under either of two keys, each
+// once, are those under the name plus those under the symbol less those
+// under both, the pair. Only a token that may share its pair is filed under
+// it: one whose name and symbol groups each hold another token (most names
+// are their own, and then no one shares the pair).
 class PoolNameIndex {
 public:
     // What files a token: its keys and its creation time. Its address, which
@@ -50,7 +48,8 @@ public:
     };
     static Filing filing_of(const TokenRecord& pooled);
 
-    // Nothing to size up front: the trees grow and shrink node by node.
+    // Room for `tokens` tokens of distinct names, symbols and creators: the
+    // tables do not grow below it.
     void reserve(std::size_t tokens);
 
     // `pooled` is the pool entry's own record holder, which stays put until
@@ -71,57 +70,22 @@ public:
     PoolCounts counts(const TokenRecord& pooled) const;
 
     // Entries in all, for tests and the benchmark: one per name key and
-    // creator (the pairs are extra, one for a token with two name keys).
-    std::size_t entries() const { return names_.size() + creators_.size(); }
-
-    // A member of a group, its creation time read once when filed.
-    struct Entry {
-        std::uint64_t key;
-        double created;
-        const TokenRecord* pooled;
-    };
-    // Within a key by creation time, then address, then holder (two holders
-    // of one address are one token to a count, but two members of a group).
-    struct Order {
-        struct Time {  // the members of a key created at one time
-            std::uint64_t key;
-            double created;
-        };
-        struct Point {  // the members that are one token to a count
-            std::uint64_t key;
-            double created;
-            std::string_view address;
-        };
-        bool operator()(const Entry& a, const Entry& b) const;
-        bool operator()(const Entry& a, const Point& b) const;
-        bool operator()(const Point& a, const Entry& b) const;
-        bool operator()(const Entry& a, const Time& b) const;
-        bool operator()(const Time& a, const Entry& b) const;
-        bool operator()(const Entry& a, std::uint64_t key) const { return a.key < key; }
-        bool operator()(std::uint64_t key, const Entry& b) const { return key < b.key; }
-    };
+    // creator (the pairs are extra, one for a token with two name keys),
+    // counted member by member in the tables.
+    std::size_t entries() const { return names_.members() + creators_.members(); }
 
 private:
-    using Group = boost::multi_index_container<Entry,
-        boost::multi_index::indexed_by<
-            boost::multi_index::ranked_non_unique<boost::multi_index::identity<Entry>, Order>>>;
-
     static std::optional<std::uint64_t> pair_of(const Filing& filing);
-    static Group::const_iterator find(
-        const Group& groups, std::uint64_t key, const Filing& filing, const TokenRecord* pooled);
-    static bool contains(const Group& groups, std::optional<std::uint64_t> key,
+    static bool contains(const KeyGroups& groups, std::optional<std::uint64_t> key,
         const Filing& filing, const TokenRecord& pooled);
-    static std::size_t earlier_count(
-        const Group& groups, std::uint64_t key, const Filing& filing, const TokenRecord& pooled);
-    static void collect_later(const Group& groups, std::uint64_t key, const Filing& filing,
-        const TokenRecord& pooled, std::vector<const TokenRecord*>& later);
     void add(const TokenRecord& pooled, const Filing& filing);
+    void file_pair_if_shared(const TokenRecord& pooled, const Filing& filing);
     void forget(const TokenRecord& pooled, const Filing& filing,
         std::vector<const TokenRecord*>* counts_fell);
 
-    Group names_;
-    Group pairs_;
-    Group creators_;
+    KeyGroups names_;
+    KeyGroups pairs_;
+    KeyGroups creators_;
 };
 
 }  // namespace monitor

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "tokens/token_record.h"
+
+namespace monitor {
+
+// When a token was created, as the name index orders it: an unreadable or
+// NaN time counts as latest.
+double filed_creation_time(const CompactRecord& record);
+
+// The pool's tokens filed under 64-bit keys, each key's members in order of
+// creation time, then address, then holder (two holders of one address are
+// one token to a count, but two members of a group).
+//
+// One flat table of 16-byte slots, probed linearly and closed up on erase
+// (no tombstones, so it levels off under churn). Most keys have one member:
+// its slot holds the holder itself, and its creation time is read from the
+// record when needed. A key of two or more points at one heap block of its
+// members with their creation times, sorted, so a count is a binary search
+// and a member comes or goes by a move of the block's tail.
+class KeyGroups {
+public:
+    KeyGroups() = default;
+    KeyGroups(const KeyGroups&) = delete;
+    KeyGroups& operator=(const KeyGroups&) = delete;
+    ~KeyGroups();
+
+    // Room for `keys` keys without growing; the table never shrinks.
+    void reserve(std::size_t keys);
+
+    // Files `pooled`, created at `created`, under `key`. Returns the token
+    // that was alone under the key before, or null.
+    const TokenRecord* insert(std::uint64_t key, double created, const TokenRecord* pooled);
+    // Members are found by creation time and holder, not by address: the
+    // record may have changed since it was filed. Returns whether it was.
+    bool erase(std::uint64_t key, double created, const TokenRecord* pooled);
+    bool contains(std::uint64_t key, double created, const TokenRecord* pooled) const;
+
+    std::size_t size_of(std::uint64_t key) const;
+    // Members before the point (`created`, `address`) under `key`; `pooled`
+    // is the asking token, which is never before itself.
+    std::size_t earlier(std::uint64_t key, double created, std::string_view address,
+        const TokenRecord* pooled) const;
+    // The members after `pooled` under `key`, but for those of its own
+    // creation time and address.
+    void collect_later(std::uint64_t key, double created, const TokenRecord* pooled,
+        std::vector<const TokenRecord*>& later) const;
+
+    // Members in all (walks the table), and keys in use.
+    std::size_t members() const;
+    std::size_t keys() const { return used_; }
+
+private:
+    struct Member {
+        double created;
+        const TokenRecord* pooled;
+    };
+    // A block of `capacity` members, `size` of them in use, follows this.
+    struct Group {
+        std::uint32_t size;
+        std::uint32_t capacity;
+    };
+    // `held` is 0 when empty, a holder (even), or a Group with its low bit set.
+    struct Slot {
+        std::uint64_t key;
+        std::uintptr_t held;
+    };
+
+    static bool is_group(std::uintptr_t held) { return (held & 1U) != 0; }
+    static Group* group_of(std::uintptr_t held) { return reinterpret_cast<Group*>(held - 1U); }
+    static const TokenRecord* holder_of(std::uintptr_t held)
+    {
+        return reinterpret_cast<const TokenRecord*>(held);
+    }
+    static Member* members_of(Group* group) { return reinterpret_cast<Member*>(group + 1); }
+    static const Member* members_of(const Group* group)
+    {
+        return reinterpret_cast<const Member*>(group + 1);
+    }
+    static Group* new_group(std::uint32_t capacity);
+    static void delete_group(Group* group);
+    static Group* regrouped(Group* group, std::uint32_t capacity);
+    static std::size_t place_of(const Group& group, double created, const TokenRecord* pooled);
+
+    std::size_t home_of(std::uint64_t key) const;
+    std::size_t next(std::size_t slot) const { return slot + 1 == slots_.size() ? 0 : slot + 1; }
+    const Slot* find(std::uint64_t key) const;
+    Slot* find(std::uint64_t key);
+    void close_up(std::size_t hole);
+    void rehash(std::size_t capacity);
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace monitor
