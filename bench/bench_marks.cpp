@@ -63,65 +63,59 @@ std::vector<TokenRecord> records(std::size_t count)
     return all;
 }
 
-// What an index holds beyond the records, per token, with its tables sized
-// for the ceiling as the store sizes them: at `tokens` tokens, and at the
-// ceiling worked out from the growth between half of them and all (what
-// is sized up front is paid once, the rest per token).
-struct IndexBytes {
-    std::size_t entries = 0;
-    double per_token = 0.0;
-    double at_ceiling = 0.0;
-};
+// Heap in use, the blocks the allocator maps on their own (a large table) included.
+std::size_t heap_in_use()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
+// What an index of the first `count` tokens holds beyond the records, per
+// token, its tables sized for the ceiling as the store sizes them.
 template <typename Index>
-IndexBytes index_bytes(const std::vector<TokenRecord>& pooled)
+double index_bytes_per_token(const std::vector<TokenRecord>& pooled, std::size_t count)
 {
     malloc_trim(0);
-    const std::size_t before = mallinfo2().uordblks;
-    IndexBytes bytes;
-    {
-        Index index;
-        index.reserve(MAX_POOL_TOKENS + pool_trim_margin(MAX_POOL_TOKENS) + 1);
-        const std::size_t half = pooled.size() / 2;
-        for (std::size_t i = 0; i < half; ++i)
-            index.add(pooled[i]);
-        const double at_half = double(mallinfo2().uordblks - before);
-        for (std::size_t i = half; i < pooled.size(); ++i)
-            index.add(pooled[i]);
-        const double at_all = double(mallinfo2().uordblks - before);
-        const double per_more = (at_all - at_half) / double(pooled.size() - half);
-        const double up_front = std::max(0.0, at_all - per_more * double(pooled.size()));
-        bytes.entries = index.entries();
-        bytes.per_token = at_all / double(pooled.size());
-        bytes.at_ceiling = up_front / double(MAX_POOL_TOKENS) + per_more;
-    }
-    return bytes;
+    const std::size_t before = heap_in_use();
+    Index index;
+    index.reserve(MAX_POOL_TOKENS + pool_trim_margin(MAX_POOL_TOKENS) + 1);
+    for (std::size_t i = 0; i < count; ++i)
+        index.add(pooled[i]);
+    return double(heap_in_use() - before) / double(count);
 }
 
 void bench_memory()
 {
     constexpr std::size_t TOKENS = 200'000;
     malloc_trim(0);
-    const std::size_t empty = mallinfo2().uordblks;
-    const std::vector<TokenRecord> pooled = records(TOKENS);
-    const double record_per_token = double(mallinfo2().uordblks - empty) / double(TOKENS);
-    const IndexBytes flat = index_bytes<PoolNameIndex>(pooled);
+    const std::size_t empty = heap_in_use();
+    const std::vector<TokenRecord> pooled = records(MAX_POOL_TOKENS);
+    const double record_per_token = double(heap_in_use() - empty) / double(MAX_POOL_TOKENS);
+    std::size_t entries = 0;
+    {
+        PoolNameIndex index;
+        for (std::size_t i = 0; i < TOKENS; ++i)
+            index.add(pooled[i]);
+        entries = index.entries();
+    }
+    const double flat = index_bytes_per_token<PoolNameIndex>(pooled, TOKENS);
+    const double flat_ceiling = index_bytes_per_token<PoolNameIndex>(pooled, MAX_POOL_TOKENS);
     std::printf("Memory of the name and creator index, %zu tokens (%zu entries), tables "
                 "for the ceiling of %zu:\n  %.0f B per pooled token (goal <= 32 B); "
                 "beside its compact record of %.0f B: %.1f %% (bench-ingest gives the "
                 "whole pooled token)\n",
-        TOKENS, flat.entries, MAX_POOL_TOKENS, flat.per_token, record_per_token,
-        100.0 * flat.per_token / record_per_token);
-    std::printf("  at the ceiling about %.0f B per pooled token, %.0f MB; the marks themselves "
+        TOKENS, entries, MAX_POOL_TOKENS, flat, record_per_token, 100.0 * flat / record_per_token);
+    std::printf("  at the ceiling %.0f B per pooled token, %.0f MB; the marks themselves "
                 "are worked out when shown and keep nothing\n",
-        flat.at_ceiling, flat.at_ceiling * double(MAX_POOL_TOKENS) / 1e6);
-    const IndexBytes ranked = index_bytes<bench::RankedPoolNameIndex>(pooled);
+        flat_ceiling, flat_ceiling * double(MAX_POOL_TOKENS) / 1e6);
+    const double ranked = index_bytes_per_token<bench::RankedPoolNameIndex>(pooled, TOKENS);
+    const double ranked_ceiling
+        = index_bytes_per_token<bench::RankedPoolNameIndex>(pooled, MAX_POOL_TOKENS);
     std::printf("  the index it replaced (ranked trees): %.0f B per pooled token, %.0f B at the "
                 "ceiling (ranked/flat %.2fx, %.2fx)\n",
-        ranked.per_token, ranked.at_ceiling, ranked.per_token / flat.per_token,
-        ranked.at_ceiling / flat.at_ceiling);
+        ranked, ranked_ceiling, ranked / flat, ranked_ceiling / flat_ceiling);
     std::printf("  the one before it (hash multimaps, no ranks): %.0f B per pooled token\n",
-        index_bytes<bench::ListPoolNameIndex>(pooled).per_token);
+        index_bytes_per_token<bench::ListPoolNameIndex>(pooled, TOKENS));
 }
 
 struct UsualCosts {
