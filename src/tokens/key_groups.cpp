@@ -109,22 +109,6 @@ std::size_t KeyGroups::home_of(std::uint64_t key) const
     return std::size_t((static_cast<unsigned __int128>(mixed(key)) * slots_.size()) >> 64);
 }
 
-const KeyGroups::Slot* KeyGroups::find(std::uint64_t key) const
-{
-    if (slots_.empty())
-        return nullptr;
-    for (std::size_t slot = home_of(key); slots_[slot].held != 0; slot = next(slot)) {
-        if (slots_[slot].key == key)
-            return &slots_[slot];
-    }
-    return nullptr;
-}
-
-KeyGroups::Slot* KeyGroups::find(std::uint64_t key)
-{
-    return const_cast<Slot*>(std::as_const(*this).find(key));
-}
-
 void KeyGroups::reserve(std::size_t keys)
 {
     if (slots_for(keys) > slots_.size())
@@ -145,49 +129,113 @@ void KeyGroups::rehash(std::size_t capacity)
     }
 }
 
-const TokenRecord* KeyGroups::insert(std::uint64_t key, double created, const TokenRecord* pooled)
+KeyGroups::Found KeyGroups::locate(std::uint64_t key) const
 {
-    const Member filed { created, pooled };
-    const auto in_order = [](const Member& a, const Member& b) {
-        if (a.created != b.created)
-            return a.created < b.created;
-        const std::string_view a_address = address_of(a.pooled);
-        const std::string_view b_address = address_of(b.pooled);
-        if (a_address != b_address)
-            return a_address < b_address;
-        return std::less<>()(a.pooled, b.pooled);
-    };
-    if (Slot* slot = find(key)) {
-        if (!is_group(slot->held)) {
-            const TokenRecord* alone = holder_of(slot->held);
-            Group* group = new_group(2);
-            const Member first { filed_creation_time(**alone), alone };
-            Member* members = members_of(group);
-            members[0] = in_order(filed, first) ? filed : first;
-            members[1] = in_order(filed, first) ? first : filed;
-            group->size = 2;
-            slot->held = reinterpret_cast<std::uintptr_t>(group) + 1U;
-            return alone;
+    Found found { slots_.size() };
+    if (slots_.empty())
+        return found;
+    for (std::size_t slot = home_of(key); slots_[slot].held != 0; slot = next(slot)) {
+        if (slots_[slot].key != key)
+            continue;
+        if (is_group(slots_[slot].held)) {
+            found.block = slot;
+            return found;
         }
-        Group* group = group_of(slot->held);
-        if (group->size == group->capacity) {
-            group = regrouped(group, group->capacity * 2);
-            slot->held = reinterpret_cast<std::uintptr_t>(group) + 1U;
-        }
-        Member* members = members_of(group);
-        Member* at = std::lower_bound(members, members + group->size, filed, in_order);
-        std::memmove(at + 1, at, std::size_t(members + group->size - at) * sizeof(Member));
-        *at = filed;
-        ++group->size;
-        return nullptr;
+        if (found.count < MOST_IN_SLOTS)
+            found.places[found.count++] = slot;
     }
+    return found;
+}
+
+void KeyGroups::place(std::uint64_t key, std::uintptr_t held)
+{
     if ((used_ + 1) * 20 > slots_.size() * MAX_LOAD_TWENTIETHS)
         rehash(std::max(slots_.size() * 3 / 2, slots_for(used_ + 1)));
     std::size_t slot = home_of(key);
     while (slots_[slot].held != 0)
         slot = next(slot);
-    slots_[slot] = Slot { key, reinterpret_cast<std::uintptr_t>(pooled) };
+    slots_[slot] = Slot { key, held };
     ++used_;
+}
+
+void KeyGroups::remove(std::size_t slot)
+{
+    close_up(slot);
+    --used_;
+}
+
+namespace {
+
+bool member_before(
+    const double a_created, const TokenRecord* a, double b_created, const TokenRecord* b)
+{
+    if (a_created != b_created)
+        return a_created < b_created;
+    const std::string_view a_address = address_of(a);
+    const std::string_view b_address = address_of(b);
+    if (a_address != b_address)
+        return a_address < b_address;
+    return std::less<>()(a, b);
+}
+
+}  // namespace
+
+// The members in their own slots and `filed` move into one sorted block.
+void KeyGroups::into_block(std::uint64_t key, const Found& found, const Member& filed)
+{
+    Group* group = new_group(std::uint32_t(2 * (found.count + 1)));
+    Member* members = members_of(group);
+    for (std::size_t i = 0; i < found.count; ++i) {
+        const TokenRecord* holder = slot_holder(found.places[i]);
+        members[i] = Member { filed_creation_time(**holder), holder };
+    }
+    members[found.count] = filed;
+    group->size = std::uint32_t(found.count + 1);
+    std::sort(members, members + group->size, [](const Member& a, const Member& b) {
+        return member_before(a.created, a.pooled, b.created, b.pooled);
+    });
+    // Closing up moves the slots after each: look them up afresh.
+    for (std::size_t left = found.count; left > 0; --left)
+        remove(locate(key).places[0]);
+    place(key, reinterpret_cast<std::uintptr_t>(group) + 1U);
+}
+
+// A block down to two members gives each its own slot again.
+void KeyGroups::into_slots(std::uint64_t key, std::size_t block)
+{
+    Group* group = block_at(block);
+    remove(block);
+    const Member* members = members_of(group);
+    for (std::uint32_t i = 0; i < group->size; ++i)
+        place(key, reinterpret_cast<std::uintptr_t>(members[i].pooled));
+    delete_group(group);
+}
+
+const TokenRecord* KeyGroups::insert(std::uint64_t key, double created, const TokenRecord* pooled)
+{
+    const Member filed { created, pooled };
+    const Found found = locate(key);
+    if (found.block == slots_.size()) {
+        if (found.count == MOST_IN_SLOTS) {
+            into_block(key, found, filed);
+            return nullptr;
+        }
+        const TokenRecord* alone = found.count == 1 ? slot_holder(found.places[0]) : nullptr;
+        place(key, reinterpret_cast<std::uintptr_t>(pooled));
+        return alone;
+    }
+    Slot& slot = slots_[found.block];
+    Group* group = group_of(slot.held);
+    if (group->size == group->capacity) {
+        group = regrouped(group, group->capacity * 2);
+        slot.held = reinterpret_cast<std::uintptr_t>(group) + 1U;
+    }
+    Member* members = members_of(group);
+    Member* at = std::partition_point(members, members + group->size,
+        [&](const Member& m) { return member_before(m.created, m.pooled, created, pooled); });
+    std::memmove(at + 1, at, std::size_t(members + group->size - at) * sizeof(Member));
+    *at = filed;
+    ++group->size;
     return nullptr;
 }
 
@@ -209,65 +257,60 @@ void KeyGroups::close_up(std::size_t hole)
 
 bool KeyGroups::erase(std::uint64_t key, double created, const TokenRecord* pooled)
 {
-    Slot* slot = find(key);
-    if (!slot)
+    const Found found = locate(key);
+    if (found.block == slots_.size()) {
+        for (std::size_t i = 0; i < found.count; ++i) {
+            if (slot_holder(found.places[i]) == pooled) {
+                remove(found.places[i]);
+                return true;
+            }
+        }
         return false;
-    if (!is_group(slot->held)) {
-        if (holder_of(slot->held) != pooled)
-            return false;
-        close_up(std::size_t(slot - slots_.data()));
-        --used_;
-        return true;
     }
-    Group* group = group_of(slot->held);
+    Slot& slot = slots_[found.block];
+    Group* group = group_of(slot.held);
     const std::size_t at = place_of(*group, created, pooled);
     if (at == group->size)
         return false;
     Member* members = members_of(group);
     std::memmove(members + at, members + at + 1, (group->size - at - 1) * sizeof(Member));
     --group->size;
-    if (group->size == 1) {
-        slot->held = reinterpret_cast<std::uintptr_t>(members[0].pooled);
-        delete_group(group);
-    } else if (group->capacity > 4 && group->size <= group->capacity / 4) {
-        slot->held = reinterpret_cast<std::uintptr_t>(regrouped(group, group->capacity / 2)) + 1U;
-    }
+    if (group->size <= 2)
+        into_slots(key, found.block);
+    else if (group->capacity > 8 && group->size <= group->capacity / 4)
+        slot.held = reinterpret_cast<std::uintptr_t>(regrouped(group, group->capacity / 2)) + 1U;
     return true;
 }
 
 bool KeyGroups::contains(std::uint64_t key, double created, const TokenRecord* pooled) const
 {
-    const Slot* slot = find(key);
-    if (!slot)
-        return false;
-    if (!is_group(slot->held))
-        return holder_of(slot->held) == pooled;
-    const Group* group = group_of(slot->held);
+    const Found found = locate(key);
+    if (found.block == slots_.size())
+        return std::any_of(found.places, found.places + found.count,
+            [&](std::size_t slot) { return slot_holder(slot) == pooled; });
+    const Group* group = block_at(found.block);
     return place_of(*group, created, pooled) != group->size;
 }
 
 std::size_t KeyGroups::size_of(std::uint64_t key) const
 {
-    const Slot* slot = find(key);
-    if (!slot)
-        return 0;
-    return is_group(slot->held) ? group_of(slot->held)->size : 1;
+    const Found found = locate(key);
+    return found.block == slots_.size() ? found.count : block_at(found.block)->size;
 }
 
 std::size_t KeyGroups::earlier(
     std::uint64_t key, double created, std::string_view address, const TokenRecord* pooled) const
 {
-    const Slot* slot = find(key);
-    if (!slot)
-        return 0;
-    if (!is_group(slot->held)) {
-        const TokenRecord* alone = holder_of(slot->held);
-        return alone != pooled
-                && before_point(filed_creation_time(**alone), alone, created, address)
-            ? 1
-            : 0;
+    const Found found = locate(key);
+    if (found.block == slots_.size()) {
+        return std::size_t(
+            std::count_if(found.places, found.places + found.count, [&](std::size_t slot) {
+                const TokenRecord* holder = slot_holder(slot);
+                return holder != pooled
+                    && before_point(filed_creation_time(**holder), holder, created, address);
+            }));
     }
-    const Group* group = group_of(slot->held);
+    const Group* group = block_at(found.block);
     const Member* first = members_of(group);
     return std::size_t(std::partition_point(first, first + group->size, [&](const Member& m) {
         return before_point(m.created, m.pooled, created, address);
@@ -277,14 +320,27 @@ std::size_t KeyGroups::earlier(
 void KeyGroups::collect_later(std::uint64_t key, double created, const TokenRecord* pooled,
     std::vector<const TokenRecord*>& later) const
 {
-    const Slot* slot = find(key);
-    if (!slot || !is_group(slot->held))
-        return;  // alone under its key, nothing comes later
-    const Group* group = group_of(slot->held);
+    const Found found = locate(key);
+    const std::string_view address = address_of(pooled);
+    if (found.block == slots_.size()) {
+        const auto end = found.places + found.count;
+        if (std::none_of(
+                found.places, end, [&](std::size_t slot) { return slot_holder(slot) == pooled; }))
+            return;
+        // After its place, but for those of its own time and address.
+        for (auto slot = found.places; slot != end; ++slot) {
+            const TokenRecord* holder = slot_holder(*slot);
+            const double their_created = filed_creation_time(**holder);
+            if (their_created > created
+                || (their_created == created && address_of(holder) > address))
+                later.push_back(holder);
+        }
+        return;
+    }
+    const Group* group = block_at(found.block);
     const std::size_t at = place_of(*group, created, pooled);
     if (at == group->size)
         return;
-    const std::string_view address = address_of(pooled);
     const Member* members = members_of(group);
     for (std::size_t member = at + 1; member < group->size; ++member) {
         if (members[member].created != created || address_of(members[member].pooled) != address)

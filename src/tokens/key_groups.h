@@ -18,11 +18,14 @@ double filed_creation_time(const CompactRecord& record);
 // one token to a count, but two members of a group).
 //
 // One flat table of 16-byte slots, probed linearly and closed up on erase
-// (no tombstones, so it levels off under churn). Most keys have one member:
-// its slot holds the holder itself, and its creation time is read from the
-// record when needed. A key of two or more points at one heap block of its
-// members with their creation times, sorted, so a count is a binary search
-// and a member comes or goes by a move of the block's tail.
+// (no tombstones, so it levels off under churn). Most keys have one member,
+// and few more than a pair: up to `MOST_IN_SLOTS` members each take a slot
+// of their own holding the key and the holder, their creation times read
+// from the records when needed. A larger group takes one slot pointing at a
+// heap block of its members with their creation times, sorted, so a count
+// is a binary search and a member comes or goes by a move of the block's
+// tail. A group falls back to slots at two members, not three, so that one
+// coming and going at the edge does not allocate each time.
 class KeyGroups {
 public:
     KeyGroups() = default;
@@ -54,6 +57,8 @@ public:
     // Members in all (walks the table), and keys in use.
     std::size_t members() const;
     std::size_t keys() const { return used_; }
+
+    static constexpr std::size_t MOST_IN_SLOTS = 3;
 
 private:
     struct Member {
@@ -87,10 +92,22 @@ private:
     static Group* regrouped(Group* group, std::uint32_t capacity);
     static std::size_t place_of(const Group& group, double created, const TokenRecord* pooled);
 
+    // A key's members: its block's slot, or the slots of its members.
+    struct Found {
+        std::size_t block;
+        std::size_t count = 0;
+        std::size_t places[MOST_IN_SLOTS];
+    };
+    Found locate(std::uint64_t key) const;
+    const TokenRecord* slot_holder(std::size_t slot) const { return holder_of(slots_[slot].held); }
+    Group* block_at(std::size_t slot) const { return group_of(slots_[slot].held); }
+    void place(std::uint64_t key, std::uintptr_t held);
+    void remove(std::size_t slot);
+    void into_block(std::uint64_t key, const Found& found, const Member& filed);
+    void into_slots(std::uint64_t key, std::size_t block);
+
     std::size_t home_of(std::uint64_t key) const;
     std::size_t next(std::size_t slot) const { return slot + 1 == slots_.size() ? 0 : slot + 1; }
-    const Slot* find(std::uint64_t key) const;
-    Slot* find(std::uint64_t key);
     void close_up(std::size_t hole);
     void rehash(std::size_t capacity);
 
