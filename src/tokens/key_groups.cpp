@@ -330,6 +330,8 @@ void KeyGroups::collect_later(std::uint64_t key, double created, const TokenReco
         // After its place, but for those of its own time and address.
         for (auto slot = found.places; slot != end; ++slot) {
             const TokenRecord* holder = slot_holder(*slot);
+            if (holder == pooled)
+                continue;
             const double their_created = filed_creation_time(**holder);
             if (their_created > created
                 || (their_created == created && address_of(holder) > address))
