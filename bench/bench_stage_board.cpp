@@ -200,8 +200,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1)
-        return monitor::CONFIGURATIONS.contains(arguments.at(1))
-            ? monitor::run_one(arguments.at(1))
-            : 2;
+        return monitor::CONFIGURATIONS.contains(arguments.at(1)) ? monitor::run_one(arguments.at(1))
+                                                                 : 2;
     return monitor::report(QApplication::applicationFilePath());
 }
