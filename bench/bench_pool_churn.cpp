@@ -8,6 +8,11 @@
 //
 // bench-pool-churn [churn minutes, default 30] [ceiling, default the pool's] [trim]
 // With "trim", the allocator gives its free pages back after each cleanup.
+//
+// bench-pool-churn allocators [churn minutes] [ceiling]
+// The same churn twice at once, on glibc's allocator and on the monitor's
+// (mimalloc, preloaded): each one's resident memory a minute side by side,
+// and the slope of each over the last 30 minutes at the ceiling.
 
 #include "realistic_tokens.h"
 #include "resident_memory.h"
@@ -15,6 +20,7 @@
 #include "tokens/token_store.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +28,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace monitor {
 namespace {
@@ -135,11 +142,76 @@ private:
     bool cleaning_ = false;
 };
 
+// Least-squares slope of `values`, one a minute, over the last `minutes`.
+double slope_of(const std::vector<double>& values, std::size_t minutes)
+{
+    const std::size_t from = values.size() > minutes ? values.size() - minutes : 0;
+    double n = 0, x = 0, y = 0, xx = 0, xy = 0;
+    for (std::size_t i = from; i < values.size(); ++i) {
+        n += 1;
+        x += double(i);
+        y += values[i];
+        xx += double(i) * double(i);
+        xy += double(i) * values[i];
+    }
+    const double d = n * xx - x * x;
+    return n < 2 || d == 0 ? 0.0 : (n * xy - x * y) / d;
+}
+
+// The resident MB of each minute a child's table printed.
+std::vector<double> resident_minutes(std::FILE* table)
+{
+    std::vector<double> resident;
+    char line[512];
+    while (std::fgets(line, sizeof line, table)) {
+        unsigned long minute = 0;
+        double rss = 0;
+        if (std::sscanf(line, "%lu %lf", &minute, &rss) == 2)
+            resident.push_back(rss);
+    }
+    return resident;
+}
+
+int compare_allocators(std::size_t churn_minutes, std::size_t ceiling)
+{
+    const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
+    const std::string arguments
+        = " " + std::to_string(churn_minutes) + " " + std::to_string(ceiling);
+    std::FILE* glibc = popen((self + arguments).c_str(), "r");
+    std::FILE* mimalloc
+        = popen(("env LD_PRELOAD=" MIMALLOC_LIBRARY " " + self + arguments).c_str(), "r");
+    if (!glibc || !mimalloc)
+        return 1;
+    const std::vector<double> on_glibc = resident_minutes(glibc);
+    const std::vector<double> on_mimalloc = resident_minutes(mimalloc);
+    pclose(glibc);
+    pclose(mimalloc);
+    const std::size_t to_ceiling = ceiling / NEW_PER_SECOND / 60 + 1;
+    std::printf("Store churn on two allocators at once, %zu new tokens a second; the ceiling "
+                "(%zu) is reached in minute %zu:\n",
+        NEW_PER_SECOND, ceiling, to_ceiling);
+    std::printf("%7s %12s %12s\n", "minute", "glibc_MB", "mimalloc_MB");
+    const std::size_t minutes = std::min(on_glibc.size(), on_mimalloc.size());
+    for (std::size_t minute = 0; minute < minutes; ++minute)
+        std::printf("%7zu %12.1f %12.1f\n", minute + 1, on_glibc[minute], on_mimalloc[minute]);
+    if (minutes <= to_ceiling)
+        return 1;
+    const std::size_t window = std::min<std::size_t>(30, minutes - to_ceiling);
+    std::printf("slope over the last %zu minutes at the ceiling: glibc %.3f MB/min, mimalloc "
+                "%.3f MB/min; resident at the end %.1f MB beside %.1f MB (%.3fx)\n",
+        window, slope_of(on_glibc, window), slope_of(on_mimalloc, window), on_mimalloc.back(),
+        on_glibc.back(), on_mimalloc.back() / on_glibc.back());
+    return 0;
+}
+
 }  // namespace
 }  // namespace monitor
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "allocators")
+        return monitor::compare_allocators(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 30,
+            argc > 3 ? std::strtoul(argv[3], nullptr, 10) : monitor::MAX_POOL_TOKENS);
     const std::size_t churn_minutes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 30;
     const std::size_t ceiling
         = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : monitor::MAX_POOL_TOKENS;

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,12 +24,19 @@ inline double cpu_seconds()
 }
 
 // Hands each batch of one market second to `take(route, batch)`, new tokens
-// and updates only, moving `clock` with the market.
+// and updates only, moving `clock` with the market. The CPU time the model
+// takes to make its messages (the simulator's work, not the monitor's) is
+// added to `*making` when given.
 template <typename Take>
-void play_market_second(market::MarketModel& model, ManualClock& clock, Take take)
+void play_market_second(
+    market::MarketModel& model, ManualClock& clock, Take take, double* making = nullptr)
 {
     for (int tick = 0; tick < 1000 / market::MarketModel::TICK_MS; ++tick) {
-        for (market::MarketMessage& message : model.advance()) {
+        const double made_from = making ? cpu_seconds() : 0.0;
+        std::vector<market::MarketMessage> messages = model.advance();
+        if (making)
+            *making += cpu_seconds() - made_from;
+        for (market::MarketMessage& message : messages) {
             nlohmann::json parsed = nlohmann::json::parse(message.text, nullptr, false);
             if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("d"))
                 continue;

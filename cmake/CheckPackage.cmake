@@ -41,7 +41,7 @@ unpack(token-monitor
   "bin/stream-recorder;bin/stream-simulator;bin/token-backtest")
 # What dpkg-shlibdeps found from the binary, and the three the monitor needs besides.
 foreach(needed ca-certificates fonts-noto-cjk qt6-translations-l10n libqt6widgets6 libqt6websockets6
-    libc6)
+    libc6 ${ALLOCATOR_PACKAGE})
   if(NOT depends MATCHES "[ ,]${needed}[ ,(]|[ ,]${needed}$")
     message(FATAL_ERROR "token-monitor does not depend on ${needed}:${depends}")
   endif()
