@@ -211,18 +211,18 @@ void KeyGroups::into_slots(std::uint64_t key, std::size_t block)
     delete_group(group);
 }
 
-const TokenRecord* KeyGroups::insert(std::uint64_t key, double created, const TokenRecord* pooled)
+KeyGroups::Inserted KeyGroups::insert(std::uint64_t key, double created, const TokenRecord* pooled)
 {
     const Member filed { created, pooled };
     const Found found = locate(key);
     if (found.block == slots_.size()) {
         if (found.count == MOST_IN_SLOTS) {
             into_block(key, found, filed);
-            return nullptr;
+            return { nullptr, true };
         }
         const TokenRecord* alone = found.count == 1 ? slot_holder(found.places[0]) : nullptr;
         place(key, reinterpret_cast<std::uintptr_t>(pooled));
-        return alone;
+        return { alone, found.count > 0 };
     }
     Slot& slot = slots_[found.block];
     Group* group = group_of(slot.held);
@@ -236,7 +236,7 @@ const TokenRecord* KeyGroups::insert(std::uint64_t key, double created, const To
     std::memmove(at + 1, at, std::size_t(members + group->size - at) * sizeof(Member));
     *at = filed;
     ++group->size;
-    return nullptr;
+    return { nullptr, true };
 }
 
 // Moves back the slots after `hole` that probed past it, so that no search
@@ -301,7 +301,25 @@ std::size_t KeyGroups::size_of(std::uint64_t key) const
 std::size_t KeyGroups::earlier(
     std::uint64_t key, double created, std::string_view address, const TokenRecord* pooled) const
 {
+    return earlier_in(locate(key), created, address, pooled);
+}
+
+std::optional<std::size_t> KeyGroups::earlier_if_filed(
+    std::uint64_t key, double created, std::string_view address, const TokenRecord* pooled) const
+{
     const Found found = locate(key);
+    const bool filed = found.block == slots_.size()
+        ? std::any_of(found.places, found.places + found.count,
+            [&](std::size_t slot) { return slot_holder(slot) == pooled; })
+        : place_of(*block_at(found.block), created, pooled) != block_at(found.block)->size;
+    if (!filed)
+        return std::nullopt;
+    return earlier_in(found, created, address, pooled);
+}
+
+std::size_t KeyGroups::earlier_in(
+    const Found& found, double created, std::string_view address, const TokenRecord* pooled) const
+{
     if (found.block == slots_.size()) {
         return std::size_t(
             std::count_if(found.places, found.places + found.count, [&](std::size_t slot) {

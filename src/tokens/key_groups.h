@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -36,9 +37,14 @@ public:
     // Room for `keys` keys without growing; the table never shrinks.
     void reserve(std::size_t keys);
 
-    // Files `pooled`, created at `created`, under `key`. Returns the token
-    // that was alone under the key before, or null.
-    const TokenRecord* insert(std::uint64_t key, double created, const TokenRecord* pooled);
+    // Files `pooled`, created at `created`, under `key`: tells the token
+    // that was alone under the key before, if one was, and whether `pooled`
+    // now shares the key.
+    struct Inserted {
+        const TokenRecord* alone = nullptr;
+        bool shared = false;
+    };
+    Inserted insert(std::uint64_t key, double created, const TokenRecord* pooled);
     // Members are found by creation time and holder, not by address: the
     // record may have changed since it was filed. Returns whether it was.
     bool erase(std::uint64_t key, double created, const TokenRecord* pooled);
@@ -49,6 +55,9 @@ public:
     // is the asking token, which is never before itself.
     std::size_t earlier(std::uint64_t key, double created, std::string_view address,
         const TokenRecord* pooled) const;
+    // The same, none when `pooled` is not filed under `key`: one look.
+    std::optional<std::size_t> earlier_if_filed(std::uint64_t key, double created,
+        std::string_view address, const TokenRecord* pooled) const;
     // The members after `pooled` under `key`, but for those of its own
     // creation time and address.
     void collect_later(std::uint64_t key, double created, const TokenRecord* pooled,
@@ -99,6 +108,8 @@ private:
         std::size_t places[MOST_IN_SLOTS];
     };
     Found locate(std::uint64_t key) const;
+    std::size_t earlier_in(const Found& found, double created, std::string_view address,
+        const TokenRecord* pooled) const;
     const TokenRecord* slot_holder(std::size_t slot) const { return holder_of(slots_[slot].held); }
     Group* block_at(std::size_t slot) const { return group_of(slots_[slot].held); }
     void place(std::uint64_t key, std::uintptr_t held);

@@ -83,16 +83,20 @@ void PoolNameIndex::add(const TokenRecord& pooled)
 
 void PoolNameIndex::add(const TokenRecord& pooled, const Filing& filing)
 {
+    bool shares_both = true;
     for (const auto key : { filing.name, filing.symbol }) {
         if (!key)
             continue;
+        const KeyGroups::Inserted inserted = names_.insert(*key, filing.created, &pooled);
+        shares_both = shares_both && inserted.shared;
         // A token alone under the key until now may now share its pair.
-        if (const TokenRecord* alone = names_.insert(*key, filing.created, &pooled))
-            file_pair_if_shared(*alone, filing_of(*alone));
+        if (inserted.alone)
+            file_pair_if_shared(*inserted.alone, filing_of(*inserted.alone));
     }
     if (filing.creator)
         creators_.insert(*filing.creator, filing.created, &pooled);
-    file_pair_if_shared(pooled, filing);
+    if (shares_both)
+        file_pair_if_shared(pooled, filing);
 }
 
 // Filed under its pair once its name and its symbol each have another
@@ -105,12 +109,6 @@ void PoolNameIndex::file_pair_if_shared(const TokenRecord& pooled, const Filing&
         || pairs_.contains(*pair, filing.created, &pooled))
         return;
     pairs_.insert(*pair, filing.created, &pooled);
-}
-
-bool PoolNameIndex::contains(const KeyGroups& groups, std::optional<std::uint64_t> key,
-    const Filing& filing, const TokenRecord& pooled)
-{
-    return key && groups.contains(*key, filing.created, &pooled);
 }
 
 void PoolNameIndex::later_tokens(
@@ -169,19 +167,23 @@ PoolCounts PoolNameIndex::counts(const TokenRecord& pooled) const
     const Filing filing = filing_of(pooled);
     const std::string_view address = address_of(*pooled);
     PoolCounts counts;
-    if (contains(names_, filing.name, filing, pooled)) {
-        // The earlier tokens under either key, each once.
-        std::size_t before = names_.earlier(*filing.name, filing.created, address, &pooled);
-        if (const auto pair = pair_of(filing)) {
-            before += names_.earlier(*filing.symbol, filing.created, address, &pooled);
-            // Never below none, should two pairs ever share a digest.
-            before -= std::min(before, pairs_.earlier(*pair, filing.created, address, &pooled));
+    if (filing.name) {
+        if (auto before = names_.earlier_if_filed(*filing.name, filing.created, address, &pooled)) {
+            // The earlier tokens under either key, each once.
+            if (const auto pair = pair_of(filing)) {
+                *before += names_.earlier(*filing.symbol, filing.created, address, &pooled);
+                // Never below none, should two pairs ever share a digest.
+                *before
+                    -= std::min(*before, pairs_.earlier(*pair, filing.created, address, &pooled));
+            }
+            counts.same_name = static_cast<std::uint32_t>(*before + 1);
         }
-        counts.same_name = static_cast<std::uint32_t>(before + 1);
     }
-    if (contains(creators_, filing.creator, filing, pooled))
-        counts.same_creator = static_cast<std::uint32_t>(
-            creators_.earlier(*filing.creator, filing.created, address, &pooled) + 1);
+    if (filing.creator) {
+        if (const auto before
+            = creators_.earlier_if_filed(*filing.creator, filing.created, address, &pooled))
+            counts.same_creator = static_cast<std::uint32_t>(*before + 1);
+    }
     return counts;
 }
 

@@ -28,13 +28,12 @@ struct PoolCounts {
 // leave. Names and creators are kept as 64-bit digests (two different names
 // share one about once in 10^8 full pools).
 //
-// Each key's group is kept in order with its members' creation times beside
-// them (a key of one member keeps only its holder), so a count is a binary
-// search in the group. The earlier tokens under either of two keys, each
-// once, are those under the name plus those under the symbol less those
-// under both, the pair. Only a token that may share its pair is filed under
-// it: one whose name and symbol groups each hold another token (most names
-// are their own, and then no one shares the pair).
+// A key of a few members keeps only their holders, one slot each; a larger
+// group is kept in order with its members' creation times beside them, so a
+// count is a binary search in the group (see KeyGroups). The earlier tokens under either of two
+// keys, each once, are those under the name plus those under the symbol less those under both, the
+// pair. Only a token that may share its pair is filed under it: one whose name and symbol groups
+// each hold another token (most names are their own, and then no one shares the pair).
 class PoolNameIndex {
 public:
     // What files a token: its keys and its creation time. Its address, which
@@ -76,8 +75,6 @@ public:
 
 private:
     static std::optional<std::uint64_t> pair_of(const Filing& filing);
-    static bool contains(const KeyGroups& groups, std::optional<std::uint64_t> key,
-        const Filing& filing, const TokenRecord& pooled);
     void add(const TokenRecord& pooled, const Filing& filing);
     void file_pair_if_shared(const TokenRecord& pooled, const Filing& filing);
     void forget(const TokenRecord& pooled, const Filing& filing,
