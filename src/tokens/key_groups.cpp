@@ -131,7 +131,8 @@ void KeyGroups::rehash(std::size_t capacity)
 
 KeyGroups::Found KeyGroups::locate(std::uint64_t key) const
 {
-    Found found { slots_.size() };
+    Found found;
+    found.block = slots_.size();
     if (slots_.empty())
         return found;
     for (std::size_t slot = home_of(key); slots_[slot].held != 0; slot = next(slot)) {

@@ -103,9 +103,9 @@ private:
 
     // A key's members: its block's slot, or the slots of its members.
     struct Found {
-        std::size_t block;
+        std::size_t block = 0;
         std::size_t count = 0;
-        std::size_t places[MOST_IN_SLOTS];
+        std::size_t places[MOST_IN_SLOTS] = {};
     };
     Found locate(std::uint64_t key) const;
     std::size_t earlier_in(const Found& found, double created, std::string_view address,
