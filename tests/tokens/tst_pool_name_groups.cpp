@@ -143,8 +143,8 @@ json one_name(int count, const std::string& name = "Pepe")
 {
     json tokens = json::array();
     for (int i = 0; i < count; ++i)
-        tokens.push_back(
-            token("0xa" + std::to_string(10 + i), name, "S" + std::to_string(i), "0xdev", T0 + i));
+        tokens.push_back(token(std::string("0xa").append(std::to_string(10 + i)), name,
+            std::string("S").append(std::to_string(i)), "0xdev", T0 + i));
     return tokens;
 }
 
@@ -292,9 +292,10 @@ private Q_SLOTS:
         Pool pool;
         constexpr int TOKENS = 3000;
         for (int i = 0; i < TOKENS; ++i)
-            pool.tokens.push_back(token("0x" + std::to_string(100000 + i),
-                "Coin " + std::to_string(i % 700), "C" + std::to_string(i % 1100),
-                "0xdev" + std::to_string(i % 300), T0 + (i % 50)));
+            pool.tokens.push_back(token(std::string("0x").append(std::to_string(100000 + i)),
+                std::string("Coin ").append(std::to_string(i % 700)),
+                std::string("C").append(std::to_string(i % 1100)),
+                std::string("0xdev").append(std::to_string(i % 300)), T0 + (i % 50)));
         pool.holders.reserve(pool.tokens.size());
         for (const json& made : pool.tokens)
             pool.holders.push_back(make_token_record(made));
