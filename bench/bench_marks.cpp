@@ -5,9 +5,11 @@
 // sharing fifty names and one creator of 20,000 tokens, the index beside the
 // ones it replaced (ranked trees; before them, whole groups scanned) and the
 // store beside a store of the same size whose names and creators are all
-// distinct. Prints its figures; it asserts nothing.
+// distinct; the flat table beside the hand-made open-addressing table it
+// replaced. Prints its figures; it asserts nothing.
 
 #include "list_pool_name_index.h"
+#include "probed_pool_name_index.h"
 #include "ranked_pool_name_index.h"
 #include "realistic_tokens.h"
 #include "tokens/pool_name_index.h"
@@ -108,13 +110,19 @@ void bench_memory()
     std::printf("  at the ceiling %.0f B per pooled token, %.0f MB; the marks themselves "
                 "are worked out when shown and keep nothing\n",
         flat_ceiling, flat_ceiling * double(MAX_POOL_TOKENS) / 1e6);
+    const double probed = index_bytes_per_token<bench::ProbedPoolNameIndex>(pooled, TOKENS);
+    const double probed_ceiling
+        = index_bytes_per_token<bench::ProbedPoolNameIndex>(pooled, MAX_POOL_TOKENS);
+    std::printf("  the hand-made open-addressing table it replaced: %.0f B per pooled token, "
+                "%.0f B at the ceiling (flat/hand-made %.2fx, %.2fx)\n",
+        probed, probed_ceiling, flat / probed, flat_ceiling / probed_ceiling);
     const double ranked = index_bytes_per_token<bench::RankedPoolNameIndex>(pooled, TOKENS);
     const double ranked_ceiling
         = index_bytes_per_token<bench::RankedPoolNameIndex>(pooled, MAX_POOL_TOKENS);
-    std::printf("  the index it replaced (ranked trees): %.0f B per pooled token, %.0f B at the "
+    std::printf("  the index before it (ranked trees): %.0f B per pooled token, %.0f B at the "
                 "ceiling (ranked/flat %.2fx, %.2fx)\n",
         ranked, ranked_ceiling, ranked / flat, ranked_ceiling / flat_ceiling);
-    std::printf("  the one before it (hash multimaps, no ranks): %.0f B per pooled token\n",
+    std::printf("  and before them (hash multimaps, no ranks): %.0f B per pooled token\n",
         index_bytes_per_token<bench::ListPoolNameIndex>(pooled, TOKENS));
 }
 
@@ -176,6 +184,7 @@ void bench_time()
     const std::vector<TokenRecord> pooled = records(POOL);
     std::size_t sink = 0;
     const UsualCosts flat = usual_costs<PoolNameIndex>(pooled, sink);
+    const UsualCosts probed = usual_costs<bench::ProbedPoolNameIndex>(pooled, sink);
     const UsualCosts ranked = usual_costs<bench::RankedPoolNameIndex>(pooled, sink);
     const double index_new = flat.new_token;
     const double counts = flat.counts;
@@ -210,7 +219,11 @@ void bench_time()
     std::printf("  where a token is shown or a pool condition judged: counts %.2f us, the marks "
                 "with their counts %.2f us per token\n",
         counts, marks);
-    std::printf("  the ranked trees it replaced: a new token and its leave %.2f us (ranked/flat "
+    std::printf("  the hand-made table it replaced: a new token and its leave %.2f us "
+                "(hand-made/flat %.2fx), counts %.2f us (%.2fx)\n",
+        probed.new_token, probed.new_token / flat.new_token, probed.counts,
+        probed.counts / flat.counts);
+    std::printf("  the ranked trees before it: a new token and its leave %.2f us (ranked/flat "
                 "%.2fx), counts %.2f us (%.2fx)\n",
         ranked.new_token, ranked.new_token / flat.new_token, ranked.counts,
         ranked.counts / flat.counts);
@@ -371,44 +384,51 @@ void bench_large_groups()
     const std::vector<TokenRecord> pooled = grouped_records(0, LARGE_POOL - SAMPLES);
     const std::vector<TokenRecord> arrivals = grouped_records(LARGE_POOL - SAMPLES, SAMPLES);
     const IndexCosts flat = index_costs<PoolNameIndex>(pooled, arrivals);
+    const IndexCosts probed = index_costs<bench::ProbedPoolNameIndex>(pooled, arrivals);
     const IndexCosts ranked = index_costs<bench::RankedPoolNameIndex>(pooled, arrivals);
     const IndexCosts scanned = index_costs<bench::ListPoolNameIndex>(pooled, arrivals);
     std::printf("\nLarge groups: %zu pooled tokens sharing %zu names and %zu symbols (groups of "
                 "%zu), one creator of %zu; per token, best of %d runs:\n",
         pooled.size(), SHARED_NAMES, SHARED_NAMES, pooled.size() / SHARED_NAMES, CREATOR_GROUP,
         RUNS);
-    std::printf("  %-58s %10s %10s %10s %12s\n", "", "flat", "ranked", "scanned", "ranked/flat");
-    const auto row = [](const char* what, const double now, double was, double then) {
-        std::printf(
-            "  %-58s %7.2f us %7.2f us %7.2f us %11.2fx\n", what, now, was, then, was / now);
+    std::printf("  %-58s %10s %10s %10s %10s %12s %12s\n", "", "flat", "hand-made", "ranked",
+        "scanned", "flat/hand", "ranked/flat");
+    const auto row = [](const char* what, const double now, double hand, double was, double then) {
+        std::printf("  %-58s %7.2f us %7.2f us %7.2f us %7.2f us %11.2fx %11.2fx\n", what, now,
+            hand, was, then, now / hand, was / now);
     };
-    row("an arrival: add, count, later tokens (then forget)", flat.arrival, ranked.arrival,
-        scanned.arrival);
-    row("counts of a pooled token", flat.counts, ranked.counts, scanned.counts);
-    row("the latest leaves (counts that fell) and comes back", flat.leave, ranked.leave,
-        scanned.leave);
+    row("an arrival: add, count, later tokens (then forget)", flat.arrival, probed.arrival,
+        ranked.arrival, scanned.arrival);
+    row("counts of a pooled token", flat.counts, probed.counts, ranked.counts, scanned.counts);
+    row("the latest leaves (counts that fell) and comes back", flat.leave, probed.leave,
+        ranked.leave, scanned.leave);
     row("a whole record again, same names (scanned: forget, add)", flat.same_update,
-        ranked.same_update, scanned.same_update);
+        probed.same_update, ranked.same_update, scanned.same_update);
     row("the earliest leaves and comes back (scanned: the same)", flat.earliest_leave,
-        ranked.earliest_leave, scanned.earliest_leave);
+        probed.earliest_leave, ranked.earliest_leave, scanned.earliest_leave);
 
     // Names as they mostly are: one in twenty a copy, creators in pairs.
     const std::vector<TokenRecord> usual = records(POOL);
     const std::vector<TokenRecord> usual_pooled(usual.begin(), usual.end() - INDEX_SAMPLES);
     const std::vector<TokenRecord> usual_arrivals(usual.end() - INDEX_SAMPLES, usual.end());
     const IndexCosts flat_usual = index_costs<PoolNameIndex>(usual_pooled, usual_arrivals);
+    const IndexCosts probed_usual
+        = index_costs<bench::ProbedPoolNameIndex>(usual_pooled, usual_arrivals);
     const IndexCosts ranked_usual
         = index_costs<bench::RankedPoolNameIndex>(usual_pooled, usual_arrivals);
     const IndexCosts scanned_usual
         = index_costs<bench::ListPoolNameIndex>(usual_pooled, usual_arrivals);
     std::printf("  the same with %zu tokens of mostly distinct names:\n", usual_pooled.size());
-    row("an arrival", flat_usual.arrival, ranked_usual.arrival, scanned_usual.arrival);
-    row("counts of a pooled token", flat_usual.counts, ranked_usual.counts, scanned_usual.counts);
-    row("a leave and a return", flat_usual.leave, ranked_usual.leave, scanned_usual.leave);
-    row("a whole record again, same names", flat_usual.same_update, ranked_usual.same_update,
-        scanned_usual.same_update);
+    row("an arrival", flat_usual.arrival, probed_usual.arrival, ranked_usual.arrival,
+        scanned_usual.arrival);
+    row("counts of a pooled token", flat_usual.counts, probed_usual.counts, ranked_usual.counts,
+        scanned_usual.counts);
+    row("a leave and a return", flat_usual.leave, probed_usual.leave, ranked_usual.leave,
+        scanned_usual.leave);
+    row("a whole record again, same names", flat_usual.same_update, probed_usual.same_update,
+        ranked_usual.same_update, scanned_usual.same_update);
     row("the earliest leaves and comes back", flat_usual.earliest_leave,
-        ranked_usual.earliest_leave, scanned_usual.earliest_leave);
+        probed_usual.earliest_leave, ranked_usual.earliest_leave, scanned_usual.earliest_leave);
 
     const StoreCosts distinct = store_costs(false);
     const StoreCosts large = store_costs(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <absl/container/flat_hash_map.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,15 +20,12 @@ double filed_creation_time(const CompactRecord& record);
 // creation time, then address, then holder (two holders of one address are
 // one token to a count, but two members of a group).
 //
-// One flat table of 16-byte slots, probed linearly and closed up on erase
-// (no tombstones, so it levels off under churn). Most keys have one member,
-// and few more than a pair: up to `MOST_IN_SLOTS` members each take a slot
-// of their own holding the key and the holder, their creation times read
-// from the records when needed. A larger group takes one slot pointing at a
+// One Abseil flat_hash_map from the key to one word (16-byte slots). Most
+// keys have one member: the word is then its holder, its creation time read
+// from the record when needed. A key of two or more members points at a
 // heap block of its members with their creation times, sorted, so a count
 // is a binary search and a member comes or goes by a move of the block's
-// tail. A group falls back to slots at two members, not three, so that one
-// coming and going at the edge does not allocate each time.
+// tail.
 class KeyGroups {
 public:
     KeyGroups() = default;
@@ -35,7 +34,7 @@ public:
     ~KeyGroups();
 
     // Room for `keys` keys without growing; the table never shrinks.
-    void reserve(std::size_t keys);
+    void reserve(std::size_t keys) { groups_.reserve(keys); }
 
     // Files `pooled`, created at `created`, under `key`: tells the token
     // that was alone under the key before, if one was, and whether `pooled`
@@ -65,9 +64,7 @@ public:
 
     // Members in all (walks the table), and keys in use.
     std::size_t members() const;
-    std::size_t keys() const { return used_; }
-
-    static constexpr std::size_t MOST_IN_SLOTS = 3;
+    std::size_t keys() const { return groups_.size(); }
 
 private:
     struct Member {
@@ -75,55 +72,47 @@ private:
         const TokenRecord* pooled;
     };
     // A block of `capacity` members, `size` of them in use, follows this.
-    struct Group {
+    struct Block {
         std::uint32_t size;
         std::uint32_t capacity;
+        Member* members() { return reinterpret_cast<Member*>(this + 1); }
+        const Member* members() const { return reinterpret_cast<const Member*>(this + 1); }
+        const Member* end() const { return members() + size; }
     };
-    // `held` is 0 when empty, a holder (even), or a Group with its low bit set.
-    struct Slot {
-        std::uint64_t key;
-        std::uintptr_t held;
+    static Block* new_block(std::uint32_t capacity);
+    static void delete_block(Block* block);
+    static Block* reblocked(Block* block, std::uint32_t capacity);
+    static std::size_t place_of(const Block& block, double created, const TokenRecord* pooled);
+
+    // What a key holds, in the table's one word: its one member's holder
+    // (holders are aligned, so its low bit is clear) or its block with the
+    // low bit set. It owns nothing: KeyGroups frees the blocks.
+    class Held {
+    public:
+        explicit Held(const TokenRecord* alone)
+            : word_(reinterpret_cast<std::uintptr_t>(alone))
+        {
+        }
+        explicit Held(Block* block)
+            : word_(reinterpret_cast<std::uintptr_t>(block) | 1U)
+        {
+        }
+        bool is_block() const { return (word_ & 1U) != 0; }
+        const TokenRecord* alone() const { return reinterpret_cast<const TokenRecord*>(word_); }
+        Block* block() const { return reinterpret_cast<Block*>(word_ & ~std::uintptr_t(1)); }
+
+    private:
+        std::uintptr_t word_;
     };
+    static_assert(sizeof(Held) == sizeof(void*));
+    static_assert(alignof(TokenRecord) > 1 && alignof(Block) > 1);
 
-    static bool is_group(std::uintptr_t held) { return (held & 1U) != 0; }
-    static Group* group_of(std::uintptr_t held) { return reinterpret_cast<Group*>(held - 1U); }
-    static const TokenRecord* holder_of(std::uintptr_t held)
-    {
-        return reinterpret_cast<const TokenRecord*>(held);
-    }
-    static Member* members_of(Group* group) { return reinterpret_cast<Member*>(group + 1); }
-    static const Member* members_of(const Group* group)
-    {
-        return reinterpret_cast<const Member*>(group + 1);
-    }
-    static Group* new_group(std::uint32_t capacity);
-    static void delete_group(Group* group);
-    static Group* regrouped(Group* group, std::uint32_t capacity);
-    static std::size_t place_of(const Group& group, double created, const TokenRecord* pooled);
+    static bool holds(Held held, double created, const TokenRecord* pooled);
+    static std::size_t earlier_in(
+        Held held, double created, std::string_view address, const TokenRecord* pooled);
+    const Held* find(std::uint64_t key) const;
 
-    // A key's members: its block's slot, or the slots of its members.
-    struct Found {
-        std::size_t block = 0;
-        std::size_t count = 0;
-        std::size_t places[MOST_IN_SLOTS] = {};
-    };
-    Found locate(std::uint64_t key) const;
-    std::size_t earlier_in(const Found& found, double created, std::string_view address,
-        const TokenRecord* pooled) const;
-    const TokenRecord* slot_holder(std::size_t slot) const { return holder_of(slots_[slot].held); }
-    Group* block_at(std::size_t slot) const { return group_of(slots_[slot].held); }
-    void place(std::uint64_t key, std::uintptr_t held);
-    void remove(std::size_t slot);
-    void into_block(std::uint64_t key, const Found& found, const Member& filed);
-    void into_slots(std::uint64_t key, std::size_t block);
-
-    std::size_t home_of(std::uint64_t key) const;
-    std::size_t next(std::size_t slot) const { return slot + 1 == slots_.size() ? 0 : slot + 1; }
-    void close_up(std::size_t hole);
-    void rehash(std::size_t capacity);
-
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
+    absl::flat_hash_map<std::uint64_t, Held> groups_;
 };
 
 }  // namespace monitor

@@ -28,9 +28,9 @@ struct PoolCounts {
 // leave. Names and creators are kept as 64-bit digests (two different names
 // share one about once in 10^8 full pools).
 //
-// A key of a few members keeps only their holders, one slot each; a larger
-// group is kept in order with its members' creation times beside them, so a
-// count is a binary search in the group (see KeyGroups). The earlier tokens under either of two
+// A key of one member keeps only its holder; a larger group is kept in
+// order with its members' creation times beside them, so a count is a
+// binary search in the group (see KeyGroups). The earlier tokens under either of two
 // keys, each once, are those under the name plus those under the symbol less those under both, the
 // pair. Only a token that may share its pair is filed under it: one whose name and symbol groups
 // each hold another token (most names are their own, and then no one shares the pair).
