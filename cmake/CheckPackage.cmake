@@ -39,9 +39,10 @@ endfunction()
 unpack(token-monitor
   "bin/token-monitor;share/applications/token-monitor.desktop;share/icons/hicolor/scalable/apps/token-monitor.svg;share/man/man1/token-monitor.1.gz"
   "bin/stream-recorder;bin/stream-simulator;bin/token-backtest")
-# What dpkg-shlibdeps found from the binary, and the three the monitor needs besides.
+# What dpkg-shlibdeps found from the binary (Abseil's shared libraries, of the
+# name index, among them), and the three the monitor needs besides.
 foreach(needed ca-certificates fonts-noto-cjk qt6-translations-l10n libqt6widgets6 libqt6websockets6
-    libc6 ${ALLOCATOR_PACKAGE})
+    libc6 libabsl20220623 ${ALLOCATOR_PACKAGE})
   if(NOT depends MATCHES "[ ,]${needed}[ ,(]|[ ,]${needed}$")
     message(FATAL_ERROR "token-monitor does not depend on ${needed}:${depends}")
   endif()
