@@ -25,7 +25,11 @@ double filed_creation_time(const CompactRecord& record);
 // from the record when needed. A key of two or more members points at a
 // heap block of its members with their creation times, sorted, so a count
 // is a binary search and a member comes or goes by a move of the block's
-// tail.
+// tail. The block is one allocation, its size and room before its members:
+// a std::vector behind the word would be a second (its own header), which
+// measured about 30 B more per pooled token and a slower arrival. A leave
+// leaves a tombstone in the table that its next rehash at the same size
+// clears, so the table levels off under churn.
 class KeyGroups {
 public:
     KeyGroups() = default;

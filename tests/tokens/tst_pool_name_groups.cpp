@@ -1,5 +1,5 @@
 // The name index through the shapes its groups take: a key of one token, a
-// few tokens each in a slot, a larger group in one block and back again, a
+// few tokens, a larger group whose block grows and shrinks, and back again, a
 // group emptied, members moving within their group, equal creation times,
 // unreadable ones and two holders of one address. After every step each
 // pooled token's counts, the tokens after it, and the entries are checked
@@ -170,6 +170,13 @@ private Q_SLOTS:
             << one_name(7)
             << json::array({ "+0", "+1", "+2", "+3", "+4", "+5", "+6", "-0", "-1", "-2", "-3", "-4",
                    "-5", "-6" });
+        json grown_and_emptied = json::array();
+        for (int i = 0; i < 20; ++i)
+            grown_and_emptied.push_back(std::string("+").append(std::to_string(i)));
+        for (int i : { 19, 0, 10, 18, 1, 9, 17, 2, 8, 16, 3, 7, 15, 4, 6, 14, 5, 13, 12, 11 })
+            grown_and_emptied.push_back(std::string("-").append(std::to_string(i)));
+        QTest::newRow("a group of twenty grows its block, and it shrinks as the group empties")
+            << one_name(20) << grown_and_emptied;
         QTest::newRow("arrivals out of order, the earliest last")
             << one_name(6) << json::array({ "+5", "+3", "+4", "+1", "+2", "+0", "-3", "-0", "-5" });
         QTest::newRow("a member moves within its block and its slots")
