@@ -103,6 +103,9 @@ public:
 
     const RecordList& new_tokens_list() const { return new_tokens_list_; }
     const AddressSet& seen_new_tokens() const { return seen_new_tokens_; }
+    // Whether an announcement of `address` would be ignored: the token was
+    // taken as new and is still in the pool or on the new-token list.
+    bool announced(const std::string& address) const { return seen_new_tokens_.contains(address); }
     const RecordPool& all_tokens_pool() const { return all_tokens_pool_; }
     const CandidateMap& right_table_candidates() const { return right_table_candidates_; }
 

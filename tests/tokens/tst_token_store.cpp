@@ -93,6 +93,8 @@ private slots:
     void score_step_after_updates_that_leave_the_score_data();
     void score_step_after_updates_that_leave_the_score();
     void candidates_follow_a_fresh_score_after_any_update();
+    void announcement_corners_data();
+    void announcement_corners();
 };
 
 void TestTokenStore::new_tokens_are_taken_newest_first()
@@ -693,6 +695,95 @@ void TestTokenStore::candidates_follow_a_fresh_score_after_any_update()
         for (const std::string& kept : admitted)
             expected << QString::fromStdString(kept);
         QCOMPARE(candidate_order(store), expected);
+    }
+}
+
+// Steps on one finished token (so that a cleanup expires it): "announce" it,
+// "update" it, "push_off" the new-token list with a hundred others, "expire"
+// it from the pool. After each step: whether an announcement was taken as
+// new ("new", "ignored") or, after the other steps, whether the token counts
+// as announced ("seen", "unseen").
+void TestTokenStore::announcement_corners_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("outcomes");
+
+    QTest::newRow("announced") << QStringLiteral("announce") << QStringLiteral("new");
+    QTest::newRow("announced twice")
+        << QStringLiteral("announce announce") << QStringLiteral("new ignored");
+    QTest::newRow("update only") << QStringLiteral("update") << QStringLiteral("unseen");
+    QTest::newRow("update only, then announced")
+        << QStringLiteral("update announce announce") << QStringLiteral("unseen new ignored");
+    QTest::newRow("announced, updated")
+        << QStringLiteral("announce update announce") << QStringLiteral("new seen ignored");
+    QTest::newRow("dropped from the list while pooled")
+        << QStringLiteral("announce push_off announce") << QStringLiteral("new seen ignored");
+    QTest::newRow("removed from the pool while listed")
+        << QStringLiteral("announce expire announce") << QStringLiteral("new seen ignored");
+    QTest::newRow("removed while listed, then dropped") << QStringLiteral(
+        "announce expire push_off announce") << QStringLiteral("new seen unseen new");
+    QTest::newRow("dropped, then removed") << QStringLiteral("announce push_off expire announce")
+                                           << QStringLiteral("new seen unseen new");
+    QTest::newRow("removed while listed, pooled by an update, dropped") << QStringLiteral(
+        "announce expire update push_off announce") << QStringLiteral("new seen seen seen ignored");
+    QTest::newRow("pooled by an update after the list, dropped, removed")
+        << QStringLiteral("announce expire update push_off expire announce")
+        << QStringLiteral("new seen seen seen unseen new");
+    QTest::newRow("gone from both, pooled by an update")
+        << QStringLiteral("announce push_off expire update announce announce")
+        << QStringLiteral("new seen unseen unseen new ignored");
+    QTest::newRow("update only, dropped after its announcement")
+        << QStringLiteral("update announce push_off expire update announce")
+        << QStringLiteral("unseen new seen unseen unseen new");
+}
+
+void TestTokenStore::announcement_corners()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, outcomes);
+    const QStringList step_list = steps.split(QLatin1Char(' '));
+    const QStringList expected = outcomes.split(QLatin1Char(' '));
+    QCOMPARE(step_list.size(), expected.size());
+
+    const std::string address = monitor::test::numbered_address(0xc0);
+    const json finished = monitor::test::passing_token(address, { { "progress", 1 } });
+    TokenStore store;
+    double now = T0;
+    std::size_t fillers = 0;
+    for (qsizetype i = 0; i < step_list.size(); ++i) {
+        const std::string step = step_list[i].toStdString();
+        now += 1.0;
+        std::string outcome;
+        if (step == "announce") {
+            const TokenRecord front
+                = store.new_tokens_list().empty() ? nullptr : store.new_tokens_list().front();
+            store.handle_new_tokens(json::array({ finished }), now);
+            const TokenRecord& after = store.new_tokens_list().front();
+            const bool taken
+                = after.get() != front.get() && after->at("contractAddress") == json(address);
+            outcome = taken ? "new" : "ignored";
+            QVERIFY(store.announced(address));
+        } else {
+            if (step == "update") {
+                store.handle_update_tokens(json::array({ finished }), now);
+            } else if (step == "push_off") {
+                json batch = json::array();
+                for (std::size_t n = 0; n < monitor::MAX_NEW_TOKENS_DISPLAY; ++n)
+                    batch.push_back(monitor::test::passing_token(
+                        monitor::test::numbered_address(0x1000 + static_cast<int>(fillers++))));
+                store.handle_new_tokens(batch, now);
+            } else if (step == "expire") {
+                now += monitor::TOKEN_EXPIRATION_SECONDS + 1.0;
+                QCOMPARE(store.cleanup_token_pool(now), std::size_t(1));
+                QVERIFY(!pool_record(store, address));
+            } else {
+                QFAIL(("unknown step " + step).c_str());
+            }
+            outcome = store.announced(address) ? "seen" : "unseen";
+        }
+        QCOMPARE(outcome, expected[i].toStdString());
+        // Every filler stays pooled and announced.
+        QCOMPARE(store.footprint().seen_new_tokens, fillers + (store.announced(address) ? 1 : 0));
     }
 }
 
