@@ -234,10 +234,10 @@ void check_store(StoreOwner& owner, std::size_t most_pooled)
     owner.named_since_check.clear();
     // The announced addresses are the pool's and the list's, no more.
     for (const std::string& address : listed)
-        require(store.seen_new_tokens().contains(address), "listed addresses are seen", address);
-    require(store.seen_new_tokens().size() <= store.all_tokens_pool().size() + listed.size(),
-        "seen addresses within the pool and the list",
-        std::to_string(store.seen_new_tokens().size()));
+        require(store.announced(address), "listed addresses are seen", address);
+    const std::size_t seen = store.footprint().seen_new_tokens;
+    require(seen <= store.all_tokens_pool().size() + listed.size(),
+        "seen addresses within the pool and the list", std::to_string(seen));
 }
 
 // The records named since the last read, in every container that holds

@@ -29,11 +29,14 @@ std::optional<TokenStage> stage_of(const FieldValue& record, double threshold);
 // A token's filing, kept in its pool entry: its stage (none when its
 // progress cannot be read) and the number of its entry into that stage. The
 // number never wraps (56 bits at a million entries a second last two
-// thousand years) and shares one word with the stage.
+// thousand years) and shares one word with the stage. One bit of the word
+// belongs to the pool entry (whether its token was announced), where it
+// costs the entry nothing; the index never reads it.
 struct StagePlace {
-    static constexpr std::uint8_t NONE = 0xff;
+    static constexpr std::uint8_t NONE = 0x7f;
     std::uint64_t entry : 56 = 0;
-    std::uint64_t stage : 8 = NONE;
+    std::uint64_t stage : 7 = NONE;
+    std::uint64_t announced : 1 = 0;
 
     std::optional<TokenStage> current() const
     {

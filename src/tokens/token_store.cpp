@@ -158,10 +158,9 @@ TokenStore::TokenStore(std::size_t max_pool_tokens)
     // A hash table that outgrows its buckets rehashes every entry at once:
     // at a pool of 173,000 that held one batch for 150 ms, and several
     // tables grow together. Sized for the ceiling up front, none of them
-    // rehashes below it (the announced addresses only past it).
+    // rehashes below it.
     const std::size_t most = max_pool_tokens + pool_trim_margin(max_pool_tokens) + 1;
     all_tokens_pool_.reserve(most);
-    seen_new_tokens_.reserve(most);
     address_case_index_.reserve(most);
     pool_names_.reserve(most);
 }
@@ -208,7 +207,16 @@ StoreFootprint TokenStore::footprint() const
     StoreFootprint counts;
     counts.pool = all_tokens_pool_.size();
     counts.new_tokens_list = new_tokens_list_.size();
-    counts.seen_new_tokens = seen_new_tokens_.size();
+    counts.seen_new_tokens = static_cast<std::size_t>(std::count_if(all_tokens_pool_.begin(),
+        all_tokens_pool_.end(), [](const auto& entry) { return entry.second.stage.announced; }));
+    for (const TokenRecord& record : new_tokens_list_) {
+        const auto address = record->find(CONTRACT_ADDRESS_KEY);
+        if (!address || !address->is_string())
+            continue;
+        const auto pooled = all_tokens_pool_.find(std::string(address->as_text()));
+        if (pooled == all_tokens_pool_.end() || !pooled->second.stage.announced)
+            ++counts.seen_new_tokens;
+    }
     counts.candidates = right_table_candidates_.size();
     counts.finished = finished_tokens_.size();
     counts.ages = pool_ages_.size();
@@ -267,13 +275,13 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     const std::string* address = address_of(element);
     if (address == nullptr)
         return;
-    if (!seen_new_tokens_.insert(*address).second)
+    if (announced(*address))
         return;
 
     TokenRecord record = make_token_record(element);
     new_tokens_list_.push_front(record);
     if (new_tokens_list_.size() > MAX_NEW_TOKENS_DISPLAY) {
-        forget_seen_unless_pooled(*new_tokens_list_.back());
+        keep_announced_if_pooled(*new_tokens_list_.back());
         new_tokens_list_.pop_back();
     }
 
@@ -283,6 +291,7 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
     if (!inserted)
         pool_names_.forget(entry->second, moved_counts());
     static_cast<TokenRecord&>(entry->second) = record;
+    entry->second.stage.announced = true;
     if (inserted) {
         entry->second.age = pool_ages_.file(entry->first, now);
         address_case_index_.add(entry->first);
@@ -506,18 +515,26 @@ void TokenStore::keep_stage_rows_full()
     }
 }
 
-// The announced addresses are the pool's and the list's: a token that has
-// left both takes its address along, so the set shrinks with the pool
-// instead of growing with every token ever heard of. Announced again, such a
-// token is taken as new.
-void TokenStore::forget_seen_unless_pooled(const CompactRecord& listed)
+// The announced tokens are the pool's entries marked so and the list's: a
+// token that has left both is forgotten with them, and announced again it is
+// taken as new. The mark costs the pool no bytes and the list holds a
+// hundred records, so no token keeps a copy of its address for it.
+bool TokenStore::announced(const std::string& address) const
+{
+    const auto pooled = all_tokens_pool_.find(address);
+    return (pooled != all_tokens_pool_.end() && pooled->second.stage.announced) || listed(address);
+}
+
+// A token that leaves the list stays announced while it is pooled, even when
+// its pool entry was made by an update after it left the pool.
+void TokenStore::keep_announced_if_pooled(const CompactRecord& listed)
 {
     const auto address = listed.find(CONTRACT_ADDRESS_KEY);
     if (!address || !address->is_string())
         return;
-    const std::string text(address->as_text());
-    if (!all_tokens_pool_.contains(text))
-        seen_new_tokens_.erase(text);
+    const auto pooled = all_tokens_pool_.find(std::string(address->as_text()));
+    if (pooled != all_tokens_pool_.end())
+        pooled->second.stage.announced = true;
 }
 
 bool TokenStore::listed(const std::string& address) const
@@ -532,8 +549,6 @@ bool TokenStore::listed(const std::string& address) const
 
 void TokenStore::remove_from_pool(RecordPool::iterator entry)
 {
-    if (!listed(entry->first))
-        seen_new_tokens_.erase(entry->first);
     finished_tokens_.forget(entry->first);
     stages_.forget(entry->second.stage);
     pool_ages_.forget(entry->second.age);

@@ -72,6 +72,7 @@ static_assert(sizeof(void*) != 8 || sizeof(PooledToken) == 40,
 struct StoreFootprint {
     std::size_t pool = 0;
     std::size_t new_tokens_list = 0;
+    // The announced addresses, counted when asked: a walk over the pool.
     std::size_t seen_new_tokens = 0;
     std::size_t candidates = 0;
     std::size_t finished = 0;
@@ -93,7 +94,6 @@ struct NewPasser {
 class TokenStore {
 public:
     using RecordList = std::deque<TokenRecord>;
-    using AddressSet = std::unordered_set<std::string>;
     using RecordPool = std::unordered_map<std::string, PooledToken>;
 
     explicit TokenStore(std::size_t max_pool_tokens = MAX_POOL_TOKENS);
@@ -102,10 +102,9 @@ public:
     TokenStore& operator=(const TokenStore&) = delete;
 
     const RecordList& new_tokens_list() const { return new_tokens_list_; }
-    const AddressSet& seen_new_tokens() const { return seen_new_tokens_; }
     // Whether an announcement of `address` would be ignored: the token was
     // taken as new and is still in the pool or on the new-token list.
-    bool announced(const std::string& address) const { return seen_new_tokens_.contains(address); }
+    bool announced(const std::string& address) const;
     const RecordPool& all_tokens_pool() const { return all_tokens_pool_; }
     const CandidateMap& right_table_candidates() const { return right_table_candidates_; }
 
@@ -233,7 +232,7 @@ private:
         const std::string& address, const nlohmann::json& update, double now, MergeEffect& effect);
     bool score_step_changes_nothing(const RecordPool::value_type& entry) const;
     void remove_from_pool(RecordPool::iterator entry);
-    void forget_seen_unless_pooled(const CompactRecord& listed);
+    void keep_announced_if_pooled(const CompactRecord& listed);
     bool listed(const std::string& address) const;
     // Each says whether its phase is done; expiring spends from `budget`.
     bool expire_slice(std::size_t& budget);
@@ -270,7 +269,6 @@ private:
     std::size_t trimmed_since_cleanup_ = 0;
     Cleanup cleanup_;
     RecordList new_tokens_list_;
-    AddressSet seen_new_tokens_;
     RecordPool all_tokens_pool_;
     CandidateMap right_table_candidates_;
     TokenRecord search_result_token_;

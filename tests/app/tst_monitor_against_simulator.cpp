@@ -46,7 +46,7 @@ private Q_SLOTS:
             for (const std::string& address : sent.tokens_sent)
                 count += store.all_tokens_pool().contains(address) ? 0 : 1;
             for (const std::string& address : sent.new_tokens_sent)
-                count += store.seen_new_tokens().contains(address) ? 0 : 1;
+                count += store.announced(address) ? 0 : 1;
             return count;
         };
         QTRY_COMPARE_WITH_TIMEOUT(missing(), std::size_t(0), 5000);

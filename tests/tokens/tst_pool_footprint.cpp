@@ -129,14 +129,14 @@ void TestPoolFootprint::a_token_announced_again_after_leaving_is_new()
     QVERIFY(!store.all_tokens_pool().contains(first));
     store.handle_new_tokens(json::array({ finished }), T0 + 2'000);
     QVERIFY(!store.all_tokens_pool().contains(first));
-    QVERIFY(store.seen_new_tokens().contains(first));
+    QVERIFY(store.announced(first));
 
     // Off the list and out of the pool, its address is forgotten.
     json batch = json::array();
     for (int n = 1; n <= int(monitor::MAX_NEW_TOKENS_DISPLAY); ++n)
         batch.push_back(scored_token(n));
     store.handle_new_tokens(batch, T0 + 2'001);
-    QVERIFY(!store.seen_new_tokens().contains(first));
+    QVERIFY(!store.announced(first));
     store.handle_new_tokens(json::array({ finished }), T0 + 2'002);
     QVERIFY(store.all_tokens_pool().contains(first));
     QCOMPARE(store.new_tokens_list().front()->find("contractAddress")->as_text(), first);

@@ -107,7 +107,7 @@ void TestTokenStore::new_tokens_are_taken_newest_first()
     const QStringList expected_list = { QStringLiteral("0xddd"), QStringLiteral("0xccc"),
         QStringLiteral("0xbbb"), QStringLiteral("0xaaa") };
     QCOMPARE(addresses_of(store.new_tokens_list()), expected_list);
-    QCOMPARE(store.seen_new_tokens().size(), std::size_t(4));
+    QCOMPARE(store.footprint().seen_new_tokens, std::size_t(4));
     QCOMPARE(store.all_tokens_pool().size(), std::size_t(4));
     QCOMPARE(
         candidate_order(store), QStringList({ QStringLiteral("0xaaa"), QStringLiteral("0xccc") }));
@@ -144,7 +144,7 @@ void TestTokenStore::new_token_list_is_cut_at_100()
     QCOMPARE(store.new_tokens_list().back()->at("contractAddress"), json("0x1"));
     QVERIFY(pool_record(store, "0x0"));
     QVERIFY(candidate_record(store, "0x0"));
-    QVERIFY(store.seen_new_tokens().contains("0x0"));
+    QVERIFY(store.announced("0x0"));
     QCOMPARE(store.right_table_candidates().begin()->first, std::string("0x0"));
 }
 
@@ -209,7 +209,7 @@ void TestTokenStore::update_only_token_becomes_the_record()
     const TokenRecord record = pool_record(store, "0xeee");
     QVERIFY(record);
     QVERIFY(store.new_tokens_list().empty());
-    QVERIFY(!store.seen_new_tokens().contains("0xeee"));
+    QVERIFY(!store.announced("0xeee"));
     QCOMPARE(record->at("source"), json("update"));
     QCOMPARE(record->at("buy_change"), json(0));
     QCOMPARE(record->at("price_change_state"), json("unchanged"));
@@ -412,7 +412,7 @@ void TestTokenStore::cleanup_keeps_list_seen_set_and_pin()
     QVERIFY(!pool_record(store, "0xaaa"));
     QVERIFY(store.right_table_candidates().empty());
     QCOMPARE(store.new_tokens_list().front().get(), original.get());
-    QVERIFY(store.seen_new_tokens().contains("0xaaa"));
+    QVERIFY(store.announced("0xaaa"));
     QCOMPARE(store.search_result_token().get(), original.get());
 
     // A new announcement stays ignored; an update brings it back as a new record.
@@ -455,7 +455,7 @@ void TestTokenStore::failing_element_ends_only_itself()
         = { QStringLiteral("0xccc"), QStringLiteral("0xbad"), QStringLiteral("0xaaa") };
     QCOMPARE(addresses_of(store.new_tokens_list()), expected_list);
     const TokenRecord bad = pool_record(store, "0xbad");
-    QVERIFY(store.seen_new_tokens().contains("0xbad"));
+    QVERIFY(store.announced("0xbad"));
     QCOMPARE(bad->at("price_change_state"), json("unchanged"));
     QVERIFY(!bad->contains("score"));
     QCOMPARE(
