@@ -35,7 +35,7 @@ POOL_MARGIN=${POOL_MARGIN:-3000}  # the store trims a batch that leaves more abo
 LONGEST_WAIT_MS=${LONGEST_WAIT_MS:-250}
 MEDIAN_GOAL_MS=${MEDIAN_GOAL_MS:-50}  # reported beside the median second, not a failure
 SLOPE_MINUTES=${SLOPE_MINUTES:-30} SLOPE_LIMIT_MB=${SLOPE_LIMIT_MB:-0.2}
-LONG_FLOOD_MINUTES=${LONG_FLOOD_MINUTES:-60} RESIDENT_FIGURE_MB=${RESIDENT_FIGURE_MB:-700}
+LONG_FLOOD_MINUTES=${LONG_FLOOD_MINUTES:-60} RESIDENT_FIGURE_MB=${RESIDENT_FIGURE_MB:-660}
 # At 200 times the rate: 216,000 launches a day and 10 updates a second make
 # 500 new tokens and 2,000 updates a second.
 FLOOD_RATES=(--multiplier 200 --new-per-day 216000 --updates-per-second 10 --full-records)
