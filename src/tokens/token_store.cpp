@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -281,11 +280,9 @@ void TokenStore::take_new_token(const nlohmann::json& element, double now)
 
     TokenRecord record = make_token_record(element);
     new_tokens_list_.push_front(record);
-    listed_hashes_.push_front(std::hash<std::string_view> {}(*address));
     if (new_tokens_list_.size() > MAX_NEW_TOKENS_DISPLAY) {
         keep_announced_if_pooled(*new_tokens_list_.back());
         new_tokens_list_.pop_back();
-        listed_hashes_.pop_back();
     }
 
     CompactRecord& fields = *record;
@@ -542,15 +539,12 @@ void TokenStore::keep_announced_if_pooled(const CompactRecord& listed)
 
 bool TokenStore::listed(const std::string& address) const
 {
-    const std::size_t hash = std::hash<std::string_view> {}(address);
-    for (std::size_t index = 0; index < listed_hashes_.size(); ++index) {
-        if (listed_hashes_[index] != hash)
-            continue;
-        const auto listed_address = new_tokens_list_[index]->find(CONTRACT_ADDRESS_KEY);
-        if (listed_address && listed_address->is_string() && listed_address->as_text() == address)
-            return true;
-    }
-    return false;
+    return std::any_of(
+        new_tokens_list_.begin(), new_tokens_list_.end(), [&](const TokenRecord& record) {
+            const auto listed_address = record->find(CONTRACT_ADDRESS_KEY);
+            return listed_address && listed_address->is_string()
+                && listed_address->as_text() == address;
+        });
 }
 
 void TokenStore::remove_from_pool(RecordPool::iterator entry)

@@ -269,9 +269,6 @@ private:
     std::size_t trimmed_since_cleanup_ = 0;
     Cleanup cleanup_;
     RecordList new_tokens_list_;
-    // The hashes of the list's addresses, in its order: whether an address
-    // is listed is read from these, a record only where one matches.
-    std::deque<std::size_t> listed_hashes_;
     RecordPool all_tokens_pool_;
     CandidateMap right_table_candidates_;
     TokenRecord search_result_token_;
